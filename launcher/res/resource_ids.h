@@ -1,0 +1,6 @@
+#pragma once
+
+#define IDI_LAUNCHER 101
+
+#define LAUNCHER_VERSION_BINARY 1,0,0,0
+#define LAUNCHER_VERSION_TEXT "1.0.0.0"

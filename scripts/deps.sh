@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# Fetches the upstream sources of the third-party libraries from Debian's source packages and
+# builds static libraries for each target into a cache outside the checkout, keyed by version.
+#   scripts/deps.sh TRIPLET...   (i686-w64-mingw32, x86_64-w64-mingw32, host)
+# Prints the prefix of each target. Quiet when everything is cached.
+set -euo pipefail
+
+CACHE=${LAUNCHER_DEPS_CACHE:-$HOME/.cache/launcher-deps}
+SRC_PACKAGES="openssl libpng1.6 tinyxml2 unrar-nonfree h2o"
+JOBS=$(nproc)
+log() { echo "deps: $*" >&2; }
+
+# A private apt configuration with deb-src entries derived from the machine's own sources,
+# so no host name is written anywhere in the repository.
+apt_private() {
+    local dir=$CACHE/apt
+    mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
+    : > "$dir/empty.list"
+    if [ ! -s "$dir/parts/src.sources" ] && [ ! -s "$dir/parts/src.list" ]; then
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ -e "$f" ] || continue
+            awk 'BEGIN{RS="";ORS="\n\n"}
+                 /(^|\n)Types:[^\n]*deb/ && $0 !~ /Enabled: *no/ {
+                     gsub(/Types:[^\n]*/, "Types: deb-src")
+                     if ($0 !~ /Components:[^\n]*non-free([ \n]|$)/) gsub(/Components:[^\n]*/, "& non-free")
+                     print }' "$f"
+        done > "$dir/parts/src.sources"
+        [ -s "$dir/parts/src.sources" ] || rm -f "$dir/parts/src.sources"
+        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ -e "$f" ] || continue
+            sed -n -E 's/^[[:space:]]*deb[[:space:]]+(.*)$/deb-src \1 non-free/p' "$f"
+        done > "$dir/parts/src.list"
+        [ -s "$dir/parts/src.list" ] || rm -f "$dir/parts/src.list"
+    fi
+    APT_OPTS=(-o "Dir::Etc::SourceList=$dir/empty.list" -o "Dir::Etc::SourceParts=$dir/parts"
+              -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache" -o "APT::Sandbox::User=root")
+    if [ ! -e "$dir/lists/.updated" ]; then
+        apt-get -qq "${APT_OPTS[@]}" update >/dev/null
+        touch "$dir/lists/.updated"
+    fi
+}
+
+# Fills VERSION[pkg] and ORIG[pkg] (path of the upstream tarball), downloading what is missing.
+declare -A VERSION ORIG
+fetch_sources() {
+    local src=$CACHE/src need=0 p
+    mkdir -p "$src"
+    for p in $SRC_PACKAGES; do
+        ls "$src/${p}"_*.orig.tar.* >/dev/null 2>&1 || need=1
+    done
+    if [ $need = 1 ]; then
+        apt_private
+        for p in $SRC_PACKAGES; do
+            ls "$src/${p}"_*.orig.tar.* >/dev/null 2>&1 && continue
+            log "fetching source package $p"
+            # A missing Debian patch tarball is fine: only the upstream tarball is used.
+            (cd "$src" && apt-get -qq "${APT_OPTS[@]}" source --download-only "$p" >/dev/null 2>&1) || true
+            ls "$src/${p}"_*.orig.tar.* >/dev/null 2>&1 || { log "no upstream source for $p"; exit 1; }
+        done
+    fi
+    for p in $SRC_PACKAGES; do
+        ORIG[$p]=$(ls "$src/${p}"_*.orig.tar.* | grep -v '\.asc$' | sort -V | tail -n 1)
+        VERSION[$p]=$(basename "${ORIG[$p]}" | sed -E "s/^${p}_(.*)\.orig\.tar\..*$/\1/")
+    done
+}
+
+unpack() {  # unpack PKG DEST -> prints the top folder
+    local p=$1 dest=$2
+    rm -rf "$dest"; mkdir -p "$dest"
+    tar xf "${ORIG[$p]}" -C "$dest"
+    find "$dest" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+stamp_ok() { [ -e "$PREFIX/.stamp-$1-${VERSION[$1]}" ]; }
+stamp_set() { rm -f "$PREFIX"/.stamp-"$1"-*; touch "$PREFIX/.stamp-$1-${VERSION[$1]}"; }
+
+setup_target() {
+    TRIPLET=$1
+    PREFIX=$CACHE/$TRIPLET
+    WORK=$CACHE/build/$TRIPLET
+    mkdir -p "$PREFIX/include" "$PREFIX/lib" "$WORK"
+    if [ "$TRIPLET" = host ]; then
+        CC=gcc; CXX=g++; AR=ar; RANLIB=ranlib; CROSS=""
+    else
+        CC=$TRIPLET-gcc-posix; CXX=$TRIPLET-g++-posix; AR=$TRIPLET-ar; RANLIB=$TRIPLET-ranlib; CROSS=1
+    fi
+}
+
+build_openssl() {
+    stamp_ok openssl && return 0
+    log "building openssl ${VERSION[openssl]} for $TRIPLET"
+    local top target
+    top=$(unpack openssl "$WORK/openssl")
+    case $TRIPLET in
+        i686-w64-mingw32) target=mingw ;;
+        x86_64-w64-mingw32) target=mingw64 ;;
+    esac
+    # no-module builds the legacy provider (Blowfish) into libcrypto itself.
+    (cd "$top" && ./Configure "$target" --cross-compile-prefix="$TRIPLET-" no-shared no-module \
+        no-tests no-ui-console no-engine no-async --prefix="$PREFIX" --libdir=lib \
+        CC=gcc-posix CXX=g++-posix >/dev/null \
+     && make -s -j"$JOBS" build_libs >/dev/null 2>&1 \
+     && make -s install_dev >/dev/null)
+    rm -rf "$WORK/openssl"
+    stamp_set openssl
+}
+
+build_tinyxml2() {
+    stamp_ok tinyxml2 && return 0
+    log "building tinyxml2 ${VERSION[tinyxml2]} for $TRIPLET"
+    local top
+    top=$(unpack tinyxml2 "$WORK/tinyxml2")
+    $CXX -O2 -std=c++17 -c "$top/tinyxml2.cpp" -o "$WORK/tinyxml2.o"
+    rm -f "$PREFIX/lib/libtinyxml2.a"; $AR rcs "$PREFIX/lib/libtinyxml2.a" "$WORK/tinyxml2.o"
+    cp "$top/tinyxml2.h" "$PREFIX/include/"
+    rm -rf "$WORK/tinyxml2"
+    stamp_set tinyxml2
+}
+
+build_libpng() {
+    stamp_ok libpng1.6 && return 0
+    log "building libpng ${VERSION[libpng1.6]} for $TRIPLET"
+    local top
+    top=$(unpack libpng1.6 "$WORK/libpng")
+    (cd "$top" && ./configure --host="$TRIPLET" --prefix="$PREFIX" --disable-shared --enable-static \
+        CC="$CC" CPPFLAGS="-I/usr/$TRIPLET/include" LDFLAGS="-L/usr/$TRIPLET/lib" >/dev/null \
+     && make -s -j"$JOBS" libpng16.la >/dev/null 2>&1 \
+     && make -s install-libLTLIBRARIES install-nodist_pkgincludeHEADERS install-pkgincludeHEADERS >/dev/null 2>&1)
+    ln -sf libpng16/png.h "$PREFIX/include/png.h"
+    ln -sf libpng16/pngconf.h "$PREFIX/include/pngconf.h"
+    ln -sf libpng16/pnglibconf.h "$PREFIX/include/pnglibconf.h"
+    ln -sf libpng16.a "$PREFIX/lib/libpng.a"
+    rm -rf "$WORK/libpng"
+    stamp_set libpng1.6
+}
+
+build_unrar() {
+    stamp_ok unrar-nonfree && return 0
+    log "building the UnRAR library ${VERSION[unrar-nonfree]} for $TRIPLET"
+    local top objs="rar strlist strfn pathfn smallfn global file filefn filcreat archive arcread unicode
+        system crypt crc rawread encname resource match timefn rdwrfn consio options errhnd rarvm
+        secpassword rijndael getbits sha1 sha256 blake2s hash extinfo extract volume list find unpack
+        headers threadpool rs16 cmddata ui filestr scantree dll qopen"
+    local flags="-O2 -std=c++11 -DRARDLL -DSILENT -Wno-switch -Wno-dangling-else -Wno-parentheses"
+    if [ -n "$CROSS" ]; then objs="$objs isnt"; flags="$flags -DUNICODE -D_UNICODE"; else flags="$flags -fPIC -D_FILE_OFFSET_BITS=64 -D_LARGEFILE_SOURCE"; fi
+    top=$(unpack unrar-nonfree "$WORK/unrar")
+    # mingw's headers are lower case; the sources name two of them in mixed case.
+    sed -i -e 's/<PowrProf.h>/<powrprof.h>/' -e 's/<Wbemidl.h>/<wbemidl.h>/' "$top"/*.hpp "$top"/*.cpp
+    local o list=""
+    for o in $objs; do
+        $CXX $flags -c "$top/$o.cpp" -o "$top/$o.o" 2>>"$WORK/unrar.log" &
+        list="$list $top/$o.o"
+        [ "$(jobs -r | wc -l)" -ge "$JOBS" ] && wait -n
+    done
+    if [ -n "$CROSS" ]; then
+        # mingw-w64 has no comsupp library; the sources' WMI version probe needs its two helpers.
+        cat > "$top/comsupp_shim.cpp" <<'CPP'
+#include <windows.h>
+#include <comutil.h>
+namespace _com_util {
+BSTR WINAPI ConvertStringToBSTR(const char* src)
+{
+    if (!src) return nullptr;
+    int n = MultiByteToWideChar(CP_ACP, 0, src, -1, nullptr, 0);
+    BSTR out = SysAllocStringLen(nullptr, n > 0 ? n - 1 : 0);
+    if (out && n > 0) MultiByteToWideChar(CP_ACP, 0, src, -1, out, n);
+    return out;
+}
+char* WINAPI ConvertBSTRToString(BSTR src)
+{
+    if (!src) return nullptr;
+    int n = WideCharToMultiByte(CP_ACP, 0, src, -1, nullptr, 0, nullptr, nullptr);
+    char* out = new char[n > 0 ? n : 1];
+    out[0] = 0;
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, src, -1, out, n, nullptr, nullptr);
+    return out;
+}
+}
+CPP
+        $CXX $flags -c "$top/comsupp_shim.cpp" -o "$top/comsupp_shim.o" 2>>"$WORK/unrar.log" &
+        list="$list $top/comsupp_shim.o"
+    fi
+    wait
+    for o in $list; do [ -e "$o" ] || { cat "$WORK/unrar.log" >&2; exit 1; }; done
+    rm -f "$WORK/unrar.log"
+    rm -f "$PREFIX/lib/libunrar.a"; $AR rcs "$PREFIX/lib/libunrar.a" $list
+    rm -rf "$PREFIX/include/unrar"; mkdir -p "$PREFIX/include/unrar"
+    cp "$top"/*.hpp "$PREFIX/include/unrar/"
+    rm -rf "$WORK/unrar"
+    stamp_set unrar-nonfree
+}
+
+build_picohttpparser() {
+    stamp_ok h2o && return 0
+    log "building picohttpparser from h2o ${VERSION[h2o]} for $TRIPLET"
+    local dir=$WORK/pico
+    rm -rf "$dir"; mkdir -p "$dir"
+    tar xf "${ORIG[h2o]}" -C "$dir" --wildcards '*/deps/picohttpparser/picohttpparser.[ch]'
+    local c h
+    c=$(find "$dir" -name picohttpparser.c); h=$(find "$dir" -name picohttpparser.h)
+    local pic=""; [ -z "$CROSS" ] && pic=-fPIC
+    $CC -O2 $pic -c "$c" -o "$dir/picohttpparser.o"
+    rm -f "$PREFIX/lib/libpicohttpparser.a"; $AR rcs "$PREFIX/lib/libpicohttpparser.a" "$dir/picohttpparser.o"
+    cp "$h" "$PREFIX/include/"
+    rm -rf "$dir"
+    stamp_set h2o
+}
+
+fetch_sources
+for t in "$@"; do
+    setup_target "$t"
+    if [ "$t" != host ]; then
+        build_openssl
+        build_tinyxml2
+        build_libpng
+    fi
+    build_unrar
+    build_picohttpparser
+    echo "$t: $PREFIX (openssl ${VERSION[openssl]}, libpng ${VERSION[libpng1.6]}, tinyxml2 ${VERSION[tinyxml2]}, unrar ${VERSION[unrar-nonfree]}, h2o ${VERSION[h2o]})"
+done

@@ -42,3 +42,28 @@ function(launcher_add_script_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
+
+# launcher_add_bench(NAME SOURCES files... LIBS targets...): a benchmark program (not a test).
+# It prints its own figures and the ratio against a reference measured in the same run;
+# scripts/bench.sh runs every one natively and under Wine.
+function(launcher_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+  set_property(GLOBAL APPEND PROPERTY LAUNCHER_BENCHES ${name})
+endfunction()
+
+# launcher_add_fuzzer(NAME SOURCES files... LIBS targets... [SEEDS dir]): a libFuzzer target,
+# built in the `fuzz` preset only. SEEDS is a folder of starting inputs.
+function(launcher_add_fuzzer name)
+  if(NOT LAUNCHER_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  if(F_SEEDS)
+    set_property(GLOBAL APPEND PROPERTY LAUNCHER_FUZZ_SEEDS "${name}=${F_SEEDS}")
+  endif()
+endfunction()

@@ -1,6 +1,14 @@
 # GoogleTest from Debian's sources, built by each toolchain, and the helper that declares tests.
 # Windows test programs run under Wine through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run.sh).
 enable_testing()
+
+# Test scripts use Debian's python3, which has the modules the setup installs (pefile, cryptography).
+if(EXISTS /usr/bin/python3)
+  set(LAUNCHER_PYTHON /usr/bin/python3)
+else()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(LAUNCHER_PYTHON ${Python3_EXECUTABLE})
+endif()
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
@@ -15,7 +23,7 @@ endif()
 #   GUI: opens windows, so it needs the X display the test script provides.
 function(launcher_add_test name)
   cmake_parse_arguments(T "WINDOWS_ONLY;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(T_WINDOWS_ONLY AND NOT WIN32)
+  if((T_WINDOWS_ONLY AND NOT WIN32) OR LAUNCHER_FUZZ)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
@@ -63,7 +71,9 @@ function(launcher_add_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  # Every seed input must pass; the long runs are done by scripts/fuzz.sh.
   if(F_SEEDS)
-    set_property(GLOBAL APPEND PROPERTY LAUNCHER_FUZZ_SEEDS "${name}=${F_SEEDS}")
+    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 ${F_SEEDS})
+    set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300 LABELS fuzz)
   endif()
 endfunction()

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds every preset and runs every test: the portable code natively with
+# sanitizers, the Windows programs under Wine (windows on a private Xvfb display), the fuzz
+# targets over their seed inputs. Ends with one line: "tests: N passed, N failed".
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+"$root/scripts/setup.sh" || { echo "tests: 0 passed, 1 failed"; exit 1; }
+
+passed=0
+failed=0
+failures=()
+
+build_preset() {
+    echo "== building $1"
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
+
+# run_ctest NAME CTEST-ARGS...: runs ctest and adds its counts to the totals.
+run_ctest() {
+    local name=$1; shift
+    local out
+    echo "== testing $name"
+    out=$(mktemp)
+    ctest --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$out"
+    local line total bad
+    line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1)
+    if [ -n "$line" ]; then
+        bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+        [ "$bad" = 0 ] || failures+=("$name")
+    elif ! grep -q 'No tests were found' "$out"; then
+        failed=$((failed + 1)); failures+=("$name (ctest did not run)")
+    fi
+    rm -f "$out"
+}
+
+cleanup() {
+    for p in "${wine_prefixes[@]:-}"; do
+        [ -n "$p" ] && WINEPREFIX=$p "$wineserver" -k >/dev/null 2>&1
+    done
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+
+# One X display for every program that opens a window, on a display number that is free.
+start_xvfb() {
+    local n
+    for n in $(seq 91 150); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+    done
+    echo "test: no X display could be started" >&2
+    return 1
+}
+
+# A private prefix per build folder and one wineserver kept alive for the whole run.
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+wine_prefixes=()
+prepare_wine() {
+    local prefix=$root/build/$1/wineprefix loader=$2
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+    if [ ! -e "$prefix/system.reg" ]; then
+        WINEPREFIX=$prefix WINELOADER=$loader "$loader" wineboot -i >/dev/null 2>&1
+        WINEPREFIX=$prefix "$wineserver" -w
+    fi
+    WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
+    wine_prefixes+=("$prefix")
+}
+
+for preset in host win32 win64; do
+    build_preset "$preset" || { failed=$((failed + 1)); failures+=("build $preset"); }
+done
+
+run_ctest host --preset host
+
+start_xvfb || { failed=$((failed + 1)); failures+=("Xvfb"); }
+
+prepare_wine win64 /usr/lib/wine/wine64
+run_ctest win64 --preset win64
+
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    prepare_wine win32 /usr/lib/wine/wine
+    run_ctest win32 --preset win32
+else
+    echo "== win32: only the image checks run; this machine cannot run 32-bit programs (the win64 build runs the same tests)"
+    run_ctest win32 --preset win32 -L static
+fi
+
+if build_preset fuzz; then
+    run_ctest fuzz --test-dir "$root/build/fuzz"
+else
+    failed=$((failed + 1)); failures+=("build fuzz")
+fi
+
+[ ${#failures[@]} -eq 0 ] || echo "failed: ${failures[*]}"
+echo "tests: $passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Reads a built program as a PE file and checks what every distributed copy relies on:
+32-bit or 64-bit GUI image, only DLLs that ship with Windows, the icon, the version information,
+the manifest and (for the launcher) the six placeholder resources with their markers and sizes."""
+import sys
+import unittest
+
+import pefile
+
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
+    "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "shlwapi.dll", "wininet.dll", "version.dll",
+    "msvcrt.dll", "ws2_32.dll", "crypt32.dll", "bcrypt.dll", "msimg32.dll", "powrprof.dll",
+    "uxtheme.dll", "secur32.dll", "userenv.dll", "psapi.dll", "winmm.dll", "imm32.dll",
+    "rpcrt4.dll", "iphlpapi.dll", "wintrust.dll", "dwmapi.dll", "ntdll.dll", "urlmon.dll",
+    "propsys.dll", "gdiplus.dll", "setupapi.dll", "wtsapi32.dll", "netapi32.dll", "mpr.dll",
+}
+
+PLACEHOLDERS = [  # type name, id, marker, value field size
+    ("SERVER_URL", 133, b"SERVER_URL_HERE:", 128),
+    ("UPDATE_PATH", 134, b"UPDATE_PATH_HERE:", 128),
+    ("LANGUAGE", 135, b"LANGUAGE_HERE:", 32),
+    ("AFFILIATE_ID", 136, b"AFFILIATE_ID_HERE:", 64),
+    ("REFERRER_ID", 137, b"REFERRER_ID_HERE:", 64),
+    ("PROMOCODE", 138, b"PROMOCODE_HERE:", 64),
+]
+
+
+def resources(pe):
+    """{(type, id): bytes} with types as names or numbers."""
+    out = {}
+    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        tkey = str(rtype.name) if rtype.name is not None else rtype.id
+        for rid in rtype.directory.entries:
+            ikey = str(rid.name) if rid.name is not None else rid.id
+            for lang in rid.directory.entries:
+                entry = lang.data.struct
+                out[(tkey, ikey)] = pe.get_data(entry.OffsetToData, entry.Size)
+    return out
+
+
+class ImageTest(unittest.TestCase):
+    path = None
+    kind = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(cls.path)
+        cls.res = resources(cls.pe)
+
+    def test_gui_image(self):
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, 2, "not a GUI program")
+        if self.pe.FILE_HEADER.Machine == 0x14C:
+            self.assertTrue(self.pe.FILE_HEADER.Characteristics & 0x20, "not large-address-aware")
+
+    def test_only_system_dlls(self):
+        names = {e.dll.decode().lower() for e in self.pe.DIRECTORY_ENTRY_IMPORT}
+        self.assertEqual(names - SYSTEM_DLLS, set())
+
+    def test_icon_version_manifest(self):
+        self.assertIn((14, 101), self.res, "icon group 101")
+        self.assertTrue(any(t == 16 for t, _ in self.res), "version information")
+        manifest = self.res.get((24, 1), b"")
+        self.assertIn(b'level="asInvoker"', manifest)
+        self.assertIn(b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", manifest)  # Windows 10
+        self.assertIn(b"{e2011457-1546-43c5-a5fe-008deee3d3f0}", manifest)  # Vista
+
+    def test_placeholders(self):
+        if self.kind != "launcher":
+            self.skipTest("only the launcher carries placeholders")
+        for name, rid, marker, size in PLACEHOLDERS:
+            with self.subTest(name=name):
+                data = self.res.get((name, rid))
+                self.assertIsNotNone(data, f"{name} {rid} missing")
+                self.assertEqual(len(data), len(marker) + 1 + size)
+                self.assertTrue(data.startswith(marker + b"\0"))
+                self.assertEqual(data[len(marker) + 1:], b"\0" * size)
+
+
+if __name__ == "__main__":
+    ImageTest.path, ImageTest.kind = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

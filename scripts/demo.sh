@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The main job: sets up the machine, builds both programs and runs the launcher under Wine in a
+# private prefix, with its windows on a private Xvfb display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/setup.sh"
+
+# The product is the 32-bit build; where 32-bit programs cannot run, the x86-64 build of the
+# same code is run instead.
+for preset in win32 win64; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+done
+preset=win32
+/usr/lib/wine/wine --version >/dev/null 2>&1 || preset=win64
+build=$root/build/$preset
+file "$root/build/win32/launcher/Launcher.exe" "$root/build/win32/assistant/Kelvash.exe"
+
+export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all
+work=$(mktemp -d)
+cleanup() {
+    WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=:97
+
+cp "$build/launcher/Launcher.exe" "$work/"
+echo "== Launcher.exe /crc"
+(cd "$work" && timeout 120 "$root/scripts/wine-run.sh" "$work/Launcher.exe" /crc) || true
+if [ -e "$work/crc.txt" ]; then echo "crc.txt: $(cat "$work/crc.txt")"; else echo "no crc.txt written"; fi

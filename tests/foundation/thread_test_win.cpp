@@ -1,0 +1,173 @@
+#include "foundation/thread_win.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+class CountingThread : public CThread {
+public:
+    void Run() override { ++runs; }
+    std::atomic<int> runs{0};
+};
+
+class EndlessThread : public CThread {
+public:
+    void Run() override
+    {
+        started = true;
+        for (;;)
+            ::Sleep(10);
+    }
+    std::atomic<bool> started{false};
+};
+
+class WaitingThread : public CThread {
+public:
+    WaitingThread() { release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    ~WaitingThread() override
+    {
+        ::SetEvent(release);
+        Stop(INFINITE);
+        ::CloseHandle(release);
+    }
+    void Run() override { ::WaitForSingleObject(release, INFINITE); }
+    HANDLE release;
+};
+
+TEST(Thread, StopOnNeverStartedThreadIsTrue)
+{
+    CountingThread t;
+    EXPECT_TRUE(t.Stop(1000));
+    EXPECT_FALSE(t.HasThread());
+}
+
+TEST(Thread, SecondStartWhileRunningFails)
+{
+    WaitingThread t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_FALSE(t.Start());
+    ::SetEvent(t.release);
+    EXPECT_TRUE(t.Stop(INFINITE));
+}
+
+TEST(Thread, EndedThreadCanBeStartedAgain)
+{
+    CountingThread t;
+    ASSERT_TRUE(t.Start());
+    ::WaitForSingleObject(t.ThreadHandle(), 5000);
+    EXPECT_EQ(t.runs, 1);
+    // The handle of the ended thread is still held: Start must reap it and run again.
+    ASSERT_TRUE(t.HasThread());
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_EQ(t.runs, 2);
+}
+
+TEST(Thread, StopTerminatesBodyThatNeverEnds)
+{
+    EndlessThread t;
+    ASSERT_TRUE(t.Start());
+    while (!t.started)
+        ::Sleep(5);
+    DWORD before = ::GetTickCount();
+    EXPECT_FALSE(t.Stop(1000));
+    DWORD elapsed = ::GetTickCount() - before;
+    EXPECT_GE(elapsed, 900u);
+    EXPECT_LT(elapsed, 5000u);
+    EXPECT_FALSE(t.HasThread());
+}
+
+TEST(Thread, ThreadNamingWithoutDebuggerDoesNotEndProcess)
+{
+    CountingThread t;
+    t.SetName("CLogic thread");
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_EQ(t.runs, 1);
+    SetCurrentThreadName("CLogic thread");
+}
+
+class TestWindowThread : public CWindowThread {
+public:
+    explicit TestWindowThread(bool createWindow) : m_createWindow(createWindow)
+    {
+        AddHandler(WM_USER + 1, this, &TestWindowThread::OnAdd);
+        AddHandler(WM_USER + 2, nullptr, Handler());
+    }
+    ~TestWindowThread() override { Stop(5000); }
+
+    bool InitInstance() override
+    {
+        if (m_createWindow && !CreateHiddenWindow(L"TestWindowThreadClass"))
+            return false;
+        return CWindowThread::InitInstance();
+    }
+    void OnExit(bool normalEnd) override
+    {
+        exits += normalEnd ? 1 : 100;
+        CWindowThread::OnExit(normalEnd);
+    }
+    int OnAdd(WPARAM w, LPARAM l) { return static_cast<int>(w + l); }
+
+    std::atomic<int> exits{0};
+
+private:
+    bool m_createWindow;
+};
+
+TEST(WindowThread, DispatchesThroughTableAndQuits)
+{
+    TestWindowThread t(true);
+    ASSERT_TRUE(t.Start(5000));
+    ASSERT_TRUE(t.IsRunning());
+    HWND window = t.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(::SendMessageW(window, WM_USER + 1, 40, 2), 42);
+    // A table entry with no object counts as handled with result 0.
+    EXPECT_EQ(::SendMessageW(window, WM_USER + 2, 1, 1), 0);
+    // No entry: DefWindowProcW answers (0 for a private message, the text length for
+    // WM_GETTEXTLENGTH of an empty caption).
+    EXPECT_EQ(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0), 0);
+    ::SetWindowTextW(window, L"abc");
+    EXPECT_EQ(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0), 3);
+
+    t.PostQuit();
+    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_EQ(t.exits, 1);
+}
+
+TEST(WindowThread, FailedInitInstanceMakesStartFail)
+{
+    TestWindowThread t(false);
+    EXPECT_FALSE(t.Start(5000));
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_EQ(t.exits, 0);
+}
+
+TEST(WindowThread, StopTerminatingLoopCallsOnExitOnCaller)
+{
+    TestWindowThread t(true);
+    ASSERT_TRUE(t.Start(5000));
+    // The loop never ends by itself: a zero wait terminates it.
+    EXPECT_FALSE(t.Stop(0));
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_EQ(t.exits, 100);
+}
+
+TEST(WindowThread, CanBeRestartedAfterQuit)
+{
+    TestWindowThread t(true);
+    ASSERT_TRUE(t.Start(5000));
+    t.PostQuit();
+    ASSERT_TRUE(t.Stop(5000));
+    ASSERT_TRUE(t.Start(5000));
+    EXPECT_EQ(::SendMessageW(t.Window(), WM_USER + 1, 1, 1), 2);
+    t.PostQuit();
+    EXPECT_TRUE(t.Stop(5000));
+}
+
+} // namespace

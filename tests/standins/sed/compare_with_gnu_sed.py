@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Runs the sed stand-in and GNU sed on the same table of scripts and inputs; outputs must agree.
+
+A second table holds commands the stand-in refuses (writing other files, running programs,
+names outside the current folder): it must fail and leave every file as it was.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# (arguments, input text); the input is given on stdin and, for -i cases, in the file "f.txt".
+SAME_OUTPUT = [
+    (["s/a/b/"], "aaa\nbab\n"),
+    (["s/a/b/g"], "aaa\nbab\n"),
+    (["s/a/b/2"], "aaaa\nxa\n"),
+    (["s/a/b/2g"], "aaaa\nxa\n"),
+    (["s/a/X/3"], "a a a a\n"),
+    (["s/x*/-/g"], "abc\n"),
+    (["s/a*/x/g"], "baaac\n"),
+    (["s/b*/x/2"], "abc\n"),
+    (["s/^/>/"], "one\ntwo\n"),
+    (["s/$/</"], "one\ntwo\n"),
+    (["s/^a/X/g"], "aaa\n"),
+    (["s/.*/[&]/"], "hello world\n"),
+    (["s/\\(key\\)=\\(.*\\)/\\2=\\1/"], "key=value\nother\n"),
+    (["s/[0-9]\\+/N/g"], "a1 b22 c333\n"),
+    (["s/ab\\?c/X/g"], "ac abc abbc\n"),
+    (["s/a\\{2,3\\}/X/g"], "a aa aaa aaaa\n"),
+    (["s/[[:digit:]][[:alpha:]]/X/g"], "1a 2b cc 33\n"),
+    (["s/[^a-c]/_/g"], "abcdef\n"),
+    (["s/[]x]/Y/g"], "a]x]\n"),
+    (["s/\\./,/g"], "1.5.6\n"),
+    (["s/a.c/X/"], "abc a.c\n"),
+    (["s|/usr/bin|/opt|"], "/usr/bin/sed\n"),
+    (["s,a\\,b,X,"], "a,b\n"),
+    (["s/\\//:/g"], "a/b/c\n"),
+    (["s/o/0/;s/e/3/"], "hello there\n"),
+    (["-e", "s/a/b/", "-e", "s/b/c/"], "ab\n"),
+    (["-e", "s/x/y/g", "-e", "s/y/z/2"], "xxx\n"),
+    (["s/a/&&/g"], "banana\n"),
+    (["s/a/\\&/g"], "banana\n"),
+    (["s/n/\\n/"], "one\n"),
+    (["s/A/b/I"], "aAa\n"),
+    (["s/A/b/gi"], "aAa\n"),
+    (["s/\\(a\\)\\(b\\)\\?/[\\1\\2]/g"], "ab a abb\n"),
+    (["s/\\(a*\\)*/x/"], "aaab\n"),
+    (["s/*/S/g"], "a*b*\n"),
+    (["s/a\\|b/X/g"], "a|b\n"),
+    (["-n", "s/a/b/p"], "a\nc\na\n"),
+    (["-E", "s/(a|b)+/X/g"], "aabbc ab\n"),
+    (["-r", "s/([0-9]+)-([0-9]+)/\\2-\\1/"], "10-20\n"),
+    (["s/last/LAST/"], "no newline at the last line"),
+    (["s/é/e/g"], "café\n"),
+    (["s/x/y/"], ""),
+    (["s/[a-z]*//g"], "abc123def\n"),
+    (["s/\\(foo\\|bar\\)/X/"], "bar\n"),
+    (["s/Version=.*/Version=2.0/"], "[Main]\nVersion=1.0\nName=x\n"),
+    (["s/\\t/ /g"], "a\tb\n"),
+    (["s/a/b/ ; s/b/c/g"], "aab\n"),
+    (["s/b\\{2\\}/X/"], "abbb\n"),
+    (["s/\\(a\\)\\1/X/g"], "aa a aaa\n"),
+    (["s/\\(ab\\)*\\1/X/"], "ababab\n"),
+    (["s/a^b/X/"], "a^b\n"),
+    (["s/a$b/X/"], "a$b\n"),
+    (["s/(a)+{1}|?/X/"], "(a)+{1}|?\n"),
+    (["s/\\(^a\\|b$\\)/X/g"], "aab\n"),
+]
+
+# Cases where GNU sed itself accepts the script but the stand-in must refuse it.
+REFUSED = [
+    ["s/a/b/w out.txt", "f.txt"],
+    ["-i", "s/a/b/w out.txt", "f.txt"],
+    ["s/a/b/e", "f.txt"],
+    ["e touch out.txt", "f.txt"],
+    ["w out.txt", "f.txt"],
+    ["r f.txt", "f.txt"],
+    ["-i.bak", "s/a/b/", "f.txt"],
+    ["--in-place=.bak", "s/a/b/", "f.txt"],
+    ["-i", "s/a/b/", "../outside.txt"],
+    ["-i", "s/a/b/", "/tmp/outside.txt"],
+    ["-i", "s/a/b/", "C:\\outside.txt"],
+    ["-i", "s/a/b/", "sub/../f.txt"],
+    ["1d", "f.txt"],
+    ["-f", "script.sed", "f.txt"],
+]
+
+
+def run(cmd, cwd, stdin):
+    p = subprocess.run(cmd, cwd=cwd, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=120)
+    return p.returncode, p.stdout
+
+
+def snapshot(folder):
+    result = {}
+    for root, _, files in os.walk(folder):
+        for f in files:
+            path = os.path.join(root, f)
+            with open(path, "rb") as h:
+                result[os.path.relpath(path, folder)] = h.read()
+    return result
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--sed", required=True)
+    ap.add_argument("--runner", default="")
+    args = ap.parse_args()
+    ours = ([args.runner] if args.runner else []) + [os.path.abspath(args.sed)]
+    gnu = shutil.which("sed")
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for case_args, text in SAME_OUTPUT:
+            data = text.encode("utf-8")
+            for in_place in (False, True):
+                results = []
+                for name, prog in (("gnu", [gnu]), ("ours", ours)):
+                    work = os.path.join(tmp, name)
+                    shutil.rmtree(work, ignore_errors=True)
+                    os.makedirs(work)
+                    with open(os.path.join(work, "f.txt"), "wb") as h:
+                        h.write(data)
+                    if in_place:
+                        rc, out = run(prog + ["-i"] + case_args + ["f.txt"], work, b"")
+                        with open(os.path.join(work, "f.txt"), "rb") as h:
+                            out = h.read()
+                    else:
+                        rc, out = run(prog + case_args, work, data)
+                    results.append((rc == 0, out, sorted(os.listdir(work))))
+                if results[0] != results[1]:
+                    failures += 1
+                    print("MISMATCH", case_args, repr(text), "in-place" if in_place else "stdin")
+                    print("  gnu :", results[0])
+                    print("  ours:", results[1])
+        for case_args in REFUSED:
+            work = os.path.join(tmp, "refused")
+            shutil.rmtree(work, ignore_errors=True)
+            os.makedirs(os.path.join(work, "sub"))
+            with open(os.path.join(work, "f.txt"), "wb") as h:
+                h.write(b"a\n")
+            with open(os.path.join(work, "script.sed"), "wb") as h:
+                h.write(b"s/a/b/\n")
+            before = snapshot(work)
+            outside = os.path.join(tmp, "outside.txt")
+            with open(outside, "wb") as h:
+                h.write(b"a\n")
+            rc, _ = run(ours + case_args, os.path.join(work), b"")
+            after = snapshot(work)
+            with open(outside, "rb") as h:
+                outside_after = h.read()
+            if rc == 0 or after != before or outside_after != b"a\n":
+                failures += 1
+                print("NOT REFUSED", case_args, "exit", rc)
+    total = len(SAME_OUTPUT) * 2 + len(REFUSED)
+    print("%d of %d cases agree" % (total - failures, total))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

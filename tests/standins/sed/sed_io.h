@@ -1,0 +1,18 @@
+#pragma once
+// File access of the sed stand-in; names are UTF-8.
+#include <string>
+#include <vector>
+
+namespace sedstub {
+
+bool ReadWholeFile(const std::string& name, std::string& data);
+bool ReadStandardInput(std::string& data);
+// Writes next to the file first and then replaces it, so a failed write leaves it intact.
+bool ReplaceFileContents(const std::string& name, const std::string& data);
+void WriteStandardOutput(const std::string& data);
+void WriteError(const std::string& text);
+
+// The program without its platform entry point.
+int SedMain(const std::vector<std::string>& args);
+
+}  // namespace sedstub

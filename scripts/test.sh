@@ -76,6 +76,9 @@ prepare_wine() {
         WINEPREFIX=$prefix "$wineserver" -w
     fi
     WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
+    # Start Wine's background services now, with their streams on /dev/null: started by the first
+    # test they would inherit ctest's output pipe and keep every test waiting for it.
+    WINEPREFIX=$prefix WINELOADER=$loader "$loader" wineboot </dev/null >/dev/null 2>&1
     wine_prefixes+=("$prefix")
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "update/archive/simple_read_stream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CBuffer;
+
+// The parts of the UnRAR library that the RAR reader uses: the Unicode name decoder and the
+// decompression algorithms, fed from a stream and writing into a buffer.
+
+// Decodes the Unicode part of a 1.5-4.x name field (narrow name, NUL, encoded name); empty
+// when the field has none.
+std::u16string DecodeRarUnicodeName(const uint8_t* field, size_t length);
+
+class RarUnpackEngine {
+public:
+    // The sliding window: the largest dictionary of the formats read.
+    static const size_t kWindowSize = 0x400000;
+
+    RarUnpackEngine();
+    ~RarUnpackEngine();
+    RarUnpackEngine(const RarUnpackEngine&) = delete;
+    RarUnpackEngine& operator=(const RarUnpackEngine&) = delete;
+
+    // Allocates and clears the window; false when memory is short.
+    bool Init();
+    // True for the unpack versions the library decodes (before format 5.0).
+    static bool IsSupportedVersion(uint8_t unpackVersion);
+    // Decompresses one entry: reads at most packedSize bytes from the stream's position and
+    // appends at most unpackedSize bytes to out. False when the data is damaged, the stream
+    // ends early, fewer bytes come out than stated, or memory is short. Never throws.
+    bool Unpack(ISimpleReadStream& stream, uint64_t packedSize, uint64_t unpackedSize,
+                uint8_t unpackVersion, bool solid, CBuffer& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

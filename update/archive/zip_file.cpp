@@ -1,0 +1,239 @@
+#include "update/archive/zip_file.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+const uint32_t kEndSignature = 0x06054B50;
+const uint32_t kCentralSignature = 0x02014B50;
+const uint32_t kLocalSignature = 0x04034B50;
+const int32_t kEndRecordSize = 22;
+const uint32_t kCentralRecordSize = 46;
+const int32_t kLocalHeaderSize = 30;
+// Entry names are handed on in buffers of 260 bytes with the terminating NUL.
+const uint32_t kMaxNameLength = 259;
+
+uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+} // namespace
+
+CZipFile::~CZipFile()
+{
+    CloseArchive();
+}
+
+void CZipFile::CloseArchive()
+{
+    if (m_stream != nullptr) {
+        m_stream->Close();
+        delete m_stream;
+        m_stream = nullptr;
+    }
+    m_directory.clear();
+    m_recordStarts.clear();
+    m_names.clear();
+    m_entryCount = 0;
+}
+
+uint32_t CZipFile::Open(ISimpleReadStream* stream)
+{
+    CloseArchive();
+    if (stream == nullptr)
+        return kZipInvalidArg;
+    m_stream = stream;
+
+    uint8_t end[kEndRecordSize];
+    if (!m_stream->Seek(-kEndRecordSize, ISimpleReadStream::kSeekFromEnd)) {
+        CloseArchive();
+        return kZipNoEndRecord;
+    }
+    const int32_t endPos = m_stream->Tell();
+    if (!m_stream->Read(end, kEndRecordSize) || Get32(end) != kEndSignature) {
+        CloseArchive();
+        return kZipNoEndRecord;
+    }
+    if (!ReadDirectory(endPos, Get32(end + 12), Get16(end + 8))) {
+        CloseArchive();
+        return kZipFormatError;
+    }
+    return kZipOk;
+}
+
+bool CZipFile::ReadDirectory(int32_t endRecordPos, uint32_t directorySize, uint16_t count)
+{
+    // The directory is taken to end where the end record begins; it cannot be larger than
+    // what lies before it, which bounds the allocation by the stream size.
+    if (directorySize > static_cast<uint32_t>(endRecordPos))
+        return false;
+    if (static_cast<uint64_t>(count) * kCentralRecordSize > directorySize)
+        return false;
+    if (count != 0 && directorySize == 0)
+        return false;
+    try {
+        m_directory.resize(directorySize);
+        m_recordStarts.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (directorySize != 0) {
+        if (!m_stream->Seek(endRecordPos - static_cast<int32_t>(directorySize),
+                            ISimpleReadStream::kSeekFromStart) ||
+            !m_stream->Read(m_directory.data(), static_cast<int32_t>(directorySize)))
+            return false;
+    }
+
+    uint32_t pos = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (directorySize - pos < kCentralRecordSize)
+            return false;
+        uint8_t* record = m_directory.data() + pos;
+        if (Get32(record) != kCentralSignature)
+            return false;
+        const uint32_t nameLength = Get16(record + 28);
+        const uint64_t recordSize = static_cast<uint64_t>(kCentralRecordSize) + nameLength +
+                                    Get16(record + 30) + Get16(record + 32);
+        if (recordSize > directorySize - pos || nameLength > kMaxNameLength)
+            return false;
+        char* name = reinterpret_cast<char*>(record + kCentralRecordSize);
+        for (uint32_t k = 0; k < nameLength; ++k) {
+            if (name[k] == '/')
+                name[k] = '\\';
+        }
+        m_recordStarts.push_back(pos);
+        pos += static_cast<uint32_t>(recordSize);
+    }
+
+    m_entryCount = count;
+    for (int i = 0; i < count; ++i)
+        m_names[GetEntryName(i)] = i; // a later entry of the same name wins
+    return true;
+}
+
+uint32_t CZipFile::Find(const std::string& name, int* index) const
+{
+    if (m_entryCount == 0)
+        return kZipNoEntries;
+    if (index == nullptr)
+        return kZipNullPointer;
+    auto it = m_names.find(name);
+    if (it == m_names.end())
+        return kZipNotFound;
+    *index = it->second;
+    return kZipOk;
+}
+
+int64_t CZipFile::GetEntrySize(int index) const
+{
+    if (index < 0 || index >= m_entryCount)
+        return -1;
+    return Get32(m_directory.data() + m_recordStarts[index] + 24);
+}
+
+std::string CZipFile::GetEntryName(int index) const
+{
+    if (index < 0 || index >= m_entryCount)
+        return std::string();
+    const uint8_t* record = m_directory.data() + m_recordStarts[index];
+    return std::string(reinterpret_cast<const char*>(record + kCentralRecordSize), Get16(record + 28));
+}
+
+uint32_t CZipFile::Extract(int index, void* buffer)
+{
+    if (m_entryCount == 0 || m_stream == nullptr)
+        return kZipNoEntries;
+    if (index < 0 || index >= m_entryCount)
+        return kZipInvalidArg;
+    if (buffer == nullptr)
+        return kZipNullPointer;
+
+    const uint8_t* record = m_directory.data() + m_recordStarts[index];
+    const uint32_t size = Get32(record + 24);
+    const uint32_t localOffset = Get32(record + 42);
+    uint8_t local[kLocalHeaderSize];
+    if (localOffset > 0x7FFFFFFFu ||
+        !m_stream->Seek(static_cast<int32_t>(localOffset), ISimpleReadStream::kSeekFromStart) ||
+        !m_stream->Read(local, kLocalHeaderSize) || Get32(local) != kLocalSignature)
+        return kZipFormatError;
+    const int32_t skip = Get16(local + 26) + Get16(local + 28);
+    if (skip != 0 && !m_stream->Seek(skip, ISimpleReadStream::kSeekFromCurrent))
+        return kZipFormatError;
+
+    const uint16_t method = Get16(local + 8);
+    const uint32_t packedSize = Get32(local + 18);
+    if (method == 0)
+        return ExtractStored(packedSize, size, buffer);
+    if (method == 8)
+        return ExtractDeflated(packedSize, size, buffer);
+    return kZipUnsupportedMethod;
+}
+
+uint32_t CZipFile::ExtractStored(uint32_t packedSize, uint32_t size, void* buffer)
+{
+    // A stored copy must fill the entry exactly: more would overrun the caller's buffer, less
+    // would hand on a truncated file.
+    if (packedSize != size)
+        return kZipFormatError;
+    if (size == 0)
+        return kZipOk; // an empty file, as the zip tool stores it
+    // The stream zero-fills a short read, so data cut off by the end of the archive is caught here.
+    if (size > RemainingBytes() || !m_stream->Read(buffer, static_cast<int32_t>(size)))
+        return kZipFormatError;
+    return kZipOk;
+}
+
+uint32_t CZipFile::RemainingBytes()
+{
+    const int32_t position = m_stream->Tell();
+    if (!m_stream->Seek(0, ISimpleReadStream::kSeekFromEnd))
+        return 0;
+    const int32_t end = m_stream->Tell();
+    if (!m_stream->Seek(position, ISimpleReadStream::kSeekFromStart) || end < position)
+        return 0;
+    return static_cast<uint32_t>(end - position);
+}
+
+uint32_t CZipFile::ExtractDeflated(uint32_t packedSize, uint32_t size, void* buffer)
+{
+    if (size == 0)
+        return kZipOk;
+    // Bound the temporary copy by what the stream still holds.
+    if (packedSize == 0 || packedSize > RemainingBytes())
+        return kZipFormatError;
+
+    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[packedSize]);
+    if (!packed || !m_stream->Read(packed.get(), static_cast<int32_t>(packedSize)))
+        return kZipFormatError;
+
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    if (inflateInit2(&z, -15) != Z_OK)
+        return kZipFormatError;
+    z.next_in = packed.get();
+    z.avail_in = packedSize;
+    z.next_out = static_cast<Bytef*>(buffer);
+    z.avail_out = size;
+    const int result = inflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    const uInt outLeft = z.avail_out;
+    inflateEnd(&z);
+    // A buffer filled to the declared size is success even when the stream goes on; a stream
+    // that ends early, or runs out of input, is not.
+    if (result == Z_STREAM_END && produced == size)
+        return kZipOk;
+    if (result == Z_BUF_ERROR && outLeft == 0)
+        return kZipOk;
+    return kZipFormatError;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "update/archive/simple_read_stream.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Result codes of CZipFile (HRESULT values).
+enum : uint32_t {
+    kZipOk = 0,
+    kZipNotFound = 1,
+    kZipNoEndRecord = 0x800400C9,
+    kZipFormatError = 0x800400CA,
+    kZipUnsupportedMethod = 0x800400CC,
+    kZipNoEntries = 0x800400CD,
+    kZipInvalidArg = 0x80070057,
+    kZipNullPointer = 0x80004003,
+};
+
+// Reads single-disk ZIP archives without comment, ZIP64, encryption or data descriptors.
+// Entry names use "\" as the folder separator.
+class CZipFile {
+public:
+    CZipFile() = default;
+    virtual ~CZipFile();
+
+    CZipFile(const CZipFile&) = delete;
+    CZipFile& operator=(const CZipFile&) = delete;
+
+    // Takes ownership of the stream, even when the archive is refused.
+    uint32_t Open(ISimpleReadStream* stream);
+    uint32_t Find(const std::string& name, int* index) const;
+    // Uncompressed size from the central directory; -1 for an index out of range.
+    int64_t GetEntrySize(int index) const;
+    // The buffer must hold GetEntrySize(index) bytes.
+    uint32_t Extract(int index, void* buffer);
+    std::string GetEntryName(int index) const;
+    int GetEntryCount() const { return m_entryCount; }
+
+private:
+    void CloseArchive();
+    bool ReadDirectory(int32_t endRecordPos, uint32_t directorySize, uint16_t count);
+    uint32_t ExtractStored(uint32_t packedSize, uint32_t size, void* buffer);
+    uint32_t ExtractDeflated(uint32_t packedSize, uint32_t size, void* buffer);
+    uint32_t RemainingBytes();
+
+    ISimpleReadStream* m_stream = nullptr;
+    std::vector<uint8_t> m_directory;
+    std::vector<uint32_t> m_recordStarts;
+    uint16_t m_entryCount = 0;
+    std::map<std::string, int> m_names;
+};

@@ -1,0 +1,191 @@
+#pragma once
+// One HTTP(S) request of the network library: what the client asks for, and what came back.
+// The WinINet steps (open, send, the asynchronous read loop) run on the transport thread.
+#include <cstdint>
+#include <string>
+
+#include "foundation/buffer.h"
+#include "net/url_components.h"
+
+namespace NetEx {
+
+class CContextHttx;
+
+enum RequestVerb { eVerb_Get = 0, eVerb_Post = 1, eVerb_Delete = 2, eVerb_Head = 3 };
+enum RequestState { eRequest_New = 0, eRequest_Opened = 1, eRequest_Sent = 2, eRequest_Reading = 3, eRequest_Done = 4 };
+
+constexpr int kRequestFailed = 4;
+constexpr int kErrorIoPending = 997;
+constexpr int kErrorInvalidHandle = 6;
+constexpr int kErrorInsufficientBuffer = 122;
+constexpr int kErrorInternetOperationCancelled = 12017;
+constexpr int kErrorInternetConnectionReset = 12031;
+constexpr uint32_t kAdaptiveFirstBlock = 8192;
+constexpr size_t kMaxBoundaryLength = 64;
+
+class IRequestHttx {
+public:
+    virtual ~IRequestHttx() = default;
+    virtual int GetContextId() const = 0;
+    virtual int GetRequestId() const = 0;
+    virtual CUrlComponents& GetUrl() = 0;
+    virtual CUrlComponents& GetFirstUrl() = 0;
+    virtual int GetVerb() const = 0;
+    virtual int GetTimeout() const = 0;
+    virtual uint32_t GetOpenFlags() const = 0;
+    virtual uint32_t GetSecurityFlags() const = 0;
+    virtual int GetBytesRead() const = 0;
+    virtual uint32_t GetResponseSize() const = 0;
+    virtual CBuffer& GetHeaders() = 0;
+    virtual CBuffer& GetBody() = 0;
+    virtual CBuffer& GetLocation() = 0;
+    virtual CBuffer& GetRawRequestHeaders() = 0;
+    virtual CBuffer& GetRawResponseHeaders() = 0;
+    virtual CBuffer& GetResponse() = 0;
+    virtual int GetResult() const = 0;
+    virtual int GetHttpStatus() const = 0;
+    virtual int GetError() const = 0;
+    virtual bool IsRedirect() const = 0;
+    virtual int GetRedirectCount() const = 0;
+    virtual uint32_t GetBlockSize() const = 0;
+    virtual bool IsAdaptiveBlock() const = 0;
+    virtual uintptr_t GetUserData() const = 0;
+    virtual void SetIds(int contextId, int requestId) = 0;
+    virtual void SetFirstUrl(const char* text) = 0;
+    virtual void SetUrl(const char* text) = 0;
+    virtual void Setup(int contextId, int requestId, const char* url, bool mergeArgs, int verb, int timeout,
+                       uint32_t openFlags, uint32_t securityFlags, int readBlock, bool wantRawRequestHeaders,
+                       bool wantRawResponseHeaders, const char* maskPattern, const char* maskReplacement) = 0;
+    virtual void SetArgs(const char* text) = 0;
+    virtual void SetUserData(uintptr_t value) = 0;
+    virtual void AddHeader(const char* text) = 0;
+    virtual void AddRange(uint32_t begin, uint32_t length) = 0;
+    virtual void AddContentLength(uint32_t length) = 0;
+    virtual void BeginMultipart(const char* boundary) = 0;
+    virtual void AppendBody(const void* bytes, uint32_t count) = 0;
+    virtual void TakeBody(CBuffer& buffer) = 0;
+    virtual bool AddFormPart(const char* name, const char* fileName, const char* contentType) = 0;
+    virtual bool EndMultipart() = 0;
+};
+
+class CRequestHttx : public IRequestHttx {
+public:
+    CRequestHttx();
+    // The copy used to send a request again after a redirect: what was asked is kept, the
+    // progress and the answer start anew.
+    CRequestHttx(const CRequestHttx& other);
+    CRequestHttx& operator=(const CRequestHttx&) = delete;
+    ~CRequestHttx() override;
+
+    int GetContextId() const override { return m_contextId; }
+    int GetRequestId() const override { return m_requestId; }
+    CUrlComponents& GetUrl() override { return m_url; }
+    CUrlComponents& GetFirstUrl() override { return m_firstUrl; }
+    int GetVerb() const override { return m_verb; }
+    int GetTimeout() const override { return m_timeout; }
+    uint32_t GetOpenFlags() const override { return m_openFlags; }
+    uint32_t GetSecurityFlags() const override { return m_securityFlags; }
+    int GetBytesRead() const override { return m_bytesRead; }
+    uint32_t GetResponseSize() const override { return m_response.Size(); }
+    CBuffer& GetHeaders() override { return m_headers; }
+    CBuffer& GetBody() override { return m_body; }
+    CBuffer& GetLocation() override { return m_location; }
+    CBuffer& GetRawRequestHeaders() override { return m_rawRequestHeaders; }
+    CBuffer& GetRawResponseHeaders() override { return m_rawResponseHeaders; }
+    CBuffer& GetResponse() override { return m_response; }
+    int GetResult() const override { return m_result; }
+    int GetHttpStatus() const override { return m_status; }
+    int GetError() const override { return m_error; }
+    bool IsRedirect() const override { return m_status >= 300 && m_status <= 399; }
+    int GetRedirectCount() const override { return m_redirectCount; }
+    uint32_t GetBlockSize() const override { return m_readBlock; }
+    bool IsAdaptiveBlock() const override { return m_adaptive; }
+    uintptr_t GetUserData() const override { return m_userData; }
+    void SetIds(int contextId, int requestId) override;
+    void SetFirstUrl(const char* text) override;
+    void SetUrl(const char* text) override;
+    void Setup(int contextId, int requestId, const char* url, bool mergeArgs, int verb, int timeout,
+               uint32_t openFlags, uint32_t securityFlags, int readBlock, bool wantRawRequestHeaders,
+               bool wantRawResponseHeaders, const char* maskPattern, const char* maskReplacement) override;
+    void SetArgs(const char* text) override;
+    void SetUserData(uintptr_t value) override { m_userData = value; }
+    void AddHeader(const char* text) override;
+    void AddRange(uint32_t begin, uint32_t length) override;
+    void AddContentLength(uint32_t length) override;
+    void BeginMultipart(const char* boundary) override;
+    void AppendBody(const void* bytes, uint32_t count) override;
+    void TakeBody(CBuffer& buffer) override;
+    bool AddFormPart(const char* name, const char* fileName, const char* contentType) override;
+    bool EndMultipart() override;
+
+    bool GetMergeArgs() const { return m_mergeArgs; }
+    int GetState() const { return m_state; }
+    const std::string& GetBoundary() const { return m_boundary; }
+    const std::string& GetMaskPattern() const { return m_maskPattern; }
+    const std::string& GetMaskReplacement() const { return m_maskReplacement; }
+    bool WantsRawResponseHeaders() const { return m_wantRawResponseHeaders; }
+    bool IsConnectionClosed() const { return m_connectionClosed; }
+    void SetConnectionClosed() { m_connectionClosed = true; }
+    void SetContext(CContextHttx* context) { m_context = context; }
+    CContextHttx* GetContext() const { return m_context; }
+    void LowerBlockTo(uint32_t bound);
+    // Next adaptive block after a pass of `bytes` that took `elapsedMs`.
+    void AdaptBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound);
+
+    // Transport-thread steps (WinINet).
+    void* GetHandle() const { return m_handle; }
+    bool Open();
+    bool Send();
+    int ReadResponse();
+    void CommitReadBlock();
+    void QueryResponseInfo();
+    void CloseHandle();
+    bool HasPendingRead() const { return m_readPending; }
+    void Fail(int error);
+
+private:
+    CContextHttx* m_context = nullptr;
+    void* m_handle = nullptr;
+    int m_state = eRequest_New;
+    uint32_t m_bytesAvailable = 0;
+    // Storage of the INTERNET_BUFFERSA record WinINet fills for an outstanding read.
+    alignas(8) unsigned char m_readRecord[64] = {};
+    bool m_readPending = false;
+    int m_contextId = -1;
+    int m_requestId = -1;
+    CUrlComponents m_firstUrl;
+    CUrlComponents m_url;
+    bool m_mergeArgs = true;
+    int m_verb = eVerb_Get;
+    int m_timeout = 0;
+    uint32_t m_openFlags = 0;
+    uint32_t m_securityFlags = 0;
+    int m_bytesRead = 0;
+    CBuffer m_headers;
+    CBuffer m_body;
+    CBuffer m_location;
+    bool m_wantRawRequestHeaders = false;
+    bool m_wantRawResponseHeaders = false;
+    CBuffer m_rawRequestHeaders;
+    CBuffer m_rawResponseHeaders;
+    CBuffer m_response;
+    int m_redirectCount = 0;
+    bool m_connectionClosed = false;
+    uintptr_t m_userData = 0;
+    std::string m_boundary;
+    std::string m_maskPattern;
+    std::string m_maskReplacement;
+    uint32_t m_readBlock = 0;
+    bool m_adaptive = false;
+    int64_t m_readStartTime = 0;
+    int m_result = 0;
+    int m_status = 0;
+    int m_error = 0;
+};
+
+// Adaptive block: aims at one second of data per read, at most doubling, within [8192, bound].
+uint32_t NextAdaptiveBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound);
+// The final steps of the one-at-a-time hash, used to mix the boundary's random values.
+uint32_t MixBoundaryValue(uint32_t x);
+
+}  // namespace NetEx

@@ -1,0 +1,24 @@
+// One file to fetch and the controller's queue of them, filled by the checker.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/url_components.h"
+
+struct DownloadQueueEntry {
+  std::string name;    // pack file as the build description gives it, or "Launcher.exe"
+  NetEx::CUrlComponents url;  // empty for packs (the build's base URL applies)
+  uint32_t crc = 0;
+  int32_t size = 0;
+  int32_t received = 0;
+  int32_t remaining = 0;
+};
+
+typedef std::vector<DownloadQueueEntry> DownloadQueue;
+
+// Download byte counters, UI thread only (the checker resets and sums the total under its lock
+// while the controller waits for it).
+extern uint32_t g_downloadTotalBytes;
+extern uint32_t g_downloadReceivedBytes;
+extern uint32_t g_downloadCheckpointBytes;

@@ -1,0 +1,28 @@
+// addpkg.dat: the optional "add" packages that are installed.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+
+constexpr size_t kAddPkgRecordSize = 128;
+
+// Zero-fills the 128-byte record and copies the name as UTF-16LE; false (record all zero) when
+// the name has more than 63 characters.
+bool MakeAddPkgRecord(const std::u16string& name, uint8_t record[kAddPkgRecordSize]);
+
+class CAddPkg {
+ public:
+  void SetAddPkgPath(const std::u16string& path) { m_addPkgPath = path; }
+  const std::u16string& AddPkgPath() const { return m_addPkgPath; }
+  const std::set<std::u16string>& AddPkgNames() const { return m_addPkgNames; }
+
+  bool Load();
+  // A name appends its record; an empty name rewrites the file from the whole set.
+  bool Save(const std::u16string& name);
+  // True when the name was already known; otherwise, unless testOnly, adds and saves it.
+  bool Add(const std::u16string& name, bool testOnly);
+
+ protected:
+  std::u16string m_addPkgPath;
+  std::set<std::u16string> m_addPkgNames;
+};

@@ -1,0 +1,33 @@
+// applist.dat: the applications registered from the build description.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One record of applist.dat: UTF-16LE, zero-filled.
+struct AppListRecord {
+  char16_t Name[65];   // shortcut name, empty for an extra application of an "ext" pack
+  char16_t Exec[261];  // program path relative to the install folder
+};
+static_assert(sizeof(AppListRecord) == 652, "applist.dat record size");
+
+extern const char16_t kAppListFileName[];  // "applist.dat"
+
+// Fills a record; false (record left all zero) when a text does not fit its field.
+bool MakeAppListRecord(const std::u16string& name, const std::u16string& exec,
+                       AppListRecord& record);
+std::u16string RecordText(const char16_t* field, size_t capacity);
+
+// Serialises records in order, one 652-byte block each.
+std::string SerializeAppList(const std::vector<AppListRecord>& records);
+// False when the byte count is not a multiple of the record size.
+bool ParseAppList(const std::string& bytes, std::vector<AppListRecord>& records);
+
+// Reads folder\applist.dat: a missing file gives an empty list and true; a file whose size is
+// not a multiple of 652 is deleted and gives false with the list unchanged.
+bool LoadAppListFile(const std::u16string& folder, std::vector<AppListRecord>& records);
+
+// Names from the build description that become shortcut names and program paths: a name is one
+// path component, a program path stays under the install folder.
+bool IsSingleNameComponent(const std::u16string& name);
+bool IsConfinedRelativePath(const std::u16string& path);

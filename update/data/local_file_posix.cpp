@@ -1,0 +1,149 @@
+#include "update/data/local_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "update/data/text_convert.h"
+
+namespace {
+
+std::string NativePath(const std::u16string& path) {
+  std::string p = U16ToUtf8(path);
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  return p;
+}
+
+bool WriteAll(FILE* f, const void* data, size_t length) {
+  return length == 0 || std::fwrite(data, 1, length, f) == length;
+}
+
+bool WriteWith(const std::string& path, const char* mode, const void* data, size_t length) {
+  FILE* f = std::fopen(path.c_str(), mode);
+  if (!f) return false;
+  const bool ok = WriteAll(f, data, length);
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+bool ReadWholeLocalFile(const std::u16string& path, std::string& out, uint32_t* error) {
+  CLocalFileReader reader;
+  if (!reader.Open(path)) {
+    if (error) *error = reader.LastError();
+    return false;
+  }
+  out.clear();
+  char chunk[65536];
+  for (;;) {
+    const int64_t n = reader.Read(chunk, sizeof chunk);
+    if (n < 0) {
+      if (error) *error = reader.LastError();
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+bool WriteLocalFile(const std::u16string& path, const void* data, size_t length) {
+  return WriteWith(NativePath(path), "wb", data, length);
+}
+
+bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length) {
+  const std::string target = NativePath(path);
+  const std::string temp = target + ".tmp";
+  if (!WriteWith(temp, "wb", data, length)) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool AppendLocalFile(const std::u16string& path, const void* data, size_t length) {
+  return WriteWith(NativePath(path), "ab", data, length);
+}
+
+int64_t LocalFileSize(const std::u16string& path) {
+  struct stat st;
+  if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool LocalFileExists(const std::u16string& path) { return LocalFileSize(path) >= 0; }
+
+bool DeleteLocalFile(const std::u16string& path) {
+  return ::unlink(NativePath(path).c_str()) == 0;
+}
+
+bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries) {
+  entries.clear();
+  const std::string folder = NativePath(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::lstat((folder + "/" + name).c_str(), &st) != 0) continue;
+    LocalFolderEntry entry;
+    entry.name = Utf8ToU16(name);
+    entry.isLink = S_ISLNK(st.st_mode);
+    entry.isFolder = S_ISDIR(st.st_mode);
+    entries.push_back(entry);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool RemoveLocalFolder(const std::u16string& path) { return ::rmdir(NativePath(path).c_str()) == 0; }
+
+bool IsLocalFolder(const std::u16string& path) {
+  struct stat st;
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+CLocalFileReader::~CLocalFileReader() { Close(); }
+
+bool CLocalFileReader::Open(const std::u16string& path) {
+  Close();
+  FILE* f = std::fopen(NativePath(path).c_str(), "rb");
+  if (!f) {
+    m_error = static_cast<uint32_t>(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    m_error = static_cast<uint32_t>(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    std::fclose(f);
+    return false;
+  }
+  m_size = static_cast<int64_t>(st.st_size);
+  m_handle = f;
+  return true;
+}
+
+int64_t CLocalFileReader::Read(void* buffer, size_t length) {
+  FILE* f = static_cast<FILE*>(m_handle);
+  if (!f) return -1;
+  const size_t n = std::fread(buffer, 1, length, f);
+  if (n < length && std::ferror(f)) {
+    m_error = static_cast<uint32_t>(errno);
+    return -1;
+  }
+  return static_cast<int64_t>(n);
+}
+
+void CLocalFileReader::Close() {
+  if (m_handle) std::fclose(static_cast<FILE*>(m_handle));
+  m_handle = nullptr;
+  m_size = 0;
+}

@@ -36,15 +36,32 @@ uint32_t GetLe32(const uint8_t* p)
 }
 
 // Blowfish lives in OpenSSL's legacy provider; loading it replaces the implicit default one,
-// so both are loaded, once per process.
+// so both are loaded, once per process, and unloaded at exit.
+class CipherProviders {
+public:
+    CipherProviders()
+        : m_legacy(OSSL_PROVIDER_load(nullptr, "legacy")),
+          m_default(OSSL_PROVIDER_load(nullptr, "default"))
+    {
+    }
+    ~CipherProviders()
+    {
+        if (m_default)
+            OSSL_PROVIDER_unload(m_default);
+        if (m_legacy)
+            OSSL_PROVIDER_unload(m_legacy);
+    }
+    bool Loaded() const { return m_legacy && m_default; }
+
+private:
+    OSSL_PROVIDER* m_legacy;
+    OSSL_PROVIDER* m_default;
+};
+
 bool LoadCipherProviders()
 {
-    static const bool loaded = [] {
-        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-        return legacy != nullptr && standard != nullptr;
-    }();
-    return loaded;
+    static const CipherProviders providers;
+    return providers.Loaded();
 }
 
 void AppendPart(std::string& out, int64_t value, const char* unit)

@@ -11,9 +11,12 @@ Nothing is committed: the archives stay in the cache."""
 import binascii
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tarfile
+import tempfile
+import zlib
 
 NAMES = [
     "test_read_format_rar.rar",
@@ -39,6 +42,51 @@ NAMES = [
     "test_read_format_rar5_stored.rar",
     "test_read_format_rar5_compressed.rar",
 ]
+
+
+# Archives that unar extracts completely; their listings are written next to them as
+# NAME.expected, one line per entry: "D<TAB>name\" or "F<TAB>name<TAB>size<TAB>crc32"
+# (UTF-8 names, "\" between folders; a symbolic link's content is its target).
+EXTRACTABLE = [
+    "test_read_format_rar.rar",
+    "test_read_format_rar_binary_data.rar",
+    "test_read_format_rar_compress_best.rar",
+    "test_read_format_rar_compress_normal.rar",
+    "test_read_format_rar_filter.rar",
+    "test_read_format_rar_multi_lzss_blocks.rar",
+    "test_read_format_rar_noeof.rar",
+    "test_read_format_rar_ppmd_lzss_conversion.rar",
+    "test_read_format_rar_sfx.exe",
+    "test_read_format_rar_subblock.rar",
+    "test_read_format_rar_unicode.rar",
+    "test_read_format_rar_windows.rar",
+]
+
+
+def write_listing(archive):
+    work = tempfile.mkdtemp()
+    try:
+        subprocess.check_call(["unar", "-q", "-f", "-D", "-o", work, archive],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        lines = []
+        for top, dirs, files in os.walk(work):
+            for name in dirs + files:
+                full = os.path.join(top, name)
+                rel = os.path.relpath(full, work).replace("/", "\\")
+                if os.path.islink(full):
+                    data = os.readlink(full).encode("utf-8")
+                elif os.path.isdir(full):
+                    lines.append("D\t%s\\" % rel)
+                    continue
+                else:
+                    with open(full, "rb") as f:
+                        data = f.read()
+                lines.append("F\t%s\t%d\t%08x" % (rel, len(data), zlib.crc32(data)))
+        with open(archive + ".expected.tmp", "w", encoding="utf-8", newline="\n") as f:
+            f.write("\n".join(sorted(lines)) + "\n")
+        os.replace(archive + ".expected.tmp", archive + ".expected")
+    finally:
+        shutil.rmtree(work)
 
 
 def cache_dir():
@@ -87,7 +135,8 @@ def uudecode(text):
 
 def main():
     out_dir = sys.argv[1]
-    if all(os.path.exists(os.path.join(out_dir, n)) for n in NAMES):
+    if all(os.path.exists(os.path.join(out_dir, n)) for n in NAMES) and \
+            all(os.path.exists(os.path.join(out_dir, n + ".expected")) for n in EXTRACTABLE):
         return 0
     tarball = find_tarball()
     if tarball is None:
@@ -109,6 +158,10 @@ def main():
     missing = [n for n in NAMES if not os.path.exists(os.path.join(out_dir, n))]
     if missing:
         sys.exit("rar_fixtures: missing in the tarball: %s" % ", ".join(missing))
+    if shutil.which("unar") is None:
+        sys.exit("rar_fixtures: unar is needed for the expected listings")
+    for name in EXTRACTABLE:
+        write_listing(os.path.join(out_dir, name))
     return 0
 
 

@@ -173,3 +173,53 @@ bool IsRarDirectory(const RarBlock& block, RarFormat format)
     // Archivers before 2.0 marked folders by their attribute only.
     return block.unpackVersion < 20 && (block.attributes & 0x10) != 0;
 }
+
+bool DecodeUtf8RarName(const std::string& bytes, std::u16string& out)
+{
+    out.clear();
+    bool nonAscii = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const uint8_t lead = static_cast<uint8_t>(bytes[i]);
+        uint32_t c;
+        size_t extra;
+        if (lead < 0x80) {
+            c = lead;
+            extra = 0;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            c = lead & 0x1F;
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            c = lead & 0x0F;
+            extra = 2;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            c = lead & 0x07;
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (extra > bytes.size() - 1 - i)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Shortest forms only, no surrogates, nothing beyond U+10FFFF.
+        if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c < 0xE000))
+            return false;
+        if (extra > 0)
+            nonAscii = true;
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += 1 + extra;
+    }
+    if (!nonAscii)
+        out.clear();
+    return nonAscii;
+}

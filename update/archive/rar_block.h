@@ -80,3 +80,8 @@ RarHeaderStatus DecodeRar14FileHeader(const uint8_t* p, const uint8_t* name, int
 
 // True when the entry is a folder.
 bool IsRarDirectory(const RarBlock& block, RarFormat format);
+
+// Names without a Unicode field that some archivers wrote in UTF-8: true, with the text, when
+// the bytes hold non-ASCII characters and are well-formed UTF-8 (a legacy code-page name
+// practically never is).
+bool DecodeUtf8RarName(const std::string& bytes, std::u16string& out);

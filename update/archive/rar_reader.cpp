@@ -62,6 +62,17 @@ bool RarReader::Open(ISimpleReadStream* stream)
     if (stream == nullptr)
         return false;
     m_stream = stream;
+    if (!OpenAttached()) {
+        // A refused archive is not read further.
+        ReleaseStream();
+        m_entryCount = 0;
+        return false;
+    }
+    return true;
+}
+
+bool RarReader::OpenAttached()
+{
     if (!m_stream->Seek(0, ISimpleReadStream::kSeekFromEnd))
         return false;
     m_archiveSize = m_stream->Tell();
@@ -231,9 +242,13 @@ bool RarReader::ExtractNext()
 
 void RarReader::SetCurrentName(const RarBlock& block, bool directory)
 {
+    std::u16string utf8Name;
     if (!block.unicodeName.empty()) {
         m_currentNameW = block.unicodeName;
         m_currentName = RarWideNameToAnsi(block.unicodeName);
+    } else if (DecodeUtf8RarName(block.name, utf8Name)) {
+        m_currentNameW = utf8Name;
+        m_currentName = RarWideNameToAnsi(utf8Name);
     } else {
         m_currentNameW = RarOemNameToWide(block.name);
         m_currentName = RarOemNameToAnsi(block.name);

@@ -43,6 +43,7 @@ public:
 private:
     enum class HeaderResult { kBlock, kEnd, kBroken };
 
+    bool OpenAttached();
     void ReleaseStream();
     bool CheckSignature();
     bool FindSelfExtractorMark(RarFormat& format);

@@ -1,0 +1,31 @@
+#pragma once
+// Read stream over a file on disk, so that packages are unpacked without loading them whole.
+#include <windows.h>
+
+#include <string>
+
+#include "update/archive/simple_read_stream.h"
+
+class CFileReadStream : public ISimpleReadStream {
+public:
+    CFileReadStream() = default;
+    ~CFileReadStream() override;
+    CFileReadStream(const CFileReadStream&) = delete;
+    CFileReadStream& operator=(const CFileReadStream&) = delete;
+
+    // Shared reading; false when the file cannot be opened or is 2 GiB or larger.
+    bool Open(const std::wstring& path);
+    int32_t Size() const { return m_size; }
+
+    bool Seek(int32_t offset, int origin) override;
+    // Same contract as the memory stream: the buffer is zero-filled and what is left of the
+    // file is copied into it; false for a bad length, at the end, or a read error.
+    bool Read(void* buffer, int32_t length) override;
+    int32_t Tell() override;
+    bool Close() override;
+
+private:
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    int32_t m_size = 0;
+    int32_t m_position = 0;
+};

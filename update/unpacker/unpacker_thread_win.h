@@ -1,0 +1,107 @@
+#pragma once
+// Keeps the files of the current download (running CRC-32 and size across runs), and on its
+// own thread unpacks finished packages (RAR or ZIP) into the install folder or copies a plain
+// file there. Parts go to the file's temporary file as they arrive and packages are read from
+// disk, so memory stays bounded whatever the size of a file.
+#include <windows.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/buffer.h"
+#include "foundation/thread_win.h"
+#include "update/unpacker/unpacker_messages.h"
+
+struct ISimpleReadStream;
+
+// Bytes to write: an archive entry in memory, or a whole file read from disk in blocks.
+class CUnpackContent {
+public:
+    virtual ~CUnpackContent() = default;
+    virtual uint64_t Size() const = 0;
+    virtual bool ReadAt(uint64_t offset, void* buffer, uint32_t length) = 0;
+};
+
+struct UnpackItem {
+    std::wstring source;      // temporary file path, the key of its file record
+    std::wstring targetName;  // relative name of a copied file; empty for a package
+    bool isPackage = false;
+};
+
+struct UnpackFileRecord {
+    uint32_t crc = 0;   // CRC-32 of the temporary file's bytes followed by the pending chunks
+    uint32_t size = 0;  // bytes so far
+    std::list<std::unique_ptr<CBuffer>> pendingChunks;  // only when the temporary file could not be written
+    bool done = false;      // unpacked or copied
+    bool complete = false;  // further parts are refused until the record is reset
+};
+
+class CUnpackerThread : public CThread {
+public:
+    CUnpackerThread();
+    ~CUnpackerThread() override;
+
+    // UI thread; each takes the lock itself.
+    bool addFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length);
+    bool QueryFile(const std::wstring& path, uint32_t& size, uint32_t& crc);
+    bool AssembleFile(const std::wstring& path, CBuffer& out, uint32_t& size);
+    bool ResetFile(const std::wstring& path);
+    void EnqueuePackage(const std::wstring& path);
+    void EnqueueFile(const std::wstring& path, const std::wstring& targetName);
+    void FlushPending();
+
+    // Sets the wake-up event (the tray road re-enables unpacking this way).
+    void Wake();
+    // Under the lock: cancel, flush what is pending and wake the thread so that it ends.
+    void Cancel();
+
+    CRITICAL_SECTION& Lock() { return m_lock; }
+
+    // Written by the controller under the lock before the thread starts or while it waits.
+    std::wstring m_strTargetRoot;
+    HWND m_hOwnerWindow = nullptr;
+    bool m_bCancel = false;
+    bool m_bFinish = false;
+    bool m_bIgnoreWriteErrors = false;
+    bool m_bUnpackingEnabled = true;
+    int64_t m_byteTotal = 0;  // 64-bit: the sum of a run can pass 4 GiB
+
+    // Read by the dispatcher after eWindowsMessage_UnpackFinished, under the lock.
+    std::wstring m_strStatusText;
+    int32_t m_statusValue = 0;
+    std::string m_strStatusPath;
+
+protected:
+    void Run() override;
+    // Posts to the owner window; tests record the messages instead.
+    virtual void PostToOwner(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    class CLockGuard;
+
+    bool ProcessUnpackItem(const UnpackItem& item);
+    bool UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize);
+    bool UnpackZipPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize);
+    bool WriteUnpackedFile(const std::wstring& path, CUnpackContent& content);
+    bool CreateEntryFolder(const std::wstring& path);
+    void PostStatus(const std::wstring& text, int32_t value, LPARAM lParam, bool cancel);
+    void PostProgress(int64_t value);
+    void ReportPackageError(const std::wstring& text, const UnpackItem& item);
+    bool IsCancelled();
+    bool OpenAssembledFile(const std::wstring& path, class CFileReadStream& stream, uint32_t& size);
+    void FlushPendingLocked();
+    bool FlushRecord(const std::wstring& path, UnpackFileRecord& record);
+
+    CRITICAL_SECTION m_lock;
+    HANDLE m_event = nullptr;
+    std::list<UnpackItem> m_queue;
+    std::map<std::wstring, UnpackFileRecord> m_files;
+    bool m_bSomethingPending = false;
+    DWORD m_lastProgressTick = 0;
+};
+
+// Same size and the same bytes as the file at path.
+bool IsSameFileContent(const std::wstring& path, CUnpackContent& content);

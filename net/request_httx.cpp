@@ -174,6 +174,20 @@ void CRequestHttx::AdaptBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound)
     m_readBlock = NextAdaptiveBlock(bytes, elapsedMs, bound);
 }
 
+void CRequestHttx::TakeAnswerOf(const CRequestHttx& other) {
+    m_state = other.m_state;
+    m_response = other.m_response;
+    m_location = other.m_location;
+    m_rawRequestHeaders = other.m_rawRequestHeaders;
+    m_rawResponseHeaders = other.m_rawResponseHeaders;
+    m_redirectCount = other.m_redirectCount;
+    m_connectionClosed = other.m_connectionClosed;
+    m_bytesRead = other.m_bytesRead;
+    m_result = other.m_result;
+    m_status = other.m_status;
+    m_error = other.m_error;
+}
+
 void CRequestHttx::Fail(int error) {
     m_error = error;
     m_result = kRequestFailed;

@@ -141,6 +141,10 @@ public:
     void QueryResponseInfo();
     void CloseHandle();
     bool HasPendingRead() const { return m_readPending; }
+    // The outcome of an asynchronous read (0 or its error), before the block is committed.
+    void CompleteRead(uint32_t error);
+    // Takes over the answer of a request whose read block WinINet still holds (copied, not moved).
+    void TakeAnswerOf(const CRequestHttx& other);
     void Fail(int error);
 
 private:
@@ -151,6 +155,7 @@ private:
     // Storage of the INTERNET_BUFFERSA record WinINet fills for an outstanding read.
     alignas(8) unsigned char m_readRecord[64] = {};
     bool m_readPending = false;
+    uint32_t m_readError = 0;
     int m_contextId = -1;
     int m_requestId = -1;
     CUrlComponents m_firstUrl;

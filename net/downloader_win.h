@@ -1,0 +1,91 @@
+#pragma once
+// The launcher's client of the network library: typed downloads over one connection context,
+// reported to the controller on the UI thread.
+#include <windows.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "net/downloader_notify.h"
+#include "net/net_client_win.h"
+
+class CLogImplW;
+
+namespace NetEx {
+class CRequestHttx;
+}
+
+enum DownloaderWindowMessage {
+    eWindowsMessage_DownloadBytes = WM_USER + 1690,   // lParam: bytes of the last read pass
+    eWindowsMessage_RequestDone = WM_USER + 1691,     // wake-up: finished requests are queued
+    eWindowsMessage_TransportError = WM_USER + 1692,  // wake-up: a transport error is queued
+};
+
+class CDownloader : public NetEx::CNetClient {
+public:
+    static constexpr int kContextId = 0;
+    static constexpr int kContextTimeout = 15000;
+    static constexpr uint32_t kContextBlockBound = 0x400000;
+    static constexpr uint32_t kOpenFlags = 0x80280000;  // RELOAD | NO_AUTO_REDIRECT | NO_COOKIES
+    static constexpr int kKBReadBlock = 102400;
+
+    CDownloader() = default;
+    ~CDownloader() override;
+
+    void SetNotify(IDownloaderNotify* notify) { m_notify = notify; }
+    void SetLog(CLogImplW* log) { m_log = log; }
+    void SetUiWindow(HWND window) { m_uiWindow = window; }
+    void SetContextName(const std::string& name) { m_contextName = name; }
+    void SetClientVersion(const std::string& version) { m_clientVersion = version; }
+    void SetServerUrl(const std::string& url) { m_serverUrl = url; }
+    void SetLanguageCode(const std::string& code) { m_languageCode = code; }
+    const std::string& GetServerUrl() const { return m_serverUrl; }
+    const std::string& GetConnectedServer() const { return m_connectedServer; }
+    int GetPendingType() const { return m_pendingType; }
+    int GetKBSize() const { return m_kbSize; }
+
+    // UI thread.
+    bool DownloadCUDFile(const std::string& url);
+    bool DownloadKB(const std::string& url);
+    bool DownloadLicense(const std::string& path);
+    bool DownloadUpdateXml(const std::string& url);
+    bool DownloadUpdate(const std::string& url, int begin, int length);
+    bool Connect(const std::string& serverUrl);
+    void OnRequestDone(NetEx::CRequestHttx* request);
+    // Handlers of the three window messages: the messages carry no pointers.
+    void OnRequestDoneMessage();
+    void OnDownloadBytes(LPARAM bytes);
+    void OnTransportErrorMessage();
+
+    // Transport thread.
+    void OnRequestProgress(NetEx::CRequestHttx* request) override;
+    void OnRequestCompleted(NetEx::CRequestHttx* request) override;
+    void OnError(NetEx::NetErrorRecord* record) override;
+
+private:
+    bool Send(int type, const std::string& pathAndQuery, int verb, int readBlock, bool rawResponseHeaders,
+              const char* extraHeader, uint32_t rangeBegin, uint32_t rangeLength, bool addRange);
+    void OnRequestFailed(NetEx::CRequestHttx* request);
+    void FollowRedirect(NetEx::CRequestHttx* request);
+    void OnKBProbeAnswer(NetEx::CRequestHttx* request);
+    void DeliverFilePart(NetEx::CRequestHttx* request, bool error);
+    void LogLine(const std::string& text);
+    std::string WorkingUrlOf(NetEx::CRequestHttx* request);
+
+    std::string m_contextName;
+    IDownloaderNotify* m_notify = nullptr;
+    CLogImplW* m_log = nullptr;
+    std::string m_clientVersion;
+    std::string m_serverUrl;
+    std::string m_connectedServer;
+    std::string m_languageCode;
+    int m_pendingType = 0;
+    int m_kbReceived = 0;
+    int m_kbSize = 0;
+    HWND m_uiWindow = nullptr;
+
+    std::mutex m_queueLock;
+    std::deque<NetEx::CRequestHttx*> m_done;
+    int m_transportErrors = 0;
+};

@@ -1,0 +1,208 @@
+// The WinINet steps of a request, driven by its context on the transport thread.
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/connection_log.h"
+#include "net/context_httx_win.h"
+#include "net/request_httx.h"
+#include "net/request_log.h"
+
+namespace NetEx {
+
+namespace {
+
+static_assert(sizeof(INTERNET_BUFFERSA) <= 64, "the read record storage must hold INTERNET_BUFFERSA");
+
+INTERNET_BUFFERSA& ReadRecordOf(unsigned char* storage) {
+    return *reinterpret_cast<INTERNET_BUFFERSA*>(storage);
+}
+
+const DWORD kTimeoutOptions[] = {
+    INTERNET_OPTION_CONNECT_TIMEOUT,      INTERNET_OPTION_RECEIVE_TIMEOUT,    INTERNET_OPTION_SEND_TIMEOUT,
+    INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,  INTERNET_OPTION_RECEIVE_TIMEOUT,
+    INTERNET_OPTION_SEND_TIMEOUT,         INTERNET_OPTION_DISCONNECTED_TIMEOUT, INTERNET_OPTION_LISTEN_TIMEOUT,
+};
+
+// Queries a header into the buffer; raw header blocks end with two counted zero bytes.
+void QueryInto(HINTERNET handle, DWORD what, CBuffer& out, bool addTwoZeros) {
+    DWORD length = 0;
+    HttpQueryInfoA(handle, what, nullptr, &length, nullptr);
+    if (length == 0 || length > 0x100000) return;  // bounded: heads are small
+    if (!out.EnsureFree(length + 2)) return;
+    DWORD got = length;
+    if (!HttpQueryInfoA(handle, what, out.WriteAddress(length + 2), &got, nullptr)) return;
+    out.Commit(got);
+    if (addTwoZeros) {
+        out.AppendZeros(2);
+    }
+}
+
+}  // namespace
+
+bool CRequestHttx::Open() {
+    if (m_state != eRequest_New || !m_context) return false;
+    if (m_context->GetUrl().GetScheme() == kSchemeHttps)
+        m_openFlags |= INTERNET_FLAG_SECURE;
+    else
+        m_openFlags &= ~static_cast<uint32_t>(INTERNET_FLAG_SECURE);
+    const char* verb = VerbText(m_verb);
+    const std::string object = m_url.GetPathAndQuery();
+    const char* accept[] = {"*/*", nullptr};
+    HINTERNET handle = HttpOpenRequestA(m_context->Connection(), verb ? verb : "GET", object.c_str(), nullptr, nullptr,
+                                        accept, m_openFlags, static_cast<DWORD_PTR>(m_context->ContextValue()));
+    m_error = static_cast<int>(GetLastError());
+    if (!handle) {
+        m_result = kRequestFailed;
+        return false;
+    }
+    m_handle = handle;
+    m_error = 0;
+    m_state = eRequest_Opened;
+    return true;
+}
+
+bool CRequestHttx::Send() {
+    if ((m_state != eRequest_Opened && m_state != eRequest_Sent) || !m_handle) return false;
+    HINTERNET handle = static_cast<HINTERNET>(m_handle);
+    DWORD timeout = static_cast<DWORD>(m_timeout != 0 ? m_timeout : (m_context ? m_context->GetTimeout() : 0));
+    for (DWORD option : kTimeoutOptions) InternetSetOptionA(handle, option, &timeout, sizeof timeout);
+    if (m_securityFlags != 0) {
+        DWORD flags = 0;
+        DWORD size = sizeof flags;
+        InternetQueryOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
+        flags |= m_securityFlags;
+        InternetSetOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+    }
+    const BOOL sent = HttpSendRequestA(handle, m_headers.Size() ? reinterpret_cast<const char*>(m_headers.Data()) : nullptr,
+                                       m_headers.Size(), m_body.Size() ? m_body.Data() : nullptr, m_body.Size());
+    m_error = sent ? 0 : static_cast<int>(GetLastError());
+    if (sent || m_error == kErrorIoPending) {
+        m_state = eRequest_Sent;
+        return true;
+    }
+    m_result = kRequestFailed;
+    return false;
+}
+
+void CRequestHttx::CompleteRead(uint32_t error) {
+    if (error == 0) return;
+    // A failed read wrote nothing usable: forget the block instead of committing it.
+    INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
+    record.lpvBuffer = nullptr;
+    record.dwBufferLength = 0;
+    m_readPending = false;
+    m_readError = error;
+}
+
+void CRequestHttx::CommitReadBlock() {
+    INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
+    if (!record.lpvBuffer) return;
+    const uint32_t length = record.dwBufferLength;
+    m_response.Commit(length);
+    m_bytesRead += static_cast<int>(length);
+    record.lpvBuffer = nullptr;
+    record.dwBufferLength = 0;
+    m_readPending = false;
+    if (m_adaptive && m_bytesRead != 0 && m_readStartTime != 0) {
+        const int64_t elapsed = LogClockNowMs() - m_readStartTime;
+        m_readBlock = NextAdaptiveBlock(static_cast<uint32_t>(m_bytesRead), elapsed,
+                                        m_context ? m_context->GetBlockSize() : kAdaptiveFirstBlock);
+    }
+}
+
+int CRequestHttx::ReadResponse() {
+    if (m_state == eRequest_Sent) m_state = eRequest_Reading;
+    if (m_state != eRequest_Reading) {
+        m_error = kErrorInvalidHandle;
+        m_result = kRequestFailed;
+        return m_state;
+    }
+    m_error = 0;
+    m_bytesRead = 0;
+    HINTERNET handle = static_cast<HINTERNET>(m_handle);
+    if (m_readError != 0) {
+        m_error = static_cast<int>(m_readError);
+        m_result = kRequestFailed;
+    }
+    while (m_result == 0) {
+        CommitReadBlock();
+        DWORD count = 0;
+        if (!InternetQueryDataAvailable(handle, &count, 0, 0)) {
+            m_error = static_cast<int>(GetLastError());
+            if (m_error != kErrorIoPending) m_result = kRequestFailed;
+            break;
+        }
+        m_bytesAvailable = count;
+        if (count == 0) {
+            QueryResponseInfo();
+            m_state = eRequest_Done;
+            if (IsRedirect()) ++m_redirectCount;
+            break;
+        }
+        const uint32_t wanted = std::max<uint32_t>(count, m_readBlock);
+        if (!m_response.EnsureFree(wanted)) {
+            QueryResponseInfo();
+            m_error = kErrorInsufficientBuffer;
+            m_state = eRequest_Done;
+            m_result = kRequestFailed;
+            break;
+        }
+        if (m_adaptive) m_readStartTime = LogClockNowMs();
+        const uint32_t length = m_readBlock != 0 ? m_readBlock : m_response.FreeSpace();
+        INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
+        std::memset(&record, 0, sizeof record);
+        record.dwStructSize = sizeof record;
+        record.lpvBuffer = m_response.WriteAddress(length);
+        record.dwBufferLength = length;
+        m_readPending = true;
+        if (InternetReadFileExA(handle, &record, IRF_ASYNC, static_cast<DWORD_PTR>(m_context->ContextValue()))) {
+            m_readPending = false;
+            if (record.dwBufferLength != 0) continue;
+            // A synchronous read of nothing: the body has ended.
+            CommitReadBlock();
+            QueryResponseInfo();
+            m_state = eRequest_Done;
+            if (IsRedirect()) ++m_redirectCount;
+            break;
+        }
+        m_error = static_cast<int>(GetLastError());
+        if (m_error != kErrorIoPending) {
+            m_readPending = false;
+            record.lpvBuffer = nullptr;
+            m_result = kRequestFailed;
+        }
+        break;
+    }
+    if (m_connectionClosed && m_state == eRequest_Reading && m_error == kErrorIoPending) {
+        m_error = kErrorInternetConnectionReset;
+        m_result = kRequestFailed;
+        m_state = eRequest_Done;
+    }
+    if (m_result != 0 && m_status == 0) QueryResponseInfo();
+    return m_state;
+}
+
+void CRequestHttx::QueryResponseInfo() {
+    if (!m_handle) return;
+    HINTERNET handle = static_cast<HINTERNET>(m_handle);
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (HttpQueryInfoA(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        m_status = static_cast<int>(status);
+    if (IsRedirect() && m_location.Size() == 0) QueryInto(handle, HTTP_QUERY_LOCATION, m_location, false);
+    if (m_wantRawRequestHeaders && m_rawRequestHeaders.Size() == 0)
+        QueryInto(handle, HTTP_QUERY_RAW_HEADERS_CRLF | HTTP_QUERY_FLAG_REQUEST_HEADERS, m_rawRequestHeaders, true);
+    if (m_wantRawResponseHeaders && m_rawResponseHeaders.Size() == 0)
+        QueryInto(handle, HTTP_QUERY_RAW_HEADERS_CRLF, m_rawResponseHeaders, true);
+}
+
+void CRequestHttx::CloseHandle() {
+    if (!m_handle) return;
+    InternetCloseHandle(static_cast<HINTERNET>(m_handle));
+    m_handle = nullptr;
+}
+
+}  // namespace NetEx

@@ -240,8 +240,9 @@ TEST(ZipFile, DeclaredSizesMustMatchWhatComesOut)
         m.centralSize = c.centralSize;
         std::vector<uint8_t> out;
         EXPECT_EQ(ExtractOnly(BuildZip({m}), out), c.expected) << c.what;
-        if (c.expected == kZipOk)
+        if (c.expected == kZipOk) {
             EXPECT_EQ(out, std::vector<uint8_t>(text.begin(), text.begin() + c.centralSize)) << c.what;
+        }
     }
 }
 

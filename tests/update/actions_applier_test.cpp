@@ -1,0 +1,266 @@
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include "update/actions/actions_applier_win.h"
+#include "update/actions/changes_data.h"
+#include "update/actions/command_line.h"
+#include "update/actions/confined_path_win.h"
+#include "update/actions/file_ops_win.h"
+#include "unpacker_test_support_win.h"
+
+namespace {
+
+class CRecordingApplier : public CActionsApplier {
+public:
+    std::wstring startedProgram, startedLine, startedFolder;
+    int starts = 0;
+
+protected:
+    bool StartProcess(const std::wstring& program, const std::wstring& line, const std::wstring& folder) override {
+        startedProgram = program;
+        startedLine = line;
+        startedFolder = folder;
+        ++starts;
+        return true;
+    }
+};
+
+std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> out;
+    for (int i = 0; i < count; ++i) out.push_back(argv[i]);
+    LocalFree(argv);
+    return out;
+}
+
+class ActionsApplierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = m_scratch.Sub(L"My Old Game Beta");
+        CreateDirectoryW(m_root.c_str(), nullptr);
+        m_applier.SetInstallFolder(m_root);
+        m_applier.SetClientProgram(L"client.exe");
+    }
+    void TearDown() override { m_applier.DeleteExtractedSed(); }
+    const tinyxml2::XMLElement* Parse(const std::string& actions) {
+        m_doc.Parse(("<UPDATE><ACTIONS>" + actions + "</ACTIONS></UPDATE>").c_str());
+        return m_doc.RootElement();
+    }
+    std::vector<uint32_t> ChangesOnDisk() {
+        std::string bytes;
+        ReadBytes(m_root + L"\\changes.dat", bytes);
+        return DecodeChanges(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+
+    CScratchFolder m_scratch;
+    std::wstring m_root;
+    CRecordingApplier m_applier;
+    tinyxml2::XMLDocument m_doc;
+};
+
+TEST_F(ActionsApplierTest, FreshInstallationAppliesEverythingAndRecordsVersionAndIds) {
+    m_applier.LoadChanges();
+    EXPECT_EQ(m_applier.Changes(), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_TRUE(Exists(m_root + L"\\changes.dat"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\old.dll", "x"));
+    ASSERT_TRUE(CopyFileW(GetRunningProgramPath().c_str(), (m_root + L"\\client.exe").c_str(), FALSE));
+    const auto* root = Parse("<RENAME id='7' name='old.dll' verStart='9.0'/>");
+    EXPECT_TRUE(m_applier.ApplyRename(root));
+    m_applier.RecordClientVersion();
+    EXPECT_FALSE(Exists(m_root + L"\\old.dll"));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(m_root + L"\\changes.dat", bytes));
+    const std::string golden("\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0\x07\0\0\0", 20);
+    EXPECT_EQ(bytes, golden);
+    // a second pass skips the recorded id, and the version range now counts
+    ASSERT_TRUE(WriteBytes(m_root + L"\\old.dll", "x"));
+    EXPECT_TRUE(m_applier.ApplyRename(root));
+    EXPECT_TRUE(Exists(m_root + L"\\old.dll"));
+    EXPECT_TRUE(m_applier.ApplyRename(Parse("<RENAME id='8' name='old.dll' verStart='9.0'/>")));
+    EXPECT_TRUE(Exists(m_root + L"\\old.dll"));
+    EXPECT_TRUE(m_applier.ApplyRename(Parse("<RENAME id='8' name='old.dll' verStart='1.2' verEnd='1.2.3.4'/>")));
+    EXPECT_FALSE(Exists(m_root + L"\\old.dll"));
+}
+
+TEST_F(ActionsApplierTest, ChangesFileNeverShrinks) {
+    ASSERT_TRUE(WriteBytes(m_root + L"\\changes.dat", std::string("\x05\0\0\0\x06\0\0\0", 8)));
+    m_applier.LoadChanges();
+    EXPECT_EQ(m_applier.Changes(), (std::vector<uint32_t>{5, 6, 0, 0}));
+    m_applier.AddChange(0);
+    EXPECT_EQ(ChangesOnDisk().size(), 4u);
+    m_applier.AddChange(11);
+    EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{5, 6, 0, 0, 11}));
+}
+
+TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFolder) {
+    ASSERT_TRUE(CreateFolderPath(m_root + L"\\bin\\sub"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\bin\\old.dll", "1"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\bin\\gone.dll", "2"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\bin\\sub\\f.txt", "3"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\Case.txt", "4"));
+    ASSERT_TRUE(CreateFolderPath(m_root + L"\\data"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\target.txt", "keep"));
+    ASSERT_TRUE(WriteBytes(m_scratch.Sub(L"outside.txt"), "outside"));
+    const auto* root = Parse(
+        "<RENAME id='1' name='bin\\old.dll' toname='lib\\new\\new.dll'/>"
+        "<RENAME id='2' name='bin\\gone.dll'/>"
+        "<RENAME id='3' name='Case.txt' toname='case.TXT'/>"
+        "<RENAME id='4' name='data\\' toname='data2\\'/>"
+        "<RENAME id='5' name='..\\outside.txt'/>"
+        "<RENAME id='6' name='target.txt' toname='..\\stolen.txt'/>"
+        "<RENAME id='9' name='bin\\sub\\'/>");
+    EXPECT_TRUE(m_applier.ApplyRename(root));
+    std::string text;
+    ASSERT_TRUE(ReadBytes(m_root + L"\\lib\\new\\new.dll", text));
+    EXPECT_EQ(text, "1");
+    EXPECT_FALSE(Exists(m_root + L"\\bin\\old.dll"));
+    EXPECT_FALSE(Exists(m_root + L"\\bin\\gone.dll"));
+    EXPECT_TRUE(Exists(m_root + L"\\Case.txt"));
+    EXPECT_TRUE(Exists(m_root + L"\\data"));  // a folder is not moved
+    EXPECT_FALSE(Exists(m_root + L"\\bin\\sub"));
+    EXPECT_TRUE(Exists(m_scratch.Sub(L"outside.txt")));
+    EXPECT_TRUE(Exists(m_root + L"\\target.txt"));
+    EXPECT_FALSE(Exists(m_scratch.Sub(L"stolen.txt")));
+    EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 9}));
+    EXPECT_FALSE(m_applier.ApplyRename(nullptr));
+}
+
+TEST_F(ActionsApplierTest, SetStrRunsThePackedSedInTheInstallFolder) {
+    ASSERT_TRUE(WriteBytes(m_root + L"\\game.ini", "[net]\r\nserver=old.example\r\nport=1\r\n"));
+    const auto* root = Parse("<SETSTR id='4' cmd='-i -e \"s/old\\.example/new.example/\" -e s/port=1/port=2/ game.ini'/>"
+                             "<SETSTR id='0' cmd='-i s/net/NET/ game.ini'/>");
+    ASSERT_TRUE(m_applier.ApplySetStr(root));
+    std::string text;
+    ASSERT_TRUE(ReadBytes(m_root + L"\\game.ini", text));
+    EXPECT_EQ(text, "[NET]\r\nserver=new.example\r\nport=2\r\n");
+    EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{0, 0, 0, 0, 4}));
+    EXPECT_TRUE(Exists(m_applier.SedPath()));
+    m_applier.DeleteExtractedSed();
+    EXPECT_FALSE(Exists(m_applier.SedPath()));
+}
+
+TEST_F(ActionsApplierTest, FailingSedStopsTheRemainingSetStrActions) {
+    ASSERT_TRUE(WriteBytes(m_root + L"\\game.ini", "a\n"));
+    const auto* root = Parse("<SETSTR id='1' cmd='-i s/a/b/w stolen.txt game.ini'/>"
+                             "<SETSTR id='2' cmd='-i s/a/c/ game.ini'/>");
+    EXPECT_FALSE(m_applier.ApplySetStr(root));
+    std::string text;
+    ASSERT_TRUE(ReadBytes(m_root + L"\\game.ini", text));
+    EXPECT_EQ(text, "a\n");
+    EXPECT_FALSE(Exists(m_root + L"\\stolen.txt"));
+    EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_FALSE(m_applier.RunSed("-i s/a/b/ ..\\outside.txt"));
+}
+
+TEST_F(ActionsApplierTest, SetLongNameStartsTheCopyWithArgumentsInOrder) {
+    const auto* root = Parse("<SETLONGNAME id='12' oldlongname='old game' newlongname='New Game' "
+                             "oldshortname='oldgame' newshortname='newgame' oldiconname='old.ico' "
+                             "oldregpath='SOFTWARE\\Old Game'/>");
+    bool needExit = false;
+    EXPECT_TRUE(m_applier.ApplySetLongName(root, needExit, false));
+    EXPECT_TRUE(needExit);
+    const std::vector<std::wstring> argv = SplitCommandLine(m_applier.startedLine);
+    ASSERT_EQ(argv.size(), 9u);
+    EXPECT_EQ(argv[0], m_applier.startedProgram);
+    EXPECT_EQ(argv[1], L"/setlongname");
+    EXPECT_EQ(argv[2], m_root);
+    EXPECT_EQ(argv[3], m_scratch.Sub(L"My New Game Beta"));
+    EXPECT_EQ(argv[4], L"oldgame");
+    EXPECT_EQ(argv[5], L"old game");
+    EXPECT_EQ(argv[6], L"SOFTWARE\\Old Game");
+    EXPECT_EQ(argv[7], L"old.ico");
+    EXPECT_EQ(argv[8], L"12");
+    EXPECT_EQ(m_applier.startedFolder, GetTempFolder());
+    EXPECT_TRUE(FileExists(m_applier.startedProgram));
+    DeleteFileW(m_applier.startedProgram.c_str());
+}
+
+TEST_F(ActionsApplierTest, SetLongNameRefusesUnsafeOrInapplicableRenames) {
+    const char* cases[] = {
+        // a new name that is a path would move the installation elsewhere
+        "<SETLONGNAME oldlongname='Old Game' newlongname='..\\..\\Windows' oldshortname='a' newshortname='b'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='x\" /evil \"' oldshortname='a' newshortname='b'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='..\\a' newshortname='b'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='a' newshortname='a' oldregpath='\\x'/>",
+        "<SETLONGNAME oldlongname='Other' newlongname='N' oldshortname='a' newshortname='b'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='a' newshortname='a'/>",
+    };
+    for (const char* c : cases) {
+        bool needExit = false;
+        m_applier.ApplySetLongName(Parse(c), needExit, false);
+        EXPECT_FALSE(needExit) << c;
+    }
+    EXPECT_EQ(m_applier.starts, 0);
+    // a guest installation is renamed only when its folder name is the old name itself
+    bool needExit = false;
+    m_applier.ApplySetLongName(
+        Parse("<SETLONGNAME oldlongname='old game' newlongname='New' oldshortname='a' newshortname='b'/>"), needExit, true);
+    EXPECT_FALSE(needExit);
+    // an applied id is not run again
+    m_applier.LoadChanges();
+    m_applier.AddChange(30);
+    m_applier.ApplySetLongName(
+        Parse("<SETLONGNAME id='30' oldlongname='old game' newlongname='New' oldshortname='a' newshortname='b'/>"),
+        needExit, false);
+    EXPECT_FALSE(needExit);
+    CActionsApplier shortFolder;
+    shortFolder.SetInstallFolder(L"C:\\");
+    shortFolder.ApplySetLongName(Parse("<SETLONGNAME oldlongname='C' newlongname='D' oldshortname='a' newshortname='b'/>"),
+                                 needExit, false);
+    EXPECT_FALSE(needExit);
+}
+
+TEST(RenameCommandLineTest, CommandLineToArgvWGivesBackEveryValue) {
+    SetLongNameArguments a;
+    a.folder = u"C:\\Program Files\\Old Game\\";
+    a.newFolder = u"C:\\Program Files\\New Game\\\\";
+    a.oldShortName = u"old game";
+    a.oldLongName = u"Old \\Game";
+    a.oldRegPath = u"";
+    a.oldIconName = u"a b\\";
+    a.id = 4294967295u;
+    std::u16string line;
+    ASSERT_TRUE(BuildSetLongNameCommandLine(u"C:\\Temp Folder\\RNM12.exe", a, line));
+    const std::vector<std::wstring> argv = SplitCommandLine(ToWide(line));
+    ASSERT_EQ(argv.size(), 9u);
+    EXPECT_EQ(argv[0], L"C:\\Temp Folder\\RNM12.exe");
+    EXPECT_EQ(argv[2], ToWide(a.folder));
+    EXPECT_EQ(argv[3], ToWide(a.newFolder));
+    EXPECT_EQ(argv[4], ToWide(a.oldShortName));
+    EXPECT_EQ(argv[5], ToWide(a.oldLongName));
+    EXPECT_EQ(argv[6], L"");
+    EXPECT_EQ(argv[7], ToWide(a.oldIconName));
+    EXPECT_EQ(argv[8], L"4294967295");
+}
+
+TEST(ExtractResourceFileTest, FindsTheEntryOrLeavesAnEmptyTarget) {
+    CScratchFolder scratch;
+    const std::wstring target = scratch.Sub(L"out.exe");
+    ASSERT_TRUE(ExtractResourceFile("sed.exe", target, L"SED", 131));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(target, bytes));
+    EXPECT_EQ(bytes.substr(0, 2), "MZ");
+    EXPECT_FALSE(ExtractResourceFile("other.exe", target, L"SED", 131));
+    ASSERT_TRUE(ReadBytes(target, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(ExtractResourceFile("sed.exe", target, L"NOPE", 999));
+}
+
+TEST(StartSetLongNameTest, GuestOrUnregisteredInstallationsStartNothing) {
+    std::vector<MigrationEntry> migrations = {{"old", "Old Game", "SOFTWARE\\Old", ""}};
+    int asked = 0;
+    EXPECT_FALSE(StartSetLongName("new", "New Game", migrations,
+                                  [&](const std::string& regPath, const std::wstring&) {
+                                      ++asked;
+                                      EXPECT_EQ(regPath, "SOFTWARE\\Old");
+                                      return false;
+                                  }));
+    EXPECT_EQ(asked, 1);
+}
+
+}  // namespace

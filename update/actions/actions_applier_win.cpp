@@ -1,0 +1,235 @@
+#include "update/actions/actions_applier_win.h"
+
+#include <shellapi.h>
+
+#include "update/actions/changes_data.h"
+#include "update/actions/command_line.h"
+#include "update/actions/confined_path.h"
+#include "update/actions/confined_path_win.h"
+#include "update/actions/file_ops_win.h"
+
+namespace {
+
+const DWORD kSedTimeoutMs = 10000;
+
+class CHandle {
+public:
+    explicit CHandle(HANDLE h) : m_h(h) {}
+    ~CHandle() {
+        if (m_h && m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    }
+    CHandle(const CHandle&) = delete;
+    CHandle& operator=(const CHandle&) = delete;
+    HANDLE get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+std::string Narrow(const std::wstring& ascii) { return WideToUtf8(ascii); }
+
+std::wstring Lower(std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(&text[0], DWORD(text.size()));
+    return text;
+}
+
+bool ContainsSeparatorOrIsEmpty(const std::wstring& name) {
+    return name.empty() || name.find_first_of(L"\\/") != std::wstring::npos;
+}
+
+}  // namespace
+
+CActionsApplier::CActionsApplier() : m_sedPath(GetTempFolder() + L"sed.exe") {}
+
+void CActionsApplier::LoadChanges() {
+    m_changes.clear();
+    CHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::vector<uint8_t> bytes;
+    if (file.get() != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size = {};
+        if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
+            bytes.resize(size_t(size.QuadPart));
+            DWORD got = 0;
+            if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr)) got = 0;
+            bytes.resize(got);
+        }
+    }
+    m_changes = DecodeChanges(bytes.data(), bytes.size());
+}
+
+void CActionsApplier::SaveChanges() {
+    CHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return;
+    const std::vector<uint8_t> bytes = EncodeChanges(m_changes);
+    for (size_t at = 0; at < bytes.size(); at += 4) {
+        DWORD wrote = 0;
+        if (!WriteFile(file.get(), bytes.data() + at, 4, &wrote, nullptr)) return;
+    }
+}
+
+bool CActionsApplier::IsApplicable(uint32_t id, const std::wstring& verStart, const std::wstring& verEnd) {
+    return IsActionApplicable(m_changes, id, Narrow(verStart), Narrow(verEnd));
+}
+
+void CActionsApplier::AddChange(uint32_t id) {
+    if (RecordActionId(m_changes, id)) SaveChanges();
+}
+
+void CActionsApplier::RecordClientVersion() {
+    LoadChanges();
+    const std::wstring program = m_installFolder + L"\\" + m_clientProgram;
+    if (m_clientProgram.empty() || !FileExists(program)) return;
+    StoreClientVersion(m_changes, GetFileVersionText(program));
+    SaveChanges();
+}
+
+bool CActionsApplier::ReadSetLongName(const tinyxml2::XMLElement* root, SetLongNameInfo& info) {
+    return ::ReadSetLongName(root, info);
+}
+
+bool CActionsApplier::StartProcess(const std::wstring& program, const std::wstring& commandLine,
+                                   const std::wstring& currentFolder) {
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        currentFolder.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& needExit, bool guest) {
+    SetLongNameInfo info;
+    if (m_installFolder.size() < 4 || !ReadSetLongName(root, info)) return false;
+    LoadChanges();
+    if (!IsApplicable(info.id, ToWide(info.verStart), ToWide(info.verEnd))) return false;
+
+    std::wstring folder = m_installFolder;
+    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    const size_t sep = folder.find_last_of(L'\\');
+    if (sep == std::wstring::npos) return false;
+    const std::wstring parent = folder.substr(0, sep + 1);
+    const std::wstring name = folder.substr(sep + 1);
+    const std::wstring oldLong = Utf8ToWide(info.oldlongname);
+    if (guest && Lower(name) != Lower(oldLong)) return false;
+
+    // Replace the first occurrence found without letter case; the rest keeps its case.
+    const size_t at = Lower(name).find(Lower(oldLong));
+    if (at == std::wstring::npos) return false;
+    const std::wstring newName = name.substr(0, at) + Utf8ToWide(info.newlongname) + name.substr(at + oldLong.size());
+    // The new folder must be a sibling, and the names handed on single components: the elevated
+    // rename acts on them.
+    const std::wstring shortName = Utf8ToWide(info.oldshortname);
+    const std::wstring iconName = Utf8ToWide(info.oldiconname);
+    const std::wstring regPath = Utf8ToWide(info.oldregpath);
+    if (!IsSinglePathComponent(ToU16(newName)) || !IsSinglePathComponent(ToU16(shortName)) ||
+        !IsSinglePathComponent(ToU16(Utf8ToWide(info.newshortname))) ||
+        (!iconName.empty() && !IsSinglePathComponent(ToU16(iconName))) ||
+        (!regPath.empty() && !IsConfinedRelativePath(ToU16(regPath), false)))
+        return false;
+
+    SetLongNameArguments args;
+    args.folder = ToU16(folder);
+    args.newFolder = ToU16(parent + newName);
+    args.oldShortName = ToU16(shortName);
+    args.oldLongName = ToU16(oldLong);
+    args.oldRegPath = ToU16(regPath);
+    args.oldIconName = ToU16(iconName);
+    args.id = info.id;
+    const std::wstring copy = MakeRenamingCopy();
+    if (copy.empty()) return false;
+    std::u16string commandLine;
+    if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine)) return false;
+    if (StartProcess(copy, ToWide(commandLine), GetTempFolder())) needExit = true;
+    return needExit;
+}
+
+bool CActionsApplier::ApplyRename(const tinyxml2::XMLElement* root) {
+    const tinyxml2::XMLElement* actions = FindActions(root);
+    if (!actions) return false;
+    for (const RenameAction& action : ReadRenameActions(actions)) {
+        LoadChanges();
+        if (!IsApplicable(action.id, Utf8ToWide(action.verStart), Utf8ToWide(action.verEnd))) continue;
+        const std::wstring name = Utf8ToWide(action.name);
+        const std::wstring toname = Utf8ToWide(action.toname);
+        const bool folder = name.back() == L'\\';
+        std::wstring source, target;
+        // A name that would leave the install folder is not acted on, and recorded like any
+        // failed operation so that it is not tried again.
+        const bool safe = m_installFolder.size() >= 4 &&
+                          MakeConfinedPath(m_installFolder, ToU16(name), true, source) &&
+                          (toname.empty() || MakeConfinedPath(m_installFolder, ToU16(toname), false, target));
+        if (safe && folder) {
+            if (toname.empty()) RemoveFolderTree(source);
+        } else if (safe && toname.empty()) {
+            DeleteFileForce(source);
+        } else if (safe && Lower(name) != Lower(toname) && FileExists(source)) {
+            CreateFolderPath(GetFolderPart(target));
+            DeleteFileForce(target);
+            if (CopyFileW(source.c_str(), target.c_str(), TRUE)) DeleteFileForce(source);
+        }
+        AddChange(action.id);
+    }
+    return true;
+}
+
+bool CActionsApplier::ApplySetStr(const tinyxml2::XMLElement* root) {
+    const tinyxml2::XMLElement* actions = FindActions(root);
+    if (!actions) return false;
+    for (const SetStrAction& action : ReadSetStrActions(actions)) {
+        LoadChanges();
+        if (!IsApplicable(action.id, Utf8ToWide(action.verStart), Utf8ToWide(action.verEnd))) continue;
+        if (!RunSed(action.cmd)) return false;
+        AddChange(action.id);
+    }
+    return true;
+}
+
+bool CActionsApplier::RunSed(const std::string& command) {
+    if (!m_sedExtracted) {
+        DeleteFileForce(m_sedPath);
+        if (!ExtractResourceFile("sed.exe", m_sedPath, L"SED", 131)) return false;
+        m_sedExtracted = true;
+    }
+    const std::wstring parameters = Utf8ToWide(command);
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = m_sedPath.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = m_installFolder.c_str();
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&info) || !info.hProcess) return false;
+    CHandle process(info.hProcess);
+    if (WaitForSingleObject(process.get(), kSedTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        return false;
+    }
+    DWORD exitCode = 1;
+    return GetExitCodeProcess(process.get(), &exitCode) && exitCode == 0;
+}
+
+void CActionsApplier::DeleteExtractedSed() {
+    if (m_sedExtracted) DeleteFileForce(m_sedPath);
+    m_sedExtracted = false;
+}
+
+std::wstring MakeRenamingCopy() {
+    const std::wstring temp = GetTempFolder();
+    wchar_t name[MAX_PATH + 1] = {};
+    if (temp.empty() || !GetTempFileNameW(temp.c_str(), L"RNM", 0, name)) return std::wstring();
+    std::wstring path = name;
+    MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    const size_t dot = path.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > path.find_last_of(L'\\')) path.erase(dot);
+    path += L".exe";
+    if (!CopyFileW(GetRunningProgramPath().c_str(), path.c_str(), FALSE)) return std::wstring();
+    MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return path;
+}

@@ -1,6 +1,85 @@
+// Kelvash: started elevated by the launcher with its window handle as the only argument, runs
+// one command received over the launcher's pipe and ends.
+#include "assistant/assistant_ports_win.h"
+#include "assistant/assistant_texts.h"
+#include "assistant/assistant_workers_win.h"
+#include "assistant/command_dispatch.h"
+#include "assistant/wide_text_win.h"
+#include "foundation/system_win.h"
+
 #include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+// Libraries load from the system folder only, never from the (user-writable) program folder.
+void RestrictLibrarySearch()
+{
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
+                                   GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                             : nullptr;
+    if (setDefault)
+        setDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+    SetDllDirectoryW(L"");
+}
+
+bool IsAdministrator()
+{
+#ifdef KELVASH_TEST_SEAMS
+    // Test builds only: Wine has no elevation and always reports membership.
+    wchar_t value[8] = {};
+    if (GetEnvironmentVariableW(L"KELVASH_TEST_NOT_ADMIN", value, 8) > 0 && value[0] == L'1')
+        return false;
+#endif
+    bool isMember = false;
+    return IsUserAdmin(isMember) && isMember;
+}
+
+std::wstring ModulePath()
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::wstring(path, length);
+}
+
+} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
+    RestrictLibrarySearch();
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments)
+        return 0;
+    if (count != 2) {
+        LocalFree(arguments);
+        return 0;
+    }
+    HWND launcherWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(ParseWindowArgument(Utf16(arguments[1]))));
+    LocalFree(arguments);
+
+    if (!IsAdministrator()) {
+        SendNotifyMessageW(launcherWindow, eWindowsMessage_KelvashNotAdmin, 0, 0);
+        return 0;
+    }
+
+    std::wstring modulePath = ModulePath();
+    CLogImplW log;
+    if (OpenAssistantLog(log, Wide(AssistantLogPath(Utf16(modulePath))))) {
+        log.SetAutoFlush(false);
+        log.SetUtf8(true);
+        log.WriteBanner(u"Kelvash started", true);
+    }
+
+    CAssistantLogPort logPort(log);
+    CWindowMessages messages(launcherWindow);
+    CSystemEnvironment environment;
+    AssistantSession session(logPort, messages, environment);
+    CLauncherPipe pipe(launcherWindow);
+    CAssistantWorkers workers(session, pipe);
+    if (ProcessPipeCommand(session, pipe, workers, Utf16(modulePath), GetCurrentProcessId()))
+        log.Close();
     return 0;
 }

@@ -1,0 +1,229 @@
+#include "assistant/access_rights_win.h"
+
+#include "assistant/wire.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+namespace {
+
+struct TrusteeEntry {
+    PSID sid;
+    DWORD mask;
+};
+
+std::vector<unsigned char> WellKnownSid(WELL_KNOWN_SID_TYPE type)
+{
+    std::vector<unsigned char> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = static_cast<DWORD>(sid.size());
+    if (!CreateWellKnownSid(type, nullptr, sid.data(), &size))
+        return {};
+    sid.resize(size);
+    return sid;
+}
+
+bool LookupUserSid(const std::wstring& userName, std::vector<unsigned char>& sid)
+{
+    if (userName.empty())
+        return false;
+    DWORD sidSize = 0;
+    DWORD domainSize = 0;
+    SID_NAME_USE use;
+    LookupAccountNameW(nullptr, userName.c_str(), nullptr, &sidSize, nullptr, &domainSize, &use);
+    if (sidSize == 0)
+        return false;
+    sid.assign(sidSize, 0);
+    std::wstring domain(domainSize + 1, L'\0');
+    if (!LookupAccountNameW(nullptr, userName.c_str(), sid.data(), &sidSize, &domain[0],
+                            &domainSize, &use))
+        return false;
+    // Groups and aliases ("Everyone", "Users") are never made owners of an installation.
+    return use == SidTypeUser;
+}
+
+class CHandle {
+public:
+    explicit CHandle(HANDLE h) : m_h(h) {}
+    ~CHandle()
+    {
+        if (m_h && m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+    }
+    CHandle(const CHandle&) = delete;
+    CHandle& operator=(const CHandle&) = delete;
+    HANDLE get() const { return m_h; }
+    bool valid() const { return m_h && m_h != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_h;
+};
+
+} // namespace
+
+std::vector<unsigned char> ProcessUserSid(DWORD processId)
+{
+    CHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process.valid())
+        return {};
+    HANDLE rawToken = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &rawToken))
+        return {};
+    CHandle token(rawToken);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0)
+        return {};
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
+        return {};
+    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    DWORD length = GetLengthSid(sid);
+    std::vector<unsigned char> copy(length);
+    if (!CopySid(length, copy.data(), sid))
+        return {};
+    return copy;
+}
+
+bool CRightsDescriptor::Make(const std::wstring& userName, DWORD launcherProcessId)
+{
+    if (!LookupUserSid(userName, m_userSid))
+        return false;
+    std::vector<unsigned char> launcherSid = ProcessUserSid(launcherProcessId);
+    if (launcherSid.empty() || !EqualSid(launcherSid.data(), m_userSid.data()))
+        return false;
+    std::vector<unsigned char> admins = WellKnownSid(WinBuiltinAdministratorsSid);
+    std::vector<unsigned char> users = WellKnownSid(WinBuiltinUsersSid);
+    std::vector<unsigned char> system = WellKnownSid(WinLocalSystemSid);
+    std::vector<unsigned char> everyone = WellKnownSid(WinWorldSid);
+    if (admins.empty() || users.empty() || system.empty() || everyone.empty())
+        return false;
+
+    const TrusteeEntry entries[] = {
+        {admins.data(), GENERIC_ALL},
+        {m_userSid.data(), GENERIC_ALL},
+        {users.data(), GENERIC_READ | GENERIC_EXECUTE},
+        {system.data(), GENERIC_ALL},
+        {everyone.data(), 1},
+    };
+    DWORD aclSize = sizeof(ACL);
+    for (const TrusteeEntry& entry : entries)
+        aclSize += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(entry.sid);
+    m_acl.assign(aclSize, 0);
+    PACL acl = Dacl();
+    if (!InitializeAcl(acl, aclSize, ACL_REVISION_DS))
+        return false;
+    for (const TrusteeEntry& entry : entries) {
+        if (!AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                   entry.mask, entry.sid))
+            return false;
+    }
+    m_descriptor.assign(SECURITY_DESCRIPTOR_MIN_LENGTH, 0);
+    if (!InitializeSecurityDescriptor(Get(), SECURITY_DESCRIPTOR_REVISION))
+        return false;
+    return SetSecurityDescriptorDacl(Get(), TRUE, acl, FALSE) != FALSE;
+}
+
+// Sets the DACL on the object itself, never on what a link points to: reparse points and files
+// with more than one name are left alone.
+bool CAccessRights::SetObjectDacl(const std::wstring& path, bool isFolder)
+{
+    DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (isFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+    CHandle file(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, flags, nullptr));
+    if (!file.valid())
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.get(), &info))
+        return false;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return false;
+    if (!isFolder && info.nNumberOfLinks > 1)
+        return false;
+    return SetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, m_descriptor.Get()) != FALSE;
+}
+
+bool CAccessRights::SetRights(bool withProgress, const std::wstring& userName,
+                              const std::wstring& folder, const std::wstring& regPath)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(folder.c_str(), &found);
+    bool isFolder = false;
+    if (search != INVALID_HANDLE_VALUE) {
+        isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                   !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        FindClose(search);
+    }
+    if (!isFolder) {
+        m_session.setLastAssistantError(CntFoundDir);
+        return false;
+    }
+    if (!m_descriptor.Make(userName, m_launcherProcessId)) {
+        m_session.setLastAssistantError(CntMakeSD);
+        return false;
+    }
+    if (!SetObjectDacl(folder, true)) {
+        m_session.setLastAssistantError(CntSetRights);
+        return false;
+    }
+    SetRightsRecursive(folder, withProgress);
+    SetRegKeyRights(regPath);
+    SetRegKeyRights(regPath + L"\\Install");
+    return true;
+}
+
+bool CAccessRights::SetRightsRecursive(const std::wstring& folder, bool withProgress)
+{
+    if (m_session.IsCancelled())
+        return true;
+    if (folder.size() < 4)
+        return false;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        std::wstring path = folder + L"\\" + name;
+        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A link made by the user: neither it nor its target gets the rights.
+            if (!isFolder && withProgress)
+                m_session.ReportFileProgress();
+            continue;
+        }
+        if (!isFolder) {
+            SetObjectDacl(path, false);
+            if (withProgress)
+                m_session.ReportFileProgress();
+        } else {
+            SetObjectDacl(path, true);
+            SetRightsRecursive(path, withProgress);
+        }
+    } while (!m_session.IsCancelled() && FindNextFileW(search, &entry));
+    FindClose(search);
+    return true;
+}
+
+bool CAccessRights::SetRegKeyRights(const std::wstring& subKey)
+{
+    // REG_OPTION_OPEN_LINK: a registry link planted under the product key is changed itself,
+    // never the key it points to.
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), REG_OPTION_OPEN_LINK,
+                                KEY_ALL_ACCESS, &key);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        HKEY created = nullptr;
+        if (RegCreateKeyW(HKEY_LOCAL_MACHINE, subKey.c_str(), &created) == ERROR_SUCCESS)
+            RegCloseKey(created);
+        status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), REG_OPTION_OPEN_LINK,
+                               KEY_ALL_ACCESS, &key);
+    }
+    if (status != ERROR_SUCCESS)
+        return false;
+    bool ok = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_descriptor.Get()) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}

@@ -1,0 +1,46 @@
+// The access rights the assistant grants on an installation: one DACL for the folder tree, the
+// product key and its Install key (administrators, the installing user, users, system, everyone).
+#pragma once
+
+#include "assistant/assistant_session.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class CRightsDescriptor {
+public:
+    // Builds the descriptor for the account `userName` (DOMAIN\user). The account must be a user
+    // (never a group) and the account of the launcher's process.
+    bool Make(const std::wstring& userName, DWORD launcherProcessId);
+    PSECURITY_DESCRIPTOR Get() { return m_descriptor.data(); }
+    PACL Dacl() { return reinterpret_cast<PACL>(m_acl.data()); }
+
+private:
+    std::vector<unsigned char> m_descriptor;
+    std::vector<unsigned char> m_acl;
+    std::vector<unsigned char> m_userSid;
+};
+
+// The user account SID of a process; empty when it cannot be read.
+std::vector<unsigned char> ProcessUserSid(DWORD processId);
+
+class CAccessRights {
+public:
+    CAccessRights(AssistantSession& session, DWORD launcherProcessId)
+        : m_session(session), m_launcherProcessId(launcherProcessId) {}
+
+    void SetLauncherProcessId(DWORD processId) { m_launcherProcessId = processId; }
+    bool SetRights(bool withProgress, const std::wstring& userName, const std::wstring& folder,
+                   const std::wstring& regPath);
+    bool SetRightsRecursive(const std::wstring& folder, bool withProgress);
+    bool SetRegKeyRights(const std::wstring& subKey);
+
+private:
+    bool SetObjectDacl(const std::wstring& path, bool isFolder);
+
+    AssistantSession& m_session;
+    DWORD m_launcherProcessId;
+    CRightsDescriptor m_descriptor;
+};

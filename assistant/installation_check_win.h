@@ -1,0 +1,28 @@
+// Which folders the assistant may act on: the shape and system-folder checks against this
+// machine's folders, and the registration check (listed, and equal to the InstallLocation of the
+// administrators-only uninstall entry of its slot).
+#pragma once
+
+#include <string>
+
+// Shape, not a system or profile root, not below the Windows folder. An existing folder is also
+// checked by its final path, so a junction on the way cannot lead into a system folder.
+bool IsAllowedInstallFolderHere(const std::wstring& folder);
+
+// The folder exists and holds nothing.
+bool IsMissingOrEmptyFolder(const std::wstring& folder);
+
+// slot: the folder's index in the list of regPath. True only when the uninstall entry
+// "<fullName> <slot>" names the same folder as its InstallLocation.
+bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring& fullName,
+                                const std::wstring& folder, int& slot);
+
+// A REG_SZ value of HKEY_LOCAL_MACHINE\keyPath, at most maxChars characters.
+bool ReadMachineString(const std::wstring& keyPath, const wchar_t* valueName, size_t maxChars,
+                       std::wstring& value);
+
+// The folder of a special folder id (CSIDL), empty when it has none.
+std::wstring SpecialFolder(int csidl);
+
+// The folder lies in one of the Startup folders (all users or the current user).
+bool IsStartupFolder(const std::wstring& folder);

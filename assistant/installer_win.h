@@ -1,0 +1,21 @@
+// Registration of an installation (uninstall entry, list entry, rights) and its menu shortcuts.
+#pragma once
+
+#include "assistant/access_rights_win.h"
+#include "assistant/assistant_session.h"
+
+class CInstaller {
+public:
+    CInstaller(AssistantSession& session, CAccessRights& rights) : m_session(session), m_rights(rights) {}
+
+    // slot < 0: a new installation. movedFolder: the folder was just moved here by a rename of
+    // a registered installation, so it may hold files.
+    bool InstallClient(int slot, bool movedFolder);
+    bool IconUpdate();
+
+private:
+    void DeleteUninstallEntry(const std::wstring& keyPath);
+
+    AssistantSession& m_session;
+    CAccessRights& m_rights;
+};

@@ -1,0 +1,138 @@
+#include "assistant/os_update_win.h"
+
+#include "assistant/assistant_texts.h"
+#include "assistant/wide_text_win.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr DWORD kRestartRequired = 3010;        // ERROR_SUCCESS_REBOOT_REQUIRED
+constexpr DWORD kAlreadyInstalled = 0x00240006; // WU_S_ALREADY_INSTALLED
+
+std::wstring ModuleFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return Wide(DirectoryPart(Utf16(path)));
+}
+
+// A new folder under the Windows temporary folder that only administrators and the system can
+// open: the package cannot be swapped between the copy and the installer's start.
+bool CreateAdminOnlyFolder(std::wstring& folder)
+{
+    wchar_t windows[MAX_PATH] = {};
+    if (!GetWindowsDirectoryW(windows, MAX_PATH))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+    const wchar_t* sddl = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                              &attributes.lpSecurityDescriptor, nullptr))
+        return false;
+    bool created = false;
+    for (int attempt = 0; attempt < 10 && !created; ++attempt) {
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        wchar_t name[64];
+        swprintf(name, 64, L"\\Temp\\KelvashUpdate%08lx%08lx", GetCurrentProcessId(),
+                 static_cast<unsigned long>(counter.LowPart + attempt));
+        folder = std::wstring(windows) + name;
+        CreateDirectoryW((std::wstring(windows) + L"\\Temp").c_str(), nullptr);
+        created = CreateDirectoryW(folder.c_str(), &attributes) != FALSE;
+    }
+    LocalFree(attributes.lpSecurityDescriptor);
+    return created;
+}
+
+void RemoveCopy(const std::wstring& folder, const std::wstring& copy)
+{
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+
+bool IsUpdateInstalledExitCode(uint32_t exitCode)
+{
+    return exitCode == 0 || exitCode == kRestartRequired || exitCode == kAlreadyInstalled;
+}
+
+std::wstring COsUpdate::InstallerPath() const
+{
+#ifdef KELVASH_TEST_SEAMS
+    // Test builds only: a stand-in takes the place of the system's update installer.
+    wchar_t standin[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"KELVASH_TEST_UPDATE_INSTALLER", standin, MAX_PATH) > 0)
+        return standin;
+#endif
+    wchar_t system[MAX_PATH] = {};
+    if (!GetSystemDirectoryW(system, MAX_PATH))
+        return std::wstring();
+    return std::wstring(system) + L"\\wusa.exe";
+}
+
+bool COsUpdate::InstallKB()
+{
+    std::wstring package = ModuleFolder() + L"\\KB2999226.msu";
+    m_session.Log(u"Installing KB: " + Utf16(package));
+
+    std::wstring folder;
+    std::wstring copy;
+    bool copied = false;
+    if (GetFileAttributesW(package.c_str()) != INVALID_FILE_ATTRIBUTES && CreateAdminOnlyFolder(folder)) {
+        copy = folder + L"\\KB2999226.msu";
+        copied = CopyFileW(package.c_str(), copy.c_str(), TRUE) != FALSE;
+        if (!copied)
+            RemoveDirectoryW(folder.c_str());
+    }
+
+    // The system's installer by its full path: a file association of the user is never used.
+    std::wstring installer = InstallerPath();
+    std::wstring commandLine = L"\"" + installer + L"\" \"" + copy + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION process = {};
+    bool started = copied && !installer.empty() &&
+                   CreateProcessW(installer.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
+                                  nullptr, folder.c_str(), &startup, &process);
+    if (!started) {
+        m_session.Log("ShellExecuteEx failed");
+        m_session.setLastAssistantError(CntRunKB);
+        if (copied)
+            RemoveCopy(folder, copy);
+        return false;
+    }
+    CloseHandle(process.hThread);
+    m_session.Log("ShellExecuteEx succeeded");
+
+    if (m_session.IsCancelled()) {
+        CloseHandle(process.hProcess);
+        return true;
+    }
+    m_session.SendProgress(5, true);
+    m_session.Log("Waiting for process to complete");
+    if (WaitForSingleObject(process.hProcess, 600000) != WAIT_OBJECT_0) {
+        m_session.Log("Failed to wait process to complete");
+        m_session.setLastAssistantError(CntWaitKB);
+        CloseHandle(process.hProcess);
+        return false;
+    }
+    m_session.Log("Process completed");
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    char text[64];
+    std::snprintf(text, sizeof text, "Process exit code: %lu", static_cast<unsigned long>(exitCode));
+    m_session.Log(text);
+    if (!IsUpdateInstalledExitCode(exitCode))
+        m_session.setLastAssistantError(KBExitCode);
+
+    RemoveCopy(folder, copy);
+    DeleteFileW(package.c_str());
+    return true;
+}

@@ -1,0 +1,17 @@
+// Renaming an installation: moving its folder and its registration to the new names.
+#pragma once
+
+#include "assistant/assistant_session.h"
+#include "assistant/installer_win.h"
+
+class CRenamer {
+public:
+    CRenamer(AssistantSession& session, CInstaller& installer) : m_session(session), m_installer(installer) {}
+    bool SetLongName();
+
+private:
+    bool MoveFolder(const std::wstring& from, const std::wstring& to);
+
+    AssistantSession& m_session;
+    CInstaller& m_installer;
+};

@@ -1,0 +1,115 @@
+#include "assistant_fixture_win.h"
+
+#include <sddl.h>
+#include <shlobj.h>
+
+void SetField(char16_t* field, size_t capacity, const std::wstring& text)
+{
+    for (size_t i = 0; i < capacity; ++i)
+        field[i] = 0;
+    if (text.size() >= capacity)
+        return;
+    for (size_t i = 0; i < text.size(); ++i)
+        field[i] = static_cast<char16_t>(text[i]);
+}
+
+TestProduct::TestProduct()
+{
+    id = UniqueName(L"p");
+    root = L"C:\\KelvashTests\\" + id;
+    folder = root + L"\\Game";
+    regPath = L"SOFTWARE\\KelvashTest\\" + id;
+    fullName = L"KelvashTest " + id;
+    SHCreateDirectoryExW(nullptr, root.c_str(), nullptr);
+}
+
+TestProduct::~TestProduct()
+{
+    if (GetEnvironmentVariableW(L"KELVASH_KEEP_STATE", nullptr, 0) > 0)
+        return;
+    for (int slot = 0; slot < 10; ++slot)
+        DeleteMachineTree(UninstallKey(slot));
+    DeleteMachineTree(regPath);
+    RemoveTree(ProgramsFolder());
+    RemoveTree(root);
+}
+
+std::wstring TestProduct::UninstallKey(int slot) const
+{
+    return L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + fullName + L" " +
+           std::to_wstring(slot);
+}
+
+std::wstring TestProduct::ProgramsFolder() const
+{
+    return SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + fullName;
+}
+
+AssistantCommandRecord TestProduct::Record(int32_t command) const
+{
+    AssistantCommandRecord record{};
+    record.nCommand = command;
+    SetText(record.chInstallFolder, folder);
+    SetText(record.chUserName, CurrentUserSamName());
+    SetText(record.chShortName, L"KT");
+    SetText(record.chFullName, fullName);
+    SetText(record.chIconName, iconName);
+    SetText(record.chRegPath, regPath);
+    SetText(record.chHelpLink, L"https://example.invalid/help");
+    SetText(record.chUrlInfoAbout, L"https://example.invalid/about");
+    SetText(record.chUrlUpdateInfo, L"https://example.invalid/update");
+    SetText(record.chLnkDesctopIcon, SpecialFolderPath(CSIDL_DESKTOPDIRECTORY));
+    SetText(record.chLauncherName, launcherName);
+    SetText(record.chTemp, folder + L"\\client.exe");
+    record.bIconPrograms = 1;
+    record.bIconProgramsFolder = 1;
+    record.bIconStartMenu = 0;
+    record.nIconCount = static_cast<int32_t>(Icons().size());
+    return record;
+}
+
+IconRecord MakeIcon(const std::wstring& name, const std::wstring& exec, bool add)
+{
+    IconRecord icon{};
+    SetText(icon.Name, name);
+    SetText(icon.Exec, exec);
+    icon.Action = add ? 1 : 0;
+    return icon;
+}
+
+std::vector<IconRecord> TestProduct::Icons() const
+{
+    return {MakeIcon(L"Tool", L"bin\\tool.exe", true), MakeIcon(iconName, launcherName, true)};
+}
+
+int RunAssistant(int32_t command, const AssistantCommandRecord& record,
+                 const std::vector<IconRecord>& icons, std::vector<int>* progress)
+{
+    CLauncherHarness harness;
+    AssistantCommandRecord sent = record;
+    sent.nIconCount = static_cast<int32_t>(icons.size());
+    int result = harness.RunCommand(command, &sent, icons);
+    EXPECT_TRUE(harness.PeerEndedPipe()) << "the assistant leaves its pipe end open";
+    if (progress)
+        *progress = harness.Progress();
+    return result;
+}
+
+std::wstring CurrentUserSidString()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return std::wstring();
+    unsigned char buffer[512];
+    DWORD size = 0;
+    std::wstring result;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+        LPWSTR text = nullptr;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+            result = text;
+            LocalFree(text);
+        }
+    }
+    CloseHandle(token);
+    return result;
+}

@@ -153,7 +153,7 @@ TEST_F(LogWriterTest, MutedWritesNothingButChecksCounts)
     EXPECT_TRUE(log.WriteNewLines(3));
     EXPECT_FALSE(log.WriteNewLines(0));
     EXPECT_FALSE(log.WriteNewLines(11));
-    EXPECT_FALSE(log.Write(nullptr, true));
+    EXPECT_FALSE(log.Write(static_cast<const char16_t*>(nullptr), true));
     EXPECT_EQ(Contents(), "");
     EXPECT_TRUE(log.SetMuted(false));
     EXPECT_TRUE(log.WriteNewLines(10));

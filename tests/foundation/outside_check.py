@@ -71,8 +71,11 @@ def openssl_enc(key_hex, source, target, decrypt=False):
 def aes(tool, emulator, work):
     rnd = random.Random(7)
     keys = ["000102030405060708090a0b0c0d0e0f", "2B7E151628AED2A6ABF7158809CF4F3C", "0102", ""]
-    for size in [0, 1, 15, 16, 17, 4096, 100003]:
-        for key in keys:
+    # Each size with one key in turn: every key and every padding case is met, with few runs
+    # (each run of the Windows build starts a Wine process).
+    sizes = [0, 1, 15, 16, 17, 4096, 100003, 31]
+    for index, size in enumerate(sizes):
+        for key in [keys[index % len(keys)]]:
             plain = os.path.join(work, "plain.bin")
             with open(plain, "wb") as f:
                 f.write(bytes(rnd.getrandbits(8) for _ in range(size)))

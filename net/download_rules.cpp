@@ -1,6 +1,7 @@
 #include "net/download_rules.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "net/pico_http_parser.h"
@@ -74,6 +75,35 @@ int32_t ContentLengthOfHead(const std::string& rawHeaders) {
     int32_t value = 0;
     if (!header || !ReadContentLengthValue(header->value, header->valueLength, value)) return 0;
     return value;
+}
+
+bool IsBodyTruncated(const std::string& rawHeaders, uint64_t bodySize) {
+    const std::string head = HeadText(rawHeaders);
+    CPicoHttpParser parser(kHeadSlots);
+    if (parser.Parse(head.data(), head.size()) != CPicoHttpParser::eComplete) return false;
+    uint64_t announced = 0;
+    bool known = false;
+    for (size_t i = 0; i < parser.GetHeaderCount(); ++i) {
+        const CPicoHttpParser::Header& h = parser.GetHeader(i);
+        if (NameIs(h, "Content-Encoding") || NameIs(h, "Transfer-Encoding")) return false;
+        if (NameIs(h, "Content-Range") && parser.GetStatus() == 206) {
+            const std::string value(h.value, h.valueLength);
+            unsigned long long first = 0, last = 0;
+            if (std::sscanf(value.c_str(), "bytes %llu-%llu", &first, &last) == 2 && last >= first) {
+                announced = last - first + 1;
+                known = true;
+            }
+        }
+    }
+    if (!known) {
+        const CPicoHttpParser::Header* length = parser.FindContentLength();
+        int32_t value = 0;
+        if (length && ReadContentLengthValue(length->value, length->valueLength, value)) {
+            announced = static_cast<uint64_t>(value);
+            known = true;
+        }
+    }
+    return known && bodySize < announced;
 }
 
 RangeAnswer CheckRangeAnswer(uint32_t begin, int status, const std::string& rawHeaders) {

@@ -23,6 +23,10 @@ bool FindContentRangeStart(const std::string& rawHeaders, uint32_t& first);
 // Content-Length of a raw response head; 0 when missing, malformed or above INT32_MAX.
 int32_t ContentLengthOfHead(const std::string& rawHeaders);
 
+// True when the head announces more body bytes (Content-Range, else Content-Length) than arrived.
+// Encoded bodies are not judged: their announced length is not the decoded one.
+bool IsBodyTruncated(const std::string& rawHeaders, uint64_t bodySize);
+
 // A redirect from an https connection to a plain-http location is refused.
 bool IsRedirectDowngrade(int currentScheme, const CUrlComponents& location);
 

@@ -58,7 +58,9 @@ bool CDownloader::Connect(const std::string& serverUrl) {
     if (serverUrl.empty()) return false;
     if (serverUrl == m_connectedServer) return true;
     if (!m_transport) return false;
-    if (!m_connectedServer.empty() && m_transport->IsSessionOpen())
+    // After a failed creation the connected server is empty but a context may still exist:
+    // destroying one that is gone only gives a context-not-found report, which is ignored.
+    if ((!m_connectedServer.empty() || m_contextPosted) && m_transport->IsSessionOpen())
         m_transport->PostCommand(NetEx::eNetMessage_DestroyContext, reinterpret_cast<WPARAM>(this), kContextId);
     m_connectedServer = serverUrl;
     NetEx::CContextHttx* context = nullptr;
@@ -67,8 +69,10 @@ bool CDownloader::Connect(const std::string& serverUrl) {
         const int scheme = context->GetUrl().GetScheme();
         if ((scheme == NetEx::kSchemeHttp || scheme == NetEx::kSchemeHttps) && context->GetBlockSize() != 0 &&
             m_transport->PostCommand(NetEx::eNetMessage_CreateContext, reinterpret_cast<WPARAM>(this),
-                                     reinterpret_cast<LPARAM>(context)))
+                                     reinterpret_cast<LPARAM>(context))) {
+            m_contextPosted = true;
             return true;
+        }
     }
     delete context;
     m_connectedServer.clear();
@@ -79,8 +83,10 @@ bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int 
                        const char* extraHeader, uint32_t rangeBegin, uint32_t rangeLength, bool addRange) {
     CRequestHttx* request = nullptr;
     if (!NewRequest(request, nullptr)) return false;
-    request->Setup(kContextId, type, pathAndQuery.c_str(), true, verb, 0, kOpenFlags, 0, readBlock, false,
-                   rawResponseHeaders, nullptr, nullptr);
+    // Raw response heads are kept for every type: they tell whether the body arrived whole.
+    (void)rawResponseHeaders;
+    request->Setup(kContextId, type, pathAndQuery.c_str(), true, verb, 0, kOpenFlags, 0, readBlock, false, true,
+                   nullptr, nullptr);
     request->AddHeader("Accept: application/xml\r\n");
     if (extraHeader) request->AddHeader(extraHeader);
     if (addRange) {
@@ -172,7 +178,10 @@ void CDownloader::OnRequestCompleted(CRequestHttx* request) {
 }
 
 void CDownloader::OnError(NetEx::NetErrorRecord* record) {
+    const bool destroyOfMissingContext =
+        record->kind == NetEx::eNetError_ContextNotFound && record->requestId == NetEx::kNoRequestId;
     delete record;
+    if (destroyOfMissingContext) return;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         ++m_transportErrors;
@@ -225,6 +234,13 @@ void CDownloader::OnRequestDone(CRequestHttx* request) {
     std::unique_ptr<CRequestHttx> owned(request);
     const int type = request->GetRequestId();
     if (type < eDownloadType_CudFile || type > eDownloadType_Affiliate) return;
+    if (!NetEx::IsRequestFailure(request->GetResult(), request->GetError(), request->GetHttpStatus()) &&
+        request->GetVerb() != NetEx::eVerb_Head &&
+        NetEx::IsBodyTruncated(BufferText(request->GetRawResponseHeaders()), request->GetResponseSize())) {
+        // The connection ended before the announced length: what arrived is not the whole answer.
+        LogLine("CDownloader: answer shorter than announced (" + std::to_string(request->GetResponseSize()) + " bytes)");
+        request->Fail(NetEx::kErrorInternetConnectionReset);
+    }
     if (NetEx::IsRequestFailure(request->GetResult(), request->GetError(), request->GetHttpStatus())) {
         OnRequestFailed(request);
         return;

@@ -80,6 +80,7 @@ private:
     std::string m_serverUrl;
     std::string m_connectedServer;
     std::string m_languageCode;
+    bool m_contextPosted = false;
     int m_pendingType = 0;
     int m_kbReceived = 0;
     int m_kbSize = 0;

@@ -79,3 +79,24 @@ TEST(DownloadRules, OutsideValuesAreEncoded) {
     EXPECT_EQ("/a%20b/%25zz/%41", EncodeRequestTarget("/a%20b/%zz/%41"));
     EXPECT_EQ("/%22%3C%3E%5C%5E%60%7B%7C%7D%7F", EncodeRequestTarget("/\"<>\\^`{|}\x7F"));
 }
+
+TEST(DownloadRules, TruncatedBodies) {
+    struct Case {
+        const char* name;
+        std::string head;
+        uint64_t size;
+        bool truncated;
+    } cases[] = {
+        {"206 complete", Head("206 Partial Content", "Content-Range: bytes 10-19/100\r\nContent-Length: 10"), 10, false},
+        {"206 cut", Head("206 Partial Content", "Content-Range: bytes 10-19/100\r\nContent-Length: 10"), 9, true},
+        {"200 cut", Head("200 OK", "Content-Length: 5000"), 4999, true},
+        {"200 complete", Head("200 OK", "Content-Length: 5000"), 5000, false},
+        {"no length", Head("200 OK", "Server: x"), 0, false},
+        {"gzip", Head("200 OK", "Content-Encoding: gzip\r\nContent-Length: 50"), 10, false},
+        {"no head", "", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.truncated, IsBodyTruncated(c.head, c.size));
+    }
+}

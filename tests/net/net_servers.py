@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""Loopback servers for the network tests, run around a test program.
+
+    net_servers.py COMMAND [ARGS...]
+
+Starts, each on a free port of 127.0.0.1 only, with everything in a fresh temporary folder:
+  - nginx: static files with Range/HEAD, redirect chains, a busy 503 answer, gzip, limit_rate, and a
+    log of the request line, Range, Accept and User-Agent of every request;
+  - nginx TLS servers with certificates made here by openssl: one signed by a test CA (trusted by the
+    test program itself), one self-signed, one for a wrong host name and one expired;
+  - python's http.server (HTTP/1.0, close-delimited bodies, no Range);
+  - a fault server (a cut 206, 200 to a ranged request, a stall, an empty 200).
+Then runs COMMAND with NET_TEST_* variables describing them, and stops every server on every path.
+"""
+import http.server
+import os
+import re
+import shutil
+import signal
+import socket
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BUSY_XML = ('<html><body><div id="time"><span class="year">2031</span><span class="month">5</span>'
+            '<span class="day">6</span><span class="hour">7</span><span class="minute">8</span></div>'
+            '<div id="en"><p class="title">Maintenance</p><p class="line1">Servers are busy.</p>'
+            '<p class="line2">Back at <b class="time"/>.</p></div></body></html>')
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(port, timeout=10.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+                return True
+        except OSError:
+            time.sleep(0.05)
+    raise RuntimeError("server on port %d did not come up" % port)
+
+
+def run(cmd, **kw):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+
+
+def make_files(www):
+    os.makedirs(os.path.join(www, "files"))
+    os.makedirs(os.path.join(www, "gz"))
+    os.makedirs(os.path.join(www, "slow"))
+    data = bytes((i * 7 + (i >> 8) * 13) & 0xFF for i in range(3 * 1024 * 1024 + 123))
+    for rel, blob in (("files/big.bin", data), ("files/small.bin", data[:5000]), ("files/kb.msu", data[:300000]),
+                      ("slow/big.bin", data), ("gz/terms.xml", b"<LICENSE>" + b"terms text " * 5000 + b"</LICENSE>"),
+                      ("files/update.rxml", b"<update>" + b"x" * 1000 + b"</update>")):
+        with open(os.path.join(www, rel), "wb") as f:
+            f.write(blob)
+    return data
+
+
+def make_certs(d):
+    """A test CA, a server certificate it signs (localhost, 127.0.0.1), one for a wrong host,
+    an expired one, and a self-signed one."""
+    c = os.path.join(d, "pki")
+    os.makedirs(os.path.join(c, "newcerts"))
+    open(os.path.join(c, "index.txt"), "w").close()
+    with open(os.path.join(c, "serial"), "w") as f:
+        f.write("1000\n")
+    ca_conf = os.path.join(c, "ca.cnf")
+    with open(ca_conf, "w") as f:
+        f.write("""[ ca ]
+default_ca = test_ca
+[ test_ca ]
+dir = %s
+database = $dir/index.txt
+new_certs_dir = $dir/newcerts
+serial = $dir/serial
+certificate = $dir/ca.crt
+private_key = $dir/ca.key
+default_md = sha256
+policy = any
+copy_extensions = copy
+unique_subject = no
+[ any ]
+commonName = supplied
+[ req ]
+distinguished_name = dn
+prompt = no
+[ dn ]
+CN = Launcher Test CA
+[ v3_ca ]
+basicConstraints = critical,CA:true
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[ server ]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth
+""" % c)
+    run(["openssl", "req", "-x509", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", os.path.join(c, "ca.key"),
+         "-out", os.path.join(c, "ca.crt"), "-days", "30", "-config", ca_conf, "-extensions", "v3_ca"])
+    run(["openssl", "x509", "-in", os.path.join(c, "ca.crt"), "-outform", "DER", "-out", os.path.join(c, "ca.der")])
+
+    def signed(name, cn, sans, dates):
+        key, csr, crt = (os.path.join(c, name + e) for e in (".key", ".csr", ".crt"))
+        run(["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+             "-subj", "/CN=" + cn, "-addext", "subjectAltName=" + sans])
+        run(["openssl", "ca", "-batch", "-config", ca_conf, "-extensions", "server", "-in", csr, "-out", crt,
+             "-notext"] + dates)
+        return crt, key
+
+    good = signed("good", "localhost", "DNS:localhost,IP:127.0.0.1", ["-days", "10"])
+    wrong = signed("wrong", "wrong.example", "DNS:wrong.example", ["-days", "10"])
+    expired = signed("expired", "localhost", "DNS:localhost,IP:127.0.0.1",
+                     ["-startdate", "20200101000000Z", "-enddate", "20200201000000Z"])
+    self_key, self_crt = os.path.join(c, "self.key"), os.path.join(c, "self.crt")
+    run(["openssl", "req", "-x509", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", self_key, "-out", self_crt,
+         "-days", "10", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"])
+    return {"ca": os.path.join(c, "ca.der"), "ca_pem": os.path.join(c, "ca.crt"), "good": good, "wrong": wrong,
+            "expired": expired, "self": (self_crt, self_key)}
+
+
+def nginx_conf(d, www, ports, certs):
+    logs = os.path.join(d, "logs")
+    os.makedirs(logs)
+    tls = ""
+    for name in ("good", "wrong", "expired", "self"):
+        crt, key = certs[name]
+        tls += """
+    server {
+        listen 127.0.0.1:%d ssl;
+        ssl_certificate %s;
+        ssl_certificate_key %s;
+        root %s;
+        absolute_redirect off;
+        location = /to-http { return 302 http://127.0.0.1:%d/files/small.bin; }
+        location = /to-https { return 302 https://localhost:%d/files/small.bin; }
+    }""" % (ports["tls_" + name], crt, key, www, ports["nginx"], ports["tls_good"])
+    temp = "".join("    %s_temp_path %s/%s;\n" % (t, d, t) for t in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    return """daemon off;
+master_process off;
+worker_processes 1;
+pid %(d)s/nginx.pid;
+error_log %(logs)s/error.log warn;
+events { worker_connections 512; }
+http {
+%(temp)s
+    types { application/octet-stream bin msu; text/xml xml rxml; }
+    default_type application/octet-stream;
+    log_format wire '$request|$http_range|$http_accept|$http_user_agent|$status|$http_accept_encoding';
+    access_log %(logs)s/access.log wire;
+    keepalive_timeout 30;
+    server {
+        listen 127.0.0.1:%(port)d;
+        root %(www)s;
+        absolute_redirect off;
+        location = /busy { default_type text/xml; return 503 '%(busy)s'; }
+        location = /chain/1 { return 302 /chain/2; }
+        location = /chain/2 { return 302 /chain/3; }
+        location = /chain/3 { return 302 /files/update.rxml; }
+        location = /two/1 { return 301 http://127.0.0.1:%(port)d/two/2; }
+        location = /two/2 { return 302 /files/update.rxml; }
+        location = /base/rel { return 302 /base/files/update.rxml; }
+        location /base/files/ { alias %(www)s/files/; }
+        location /gz/ { gzip on; gzip_types *; gzip_min_length 0; }
+        location /slow/ { limit_rate 400k; }
+    }
+%(tls)s
+}
+""" % {"d": d, "logs": logs, "temp": temp, "port": ports["nginx"], "www": www, "busy": BUSY_XML, "tls": tls}
+
+
+class FaultHandler(socketserver.BaseRequestHandler):
+    """Misbehaving answers, chosen by the request path."""
+    data = b""
+    stalled = []
+
+    def handle(self):
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.request.recv(4096)
+            if not chunk:
+                return
+            head += chunk
+        text = head.decode("latin-1")
+        path = text.split(" ")[1]
+        m = re.search(r"(?im)^range:\s*bytes=(\d+)-(\d*)", text)
+        begin = int(m.group(1)) if m else 0
+        data = self.data
+        if path.startswith("/cut"):
+            body = data[begin:]
+            keep = int(path.split("/")[2]) if path.count("/") > 1 else 1000
+            self.request.sendall(("HTTP/1.1 206 Partial Content\r\nContent-Length: %d\r\n"
+                                  "Content-Range: bytes %d-%d/%d\r\n\r\n" % (len(body), begin, len(data) - 1,
+                                                                             len(data))).encode() + body[:keep])
+            time.sleep(0.2)
+        elif path.startswith("/whole"):
+            self.request.sendall(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)).encode() + data)
+        elif path.startswith("/wrongrange"):
+            body = data[:1000]
+            self.request.sendall(("HTTP/1.1 206 Partial Content\r\nContent-Length: %d\r\n"
+                                  "Content-Range: bytes 0-999/%d\r\n\r\n" % (len(body), len(data))).encode() + body)
+        elif path.startswith("/empty"):
+            self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+        elif path.startswith("/stall"):
+            FaultHandler.stalled.append(self.request)
+            time.sleep(60)
+            return
+        try:
+            self.request.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
+class ThreadingServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    if not shutil.which("nginx") or not shutil.which("openssl"):
+        print("nginx or openssl missing: the network tests need both")
+        return 1
+    d = tempfile.mkdtemp(prefix="net-servers-")
+    procs = []
+    servers = []
+    try:
+        www = os.path.join(d, "www")
+        data = make_files(www)
+        certs = make_certs(d)
+        ports = {k: free_port() for k in ("nginx", "tls_good", "tls_wrong", "tls_expired", "tls_self", "pyhttp",
+                                          "fault")}
+        conf = os.path.join(d, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write(nginx_conf(d, www, ports, certs))
+        procs.append(subprocess.Popen(["nginx", "-p", d, "-c", conf], stderr=open(os.path.join(d, "nginx.err"), "w")))
+        procs.append(subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory", www,
+                                       str(ports["pyhttp"])], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        FaultHandler.data = data
+        fault = ThreadingServer(("127.0.0.1", ports["fault"]), FaultHandler)
+        servers.append(fault)
+        threading.Thread(target=fault.serve_forever, daemon=True).start()
+        for p in ports.values():
+            wait_port(p)
+        # Reference bodies fetched by curl, which the test compares byte for byte.
+        refs = os.path.join(d, "curl")
+        os.makedirs(refs)
+        for name, rng in (("range_0_", "0-"), ("range_1000_", "1000-"), ("range_1048576_", "1048576-"),
+                          ("range_5_9", "5-9")):
+            run(["curl", "-s", "-r", rng, "-o", os.path.join(refs, name + ".bin"),
+                 "http://127.0.0.1:%d/files/big.bin" % ports["nginx"]])
+        run(["curl", "-sI", "-o", os.path.join(refs, "head_kb.txt"), "http://127.0.0.1:%d/files/kb.msu" % ports["nginx"]])
+        env = dict(os.environ)
+        env.update({"NET_TEST_DIR": d, "NET_TEST_WWW": www, "NET_TEST_CURL": refs, "NET_TEST_CA": certs["ca"],
+                    "NET_TEST_ACCESS_LOG": os.path.join(d, "logs", "access.log")})
+        for k, v in ports.items():
+            env["NET_TEST_PORT_" + k.upper()] = str(v)
+        return subprocess.call(sys.argv[1:], env=env)
+    finally:
+        for s in servers:
+            s.shutdown()
+            s.server_close()
+        for sock in FaultHandler.stalled:
+            try:
+                sock.close()
+            except OSError:
+                pass
+        for p in procs:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        if os.environ.get("NET_TEST_KEEP"):
+            print("kept", d)
+        else:
+            shutil.rmtree(d, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,202 @@
+// Uninstall and renaming of an installation through the assistant.
+#include "assistant_fixture_win.h"
+
+#include <shlobj.h>
+
+namespace {
+
+void Install(const TestProduct& p)
+{
+    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), 0);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
+}
+
+bool WriteAppList(const std::wstring& folder, const std::wstring& name, const std::wstring& exec)
+{
+    std::string bytes(652, '\0');
+    for (size_t i = 0; i < name.size(); ++i)
+        bytes[i * 2] = static_cast<char>(name[i]);
+    for (size_t i = 0; i < exec.size(); ++i)
+        bytes[130 + i * 2] = static_cast<char>(exec[i]);
+    return WriteTextFile(folder + L"\\applist.dat", bytes);
+}
+
+} // namespace
+
+TEST(AssistantUninstall, RemovesTheInstallationButLockedFilesAndNestedLaunchers)
+{
+    TestProduct p;
+    Install(p);
+    std::wstring sub = p.folder + L"\\data";
+    CreateDirectoryW(sub.c_str(), nullptr);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\a.txt", "a"));
+    ASSERT_TRUE(WriteTextFile(sub + L"\\b.txt", "b"));
+    ASSERT_TRUE(WriteTextFile(sub + L"\\Launcher.exe", "nested launcher"));
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\locked.txt", "locked"));
+    ASSERT_TRUE(WriteAppList(p.folder, L"Tool", L"bin\\tool.exe"));
+    HANDLE locked = CreateFileW((p.folder + L"\\locked.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+
+    std::vector<int> progress;
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}, &progress), 0);
+    CloseHandle(locked);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+
+    EXPECT_FALSE(FileExists(p.folder + L"\\a.txt"));
+    EXPECT_FALSE(FileExists(sub + L"\\b.txt"));
+    EXPECT_FALSE(FileExists(p.folder + L"\\Launcher.exe"));
+    EXPECT_TRUE(FileExists(sub + L"\\Launcher.exe"));
+    EXPECT_TRUE(FileExists(p.folder + L"\\locked.txt"));
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+    EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), L"");
+    EXPECT_FALSE(FileExists(p.ProgramsFolder() + L"\\Tool.lnk"));
+    EXPECT_FALSE(FileExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
+}
+
+TEST(AssistantUninstall, UnregisteredFolderIsRefusedAsFailure)
+{
+    TestProduct p;
+    Install(p);
+    TestProduct other;
+    SHCreateDirectoryExW(nullptr, other.folder.c_str(), nullptr);
+    ASSERT_TRUE(WriteTextFile(other.folder + L"\\keep.txt", "keep"));
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
+    SetText(record.chInstallFolder, other.folder);
+    std::vector<int> progress;
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}, &progress), CntFoundDir);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(FileExists(other.folder + L"\\keep.txt"));
+    EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
+}
+
+TEST(AssistantUninstall, FolderAlreadyGoneStillCleansTheRegistry)
+{
+    TestProduct p;
+    Install(p);
+    ASSERT_TRUE(RemoveTree(p.folder));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+    EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), L"");
+}
+
+TEST(AssistantUninstall, CancelledUninstallKeepsTheRegistrationAndFails)
+{
+    TestProduct p;
+    Install(p);
+    for (int i = 0; i < 300; ++i)
+        WriteTextFile(p.folder + L"\\file" + std::to_wstring(i) + L".dat", "data");
+    CLauncherHarness harness;
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
+    record.nIconCount = 0;
+    EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record, {}, 60000, true), CntDelInstDirFromReg);
+    EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
+    EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
+    EXPECT_TRUE(FileExists(p.folder + L"\\Launcher.exe"));
+}
+
+TEST(AssistantUninstall, EndsTheClientInsideTheInstallation)
+{
+    TestProduct p;
+    Install(p);
+    std::wstring client = p.folder + L"\\client.exe";
+    ASSERT_TRUE(CopyFileW(UnixToWinePath(UPDATE_INSTALLER_STANDIN).c_str(), client.c_str(), FALSE));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = L"\"" + client + L"\" --sleep";
+    ASSERT_TRUE(CreateProcessW(client.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    Sleep(300);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_FALSE(FileExists(client));
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+namespace {
+
+std::wstring RenameArgument(const std::wstring& newFolder, const TestProduct& old)
+{
+    return L"\"" + newFolder + L"\" \"KT\" \"" + old.fullName + L"\" \"" + old.regPath +
+           L"\" \"" + old.iconName + L"\" 0";
+}
+
+} // namespace
+
+TEST(AssistantRename, EqualRegistryPathsKeepTheSlotUnderTheNewName)
+{
+    TestProduct p;
+    Install(p);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\client.dat", "client"));
+    std::wstring newFolder = p.root + L"\\Renamed";
+    AssistantCommandRecord record = p.Record(eLauncherCmd_SetLongName);
+    SetText(record.chTemp, RenameArgument(newFolder, p));
+    std::wstring newName = p.fullName + L" Deluxe";
+    SetText(record.chFullName, newName);
+    std::vector<int> progress;
+    EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, p.Icons(), &progress), 0);
+    EXPECT_EQ(progress.back(), 100);
+
+    EXPECT_FALSE(FileExists(p.folder));
+    EXPECT_TRUE(FileExists(newFolder + L"\\client.dat"));
+    EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), newFolder);
+    std::wstring newKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + newName + L" 0";
+    EXPECT_EQ(MachineString(newKey, L"InstallLocation"), newFolder);
+    EXPECT_EQ(MachineString(newKey, L"DisplayName"), newName);
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0))) << "the entry under the old name is gone";
+    DeleteMachineTree(newKey);
+    RemoveTree(SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + newName);
+}
+
+TEST(AssistantRename, DifferentRegistryPathsMoveTheRegistration)
+{
+    TestProduct p;
+    Install(p);
+    TestProduct target; // the new product key and names
+    std::wstring newFolder = p.root + L"\\Moved";
+    AssistantCommandRecord record = target.Record(eLauncherCmd_SetLongName);
+    SetText(record.chInstallFolder, p.folder);
+    SetText(record.chTemp, RenameArgument(newFolder, p));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, target.Icons()), 0);
+
+    EXPECT_TRUE(FileExists(newFolder + L"\\Launcher.exe"));
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+    EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), L"");
+    EXPECT_EQ(MachineString(target.regPath + L"\\Install", L"Directory"), newFolder);
+    EXPECT_EQ(MachineString(target.UninstallKey(0), L"InstallLocation"), newFolder);
+}
+
+TEST(AssistantRename, RefusedTargetsLeaveEverythingInPlace)
+{
+    TestProduct p;
+    Install(p);
+    std::wstring occupied = p.root + L"\\Occupied";
+    CreateDirectoryW(occupied.c_str(), nullptr);
+    ASSERT_TRUE(WriteTextFile(occupied + L"\\keep.txt", "keep"));
+    for (const std::wstring& target : {occupied, std::wstring(L"C:\\KelvashElsewhere\\Game"),
+                                       p.root + L"\\..\\Escape"}) {
+        AssistantCommandRecord record = p.Record(eLauncherCmd_SetLongName);
+        SetText(record.chTemp, RenameArgument(target, p));
+        EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, {}), CntCreateDir) << Narrow(target);
+        EXPECT_TRUE(FileExists(p.folder + L"\\Launcher.exe"));
+        EXPECT_TRUE(FileExists(occupied + L"\\keep.txt"));
+        EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
+    }
+    EXPECT_FALSE(FileExists(L"C:\\KelvashElsewhere"));
+}
+
+TEST(AssistantRename, CaseOnlyChangeMovesNothingButReRegisters)
+{
+    TestProduct p;
+    Install(p);
+    std::wstring sameFolder = p.root + L"\\GAME";
+    AssistantCommandRecord record = p.Record(eLauncherCmd_SetLongName);
+    SetText(record.chTemp, RenameArgument(sameFolder, p));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, p.Icons()), 0);
+    EXPECT_TRUE(FileExists(p.folder + L"\\Launcher.exe"));
+    EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
+}

@@ -14,7 +14,7 @@ bool ParseHttx503AnswerWith(const std::string& answer, const std::string& wanted
                             std::string& text, bool& timeShown, int64_t nowUtcMilliseconds,
                             const BusyTimeFormatter& formatTime);
 
-#ifdef _WIN32
+#if defined(_WIN32) && defined(NET_HAS_BUSY_LOCAL_TIME)
 #include <windows.h>
 // The same with the current time and the user's locale formats (GetDateFormatW/GetTimeFormatW pictures).
 bool ParseHttx503Answer(const std::string& answer, const std::string& wantedId, std::string& title, std::string& text,

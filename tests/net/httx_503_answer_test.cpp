@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -102,3 +103,29 @@ TEST(BusyAnswer, UtcTimeAgreesWithCalendarTimegm) {
     EXPECT_EQ(-1, UtcMillisecondsOf(2030, 13, 1, 0, 0));
     EXPECT_EQ(-1, UtcMillisecondsOf(2030, 1, 1, 24, 0));
 }
+
+#if defined(_WIN32) && defined(NET_HAS_BUSY_LOCAL_TIME)
+// The busy answer with the system's local date and time formatting.
+TEST(BusyAnswer, LocalTimeFromTheSystem) {
+    const std::string answer = Answer(
+        "<div id=\"time\"><i class=\"year\">2031</i><i class=\"month\">5</i><i class=\"day\">6</i>"
+        "<i class=\"hour\">7</i><i class=\"minute\">8</i></div>",
+        "<div id=\"en\"><p class=\"title\">Busy</p><p class=\"line1\">Wait.</p>"
+        "<p class=\"line2\">Back at <b class=\"time\"/>.</p></div>");
+    // Expected text from the system's own conversion of the same moment.
+    SYSTEMTIME utc = {2031, 5, 0, 6, 7, 8, 0, 0};
+    FILETIME utcFile, localFile;
+    SystemTimeToFileTime(&utc, &utcFile);
+    FileTimeToLocalFileTime(&utcFile, &localFile);
+    SYSTEMTIME local;
+    FileTimeToSystemTime(&localFile, &local);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Wait.\n\nBack at %04u-%02u-%02u %02u:%02u.", local.wYear, local.wMonth,
+                  local.wDay, local.wHour, local.wMinute);
+    std::string title, text;
+    bool shown = false;
+    ASSERT_TRUE(ParseHttx503Answer(answer, "en", title, text, shown, 0x409, L"yyyy-MM-dd", L"HH:mm"));
+    EXPECT_EQ(expected, text);
+    EXPECT_TRUE(shown);
+}
+#endif

@@ -10,6 +10,8 @@
 #include "update/actions/command_line.h"
 #include "update/actions/confined_path_win.h"
 #include "update/actions/file_ops_win.h"
+
+using namespace fileops;
 #include "unpacker_test_support_win.h"
 
 namespace {

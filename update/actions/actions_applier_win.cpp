@@ -8,6 +8,8 @@
 #include "update/actions/confined_path_win.h"
 #include "update/actions/file_ops_win.h"
 
+using namespace fileops;
+
 namespace {
 
 const DWORD kSedTimeoutMs = 10000;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace fileops {
+
 bool FileExists(const std::wstring& path) {
     const DWORD a = GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
@@ -126,3 +128,5 @@ std::string WideToUtf8(const std::wstring& text) {
     if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
+
+}  // namespace fileops

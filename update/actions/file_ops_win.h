@@ -2,6 +2,9 @@
 // Small file-system steps of the update engine's Windows side.
 #include <string>
 
+// In their own namespace: the foundation has helpers of the same names and other contracts.
+namespace fileops {
+
 bool FileExists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
 // Creates the folder and every missing parent; true when it exists afterwards.
@@ -20,3 +23,5 @@ std::wstring GetFolderPart(const std::wstring& path);
 std::string GetFileVersionText(const std::wstring& path);
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
+
+}  // namespace fileops

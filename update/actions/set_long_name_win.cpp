@@ -7,6 +7,8 @@
 #include "update/actions/confined_path.h"
 #include "update/actions/confined_path_win.h"
 #include "update/actions/file_ops_win.h"
+
+using namespace fileops;
 #include "update/archive/rar_reader.h"
 #include "update/archive/simple_mem_read_stream.h"
 

@@ -7,6 +7,7 @@
 #include "foundation/crc32.h"
 #include "update/actions/confined_path.h"
 #include "update/actions/confined_path_win.h"
+#include "update/actions/file_ops_win.h"
 #include "update/archive/rar_reader.h"
 #include "update/archive/zip_file.h"
 #include "update/unpacker/file_read_stream_win.h"
@@ -79,19 +80,6 @@ std::u16string TidyEntryName(const std::u16string& name) {
         out += c;
     }
     return out;
-}
-
-bool CreateFolderWithParents(const std::wstring& folder) {
-    std::wstring path = folder;
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    if (path.empty()) return false;
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const size_t sep = path.find_last_of(L'\\');
-    if (sep != std::wstring::npos && sep > 0 && path[sep - 1] != L':' && path[sep - 1] != L'\\') {
-        if (!CreateFolderWithParents(path.substr(0, sep))) return false;
-    }
-    return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 bool AppendToFile(const std::wstring& path, const uint8_t* data, uint32_t length) {
@@ -414,7 +402,7 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item) {
 }
 
 bool CUnpackerThread::CreateEntryFolder(const std::wstring& path) {
-    return CreateFolderWithParents(path);
+    return fileops::CreateFolderPath(path);
 }
 
 bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize) {
@@ -527,7 +515,7 @@ bool IsSameFileContent(const std::wstring& path, CUnpackContent& content) {
 
 bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent& content) {
     const size_t sep = path.find_last_of(L'\\');
-    if (sep != std::wstring::npos) CreateFolderWithParents(path.substr(0, sep));
+    if (sep != std::wstring::npos) fileops::CreateFolderPath(path.substr(0, sep));
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ignoreErrors;
     {

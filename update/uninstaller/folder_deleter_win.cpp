@@ -1,0 +1,80 @@
+#include "update/uninstaller/folder_deleter_win.h"
+
+#include <windows.h>
+
+namespace {
+
+bool IsDotEntry(const wchar_t* name) {
+    return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
+}
+
+void DeleteFileClearingReadOnly(const std::wstring& path, DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    DeleteFileW(path.c_str());
+}
+
+}  // namespace
+
+int32_t CFolderDeleter::CountFolderFiles(const std::wstring& folder) {
+    int32_t count = 0;
+    CountFolderFilesRecursive(folder, count);
+    return count;
+}
+
+void CFolderDeleter::CountFolderFilesRecursive(const std::wstring& folder, int32_t& count) {
+    if (m_bStop || folder.size() <= 3) return;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if (m_bStop) break;
+        if (IsDotEntry(data.cFileName)) continue;
+        const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // A link counts as one entry and is not entered.
+        if (folderEntry && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            CountFolderFilesRecursive(folder + L"\\" + data.cFileName, count);
+        ++count;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+bool CFolderDeleter::DeleteFolderTree(const std::wstring& folder, const std::wstring& keptName) {
+    if (keptName.size() < 4) return false;
+    m_keptName = keptName;
+    const bool deleted = DeleteFolderContents(folder);
+    if (m_bStop) return true;
+    if (!deleted) return false;
+    const std::wstring kept = folder + L"\\" + keptName;
+    DeleteFileClearingReadOnly(kept, GetFileAttributesW(kept.c_str()));
+    RemoveDirectoryW(folder.c_str());
+    return true;
+}
+
+bool CFolderDeleter::DeleteFolderContents(const std::wstring& folder) {
+    if (m_bStop) return true;
+    if (folder.size() <= 3) return false;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return true;
+    do {
+        if (m_bStop) break;
+        if (IsDotEntry(data.cFileName)) continue;
+        const std::wstring path = folder + L"\\" + data.cFileName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // Junctions and symbolic links go as links; what they point to is never entered.
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveDirectoryW(path.c_str());
+            else
+                DeleteFileClearingReadOnly(path, data.dwFileAttributes);
+        } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            DeleteFolderContents(path);
+            RemoveDirectoryW(path.c_str());
+        } else if (CompareStringOrdinal(data.cFileName, -1, m_keptName.c_str(), -1, TRUE) != CSTR_EQUAL) {
+            DeleteFileClearingReadOnly(path, data.dwFileAttributes);
+        }
+        if (m_callback) m_callback();
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return true;
+}

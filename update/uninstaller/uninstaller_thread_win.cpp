@@ -1,0 +1,102 @@
+#include "update/uninstaller/uninstaller_thread_win.h"
+
+#include "update/uninstaller/uninstall_rules.h"
+
+namespace {
+
+bool FileExistsAt(const std::wstring& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring NameWithoutFolderAndExtension(const std::wstring& path) {
+    const size_t sep = path.find_last_of(L"\\/");
+    std::wstring name = sep == std::wstring::npos ? path : path.substr(sep + 1);
+    const size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos) name.erase(dot);
+    return name;
+}
+
+}  // namespace
+
+CUninstallerThread::CUninstallerThread() { InitializeCriticalSection(&m_lock); }
+
+CUninstallerThread::~CUninstallerThread() {
+    m_bCancel = true;
+    m_deleter.m_bStop = true;
+    Stop(INFINITE);
+    DeleteCriticalSection(&m_lock);
+}
+
+void CUninstallerThread::Cancel() {
+    EnterCriticalSection(&m_lock);
+    m_bCancel = true;
+    m_deleter.m_bStop = true;
+    LeaveCriticalSection(&m_lock);
+    Stop(1000);
+}
+
+void CUninstallerThread::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) {
+    PostMessageW(m_params.ownerWindow, message, wParam, lParam);
+}
+
+bool CUninstallerThread::IsRemovableInstallation() const {
+    const std::wstring& folder = m_params.installFolder;
+    if (folder.size() < 4) return false;
+    if (m_params.isRegisteredInstall && m_params.isRegisteredInstall(folder)) return true;
+    return FileExistsAt(folder + L"\\guest.dat") && FileExistsAt(folder + L"\\" + m_params.launcherFileName);
+}
+
+void CUninstallerThread::PostProgress(int32_t percent) {
+    if (m_bCancel) return;
+    const DWORD now = GetTickCount();
+    if (!ShouldPostProgress(now, m_lastProgressTick, percent)) return;
+    m_lastProgressTick = now ? now : 1;
+    PostToOwner(eWindowsMessage_UninstallProgress, 0, percent);
+}
+
+void CUninstallerThread::OnFileDeleted() {
+    ++m_deletedCount;
+    if (m_totalCount <= 0) return;
+    const int32_t p = UninstallPercent(m_deletedCount, m_totalCount);
+    if (p != m_lastPercent) {
+        m_lastPercent = p;
+        PostProgress(p);
+    }
+}
+
+void CUninstallerThread::DeleteShortcuts(const std::vector<AppListRecord>& apps) {
+    // The shortcut helpers of the foundation remove the installation's shortcuts; they are
+    // called by the controller's build (see the integration note), nothing is removed here.
+    (void)apps;
+}
+
+void CUninstallerThread::Run() {
+    LPARAM result = 1;
+    if (IsRemovableInstallation()) {
+        const std::wstring folder = m_params.installFolder;
+        if (!m_bCancel) {
+            m_lastProgressTick = GetTickCount();
+            if (!m_lastProgressTick) m_lastProgressTick = 1;
+            PostToOwner(eWindowsMessage_UninstallProgress, 0, 0);
+        }
+        m_totalCount = m_deleter.CountFolderFiles(folder);
+        m_lastPercent = 0;
+        m_lastProgressTick = 0;
+        m_deletedCount = 0;
+        m_deleter.SetCallback([this] { OnFileDeleted(); });
+        std::vector<AppListRecord> apps;
+        LoadAppListFile(std::u16string(folder.begin(), folder.end()), apps);
+        m_deleter.DeleteFolderTree(folder, m_params.launcherFileName);
+        if (m_bCancel) return;
+        DeleteShortcuts(apps);
+        // What is left goes too, except files named like the launcher: a second launcher in a
+        // sub-folder keeps that sub-folder and the install folder.
+        m_deleter.SetCallback(nullptr);
+        m_deleter.DeleteFolderContents(folder);
+        RemoveDirectoryW(folder.c_str());
+        PostProgress(100);
+        result = 0;
+    }
+    if (!m_bCancel) PostToOwner(eWindowsMessage_UninstallFinished, 0, result);
+}

@@ -85,13 +85,15 @@ class CheckerTest : public ::testing::Test {
 
   // Runs one check to its end; returns the posted results.
   std::vector<int> Run(TestChecker& checker, const std::set<std::u16string>& chosen = {}) {
+    const size_t before = checker.Posts().size();
     std::thread thread([&] { checker.RunCheck(); });
-    if (checker.WaitForPosts(1) && checker.Posts()[0] == crDescriptionReady) {
+    if (checker.WaitForPosts(before + 1) && checker.Posts()[before] == crDescriptionReady) {
       checker.SetChosenApps(chosen);
       checker.Release();
     }
     thread.join();
-    return checker.Posts();
+    const std::vector<int> posts = checker.Posts();
+    return std::vector<int>(posts.begin() + before, posts.end());
   }
   std::vector<std::string> QueueNames() {
     std::vector<std::string> names;

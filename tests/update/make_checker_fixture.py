@@ -26,7 +26,7 @@ subprocess.run(["unzip", "-q", "-o", pack, "-d", install], check=True)
 
 with open(pack, "rb") as f:
     pack_bytes = f.read()
-lines = ['<UPDATE modification="m1" clientVersion="1.2.7.0" launcherVersion="0.0.0.0" launcherSize="1">']
+lines = ['<UPDATE modification="m1" clientVersion="1.2.7.0" launcherVersion="1.0.0.0" launcherSize="1000">']
 lines.append('  <PACK type="full" file="client.zip" crc="%u" size="%d">'
              % (zlib.crc32(pack_bytes), len(pack_bytes)))
 for name, data in files.items():

@@ -446,6 +446,12 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
     if (full.size() <= 4) continue;
     const std::u16string extension = FileExtension(name);
     if (extension == u"log") continue;
+    // An extra application the user did not choose this time is not part of this update:
+    // its installed files are left as they are.
+    auto described = m_description.files.find(relative);
+    if (described != m_description.files.end() && described->second.packType == ptExt &&
+        !m_chosenApps.count(described->second.appProgram))
+      continue;
     auto kept = keep.find(relative);
     if (kept != keep.end()) {
       uint32_t crc = 0;

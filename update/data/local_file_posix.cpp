@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <strings.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +11,42 @@
 
 namespace {
 
+// Windows file names ignore letter case; so that the portable code behaves the same here, a
+// path that does not exist as written is looked up component by component ignoring case.
+std::string ResolveLetterCase(const std::string& p) {
+  struct stat st;
+  if (p.empty() || ::lstat(p.c_str(), &st) == 0) return p;
+  std::string resolved = p[0] == '/' ? "" : ".";
+  size_t start = p[0] == '/' ? 1 : 0;
+  while (start <= p.size()) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    const std::string part = p.substr(start, end - start);
+    std::string chosen = part;
+    const std::string folder = resolved.empty() ? "/" : resolved;
+    if (!part.empty() && ::lstat((resolved + "/" + part).c_str(), &st) != 0) {
+      if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir)) {
+          if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+            chosen = e->d_name;
+            break;
+          }
+        }
+        ::closedir(dir);
+      }
+    }
+    if (!part.empty()) resolved += "/" + chosen;
+    start = end + 1;
+  }
+  return p[0] == '/' ? resolved : resolved.substr(2);
+}
+
 std::string NativePath(const std::u16string& path) {
   std::string p = U16ToUtf8(path);
   for (char& c : p) {
     if (c == '\\') c = '/';
   }
-  return p;
+  return ResolveLetterCase(p);
 }
 
 bool WriteAll(FILE* f, const void* data, size_t length) {

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Checks an installation made by the assistant with Wine's own tools and lnkinfo.
+
+outside_checks.py <build folder> <install test program>
+Runs one install through the harness, keeps what it wrote, then reads it back with
+`wine reg query`, `wine reg export`, `wine uninstaller --list` and `lnkinfo`, and cleans up.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+build, test_exe = sys.argv[1], sys.argv[2]
+source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+wine_run = os.path.join(source, "scripts", "wine-run.sh")
+prefix = os.path.join(build, "wineprefix")
+env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def wine_tool(*args):
+    # The 64-bit loader: this machine cannot run 32-bit programs.
+    result = subprocess.run(["/usr/lib/wine/wine64"] + list(args), env=env, capture_output=True)
+    return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r", "")
+
+
+with tempfile.TemporaryDirectory() as work:
+    state = os.path.join(work, "state.txt")
+    env["KELVASH_KEEP_STATE"] = "Z:" + state.replace("/", "\\")
+    run = subprocess.run([wine_run, test_exe,
+                          "--gtest_filter=AssistantInstall.FreshInstallWritesEntryListRightsAndShortcuts"],
+                         env=env, capture_output=True)
+    del env["KELVASH_KEEP_STATE"]
+    check(run.returncode == 0, "install through the harness")
+    with open(state, encoding="utf-8") as f:
+        product_id, folder, reg_path, full_name, programs = f.read().split("\n")[:5]
+    entry = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s 0" % full_name
+
+    code, out = wine_tool("reg", "query", entry)
+    check(code == 0, "reg query finds the uninstall entry")
+    lines = {l.split("    ")[1]: l.split("    ")[-1] for l in out.split("\n") if "REG_SZ" in l}
+    check(lines.get("DisplayName") == full_name, "DisplayName is the full name")
+    check(lines.get("InstallLocation") == folder, "InstallLocation is the folder")
+    check(lines.get("UninstallString", "").startswith('"%s\\Launcher.exe" /uninstall "' % folder),
+          "UninstallString starts the launcher with /uninstall")
+    check(lines.get("DisplayIcon") == '"%s\\Launcher.exe",0' % folder, "DisplayIcon")
+
+    reg_file = os.path.join(work, "product.reg")
+    code, _ = wine_tool("reg", "export", "HKLM\\" + reg_path, "Z:" + reg_file.replace("/", "\\"), "/y")
+    exported = open(reg_file, encoding="utf-16").read() if os.path.exists(reg_file) else ""
+    check('"Directory"="%s"' % folder.replace("\\", "\\\\") in exported,
+          "reg export shows the folder in the install-folder list")
+
+    code, out = wine_tool("uninstaller", "--list")
+    check(("%s 0|||%s" % (full_name, full_name)) in out, "wine uninstaller --list shows our entry")
+
+    unix_programs = os.path.join(prefix, "drive_c", *programs[3:].split("\\"))
+    link = os.path.join(unix_programs, "Kelvash Game.lnk")
+    check(os.path.exists(link), "the Programs shortcut is in Wine's all-users Start menu")
+    info = subprocess.run(["lnkinfo", link], capture_output=True).stdout.decode("utf-8", "replace")
+    check(("%s\\Launcher.exe" % folder).lower() in info.lower(), "lnkinfo shows the launcher as target")
+    tool = subprocess.run(["lnkinfo", os.path.join(unix_programs, "Tool.lnk")],
+                          capture_output=True).stdout.decode("utf-8", "replace")
+    check(("%s\\bin\\tool.exe" % folder).lower() in tool.lower(), "lnkinfo shows the tool's target")
+
+    wine_tool("reg", "delete", entry, "/f")
+    wine_tool("reg", "delete", "HKLM\\" + reg_path, "/f")
+    subprocess.run(["rm", "-rf", unix_programs,
+                    os.path.join(prefix, "drive_c", *folder[3:].split("\\")[:-1])])
+
+sys.exit(1 if failures else 0)

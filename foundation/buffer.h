@@ -51,6 +51,16 @@ public:
 
     bool AppendZeros(uint32_t n);
 
+#ifdef _WIN32
+    // wchar_t is one UTF-16 unit on Windows.
+    void ToWString(std::wstring& out) const
+    {
+        std::u16string units;
+        ToWString(units);
+        out.assign(units.begin(), units.end());
+    }
+#endif
+
     uint32_t Capacity() const { return m_capacity; }
     uint32_t Granularity() const { return m_granularity; }
     void SetGranularity(uint32_t granularity) { m_granularity = granularity; }

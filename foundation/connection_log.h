@@ -44,6 +44,10 @@ public:
     virtual bool OpenW(const char16_t* path);
     virtual bool Close();
 
+#ifdef _WIN32
+    bool OpenW(const wchar_t* path) { return OpenW(reinterpret_cast<const char16_t*>(path)); }
+#endif
+
     bool WriteTitle(const char* title, uint32_t length);
     bool WriteInt(int64_t value);
     bool EndEntry();

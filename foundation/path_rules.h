@@ -1,0 +1,125 @@
+#pragma once
+
+// Path, name and fixed-field rules shared by both programs. Templates over the character
+// type: std::wstring on Windows, std::u16string in the portable tests.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+template <class Ch>
+bool RemoveTrailingBackslash(std::basic_string<Ch>& path)
+{
+    if (path.empty() || path.back() != Ch('\\'))
+        return false;
+    path.pop_back();
+    return true;
+}
+
+// Text before the last "\"; empty when there is none or it is the first character.
+template <class Ch>
+std::basic_string<Ch> GetDirectoryPart(const std::basic_string<Ch>& path)
+{
+    size_t pos = path.rfind(Ch('\\'));
+    if (pos == std::basic_string<Ch>::npos || pos == 0)
+        return std::basic_string<Ch>();
+    return path.substr(0, pos);
+}
+
+// Text after the last "\"; empty when there is none or it is the first character.
+template <class Ch>
+std::basic_string<Ch> GetFileNamePart(const std::basic_string<Ch>& path)
+{
+    size_t pos = path.rfind(Ch('\\'));
+    if (pos == std::basic_string<Ch>::npos || pos == 0)
+        return std::basic_string<Ch>();
+    return path.substr(pos + 1);
+}
+
+// Drops double quotes, turns "/" into "\" and collapses runs of "\". A leading "\\" (a
+// network path) stays.
+template <class Ch>
+void NormalizeFolderPath(std::basic_string<Ch>& path)
+{
+    std::basic_string<Ch> out;
+    out.reserve(path.size());
+    for (Ch c : path) {
+        if (c == Ch('"'))
+            continue;
+        out.push_back(c == Ch('/') ? Ch('\\') : c);
+    }
+    bool network = out.size() >= 2 && out[0] == Ch('\\') && out[1] == Ch('\\');
+    std::basic_string<Ch> collapsed;
+    collapsed.reserve(out.size());
+    for (Ch c : out) {
+        if (c == Ch('\\') && !collapsed.empty() && collapsed.back() == Ch('\\'))
+            continue;
+        collapsed.push_back(c);
+    }
+    if (network)
+        collapsed.insert(collapsed.begin(), Ch('\\'));
+    path.swap(collapsed);
+}
+
+// ".pkg" files are packages of the package kind, ".pkg" and ".bin" files are packages
+// (case-sensitive). False when the path is too short or has no extension.
+bool GetPackageFileKind(const std::string& path, bool& isPackage, bool& isPkg);
+
+// "name", "name Portable", "name (n)" or "name Portable (n)" with n = index + 1.
+template <class Ch>
+std::basic_string<Ch> MakeDisplayName(const std::basic_string<Ch>& name, bool portable, int index)
+{
+    std::basic_string<Ch> result = name;
+    if (portable) {
+        const char* suffix = " Portable";
+        for (const char* p = suffix; *p; ++p)
+            result.push_back(Ch(*p));
+    }
+    if (index >= 1) {
+        char number[32];
+        std::snprintf(number, sizeof(number), " (%d)", index + 1);
+        for (const char* p = number; *p; ++p)
+            result.push_back(Ch(*p));
+    }
+    return result;
+}
+
+// Zero-fills the field, then copies the text when it fits with its terminator.
+template <class Ch>
+void CopyToFixedBuffer(const std::basic_string<Ch>& text, Ch* buffer, size_t capacity)
+{
+    for (size_t i = 0; i < capacity; ++i)
+        buffer[i] = Ch(0);
+    if (capacity == 0 || text.size() > capacity - 1)
+        return;
+    for (size_t i = 0; i < text.size(); ++i)
+        buffer[i] = text[i];
+}
+
+// Replaces every occurrence; inserted text is never searched again. An empty `what`
+// changes nothing.
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with);
+
+// A name that may be joined to a folder as one path component: not empty, not "." or
+// "..", no separators, drive colons, wildcards, quotes or control characters.
+template <class Ch>
+bool IsSinglePathComponent(const std::basic_string<Ch>& name)
+{
+    if (name.empty())
+        return false;
+    bool onlyDots = true;
+    for (Ch c : name) {
+        unsigned long code = static_cast<unsigned long>(c);
+        if (code < 0x20)
+            return false;
+        switch (code) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            return false;
+        default:
+            break;
+        }
+        if (c != Ch('.'))
+            onlyDots = false;
+    }
+    return !onlyDots;
+}

@@ -1,0 +1,288 @@
+#include "foundation/shortcuts_win.h"
+
+#include <vector>
+
+#include "foundation/file_system_win.h"
+#include "foundation/path_rules.h"
+
+namespace {
+
+const DWORD kShellLinkContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER |
+                                CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+const wchar_t kDesktopIni[] = L"Desktop.ini";
+
+// COM for the duration of one call.
+class CComScope {
+public:
+    CComScope() : m_result(::CoInitialize(nullptr)) {}
+    ~CComScope()
+    {
+        if (SUCCEEDED(m_result))
+            ::CoUninitialize();
+    }
+    // A thread already in another apartment model can still use the shell objects.
+    bool IsReady() const { return SUCCEEDED(m_result) || m_result == RPC_E_CHANGED_MODE; }
+
+private:
+    HRESULT m_result;
+};
+
+template <class T>
+class CComRelease {
+public:
+    explicit CComRelease(T* object = nullptr) : m_object(object) {}
+    ~CComRelease()
+    {
+        if (m_object)
+            m_object->Release();
+    }
+    T* Get() const { return m_object; }
+    T** Out() { return &m_object; }
+    T* operator->() const { return m_object; }
+
+private:
+    T* m_object;
+};
+
+bool IsAcceptedSubFolder(const std::wstring& subFolder)
+{
+    return subFolder.empty() || IsSinglePathComponent(subFolder);
+}
+
+std::wstring ShortcutFolder(const std::wstring& special, const std::wstring& subFolder)
+{
+    return subFolder.empty() ? special : special + L"\\" + subFolder;
+}
+
+bool SetFolderIcon(const std::wstring& folder, const std::wstring& iconFile, int iconIndex)
+{
+    using CustomSettingsFn = HRESULT(WINAPI*)(LPSHFOLDERCUSTOMSETTINGS, PCWSTR, DWORD);
+    HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
+    if (!shell)
+        shell = ::LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!shell)
+        return true; // not available: nothing to do
+    FARPROC proc = ::GetProcAddress(shell, "SHGetSetFolderCustomSettingsW");
+    if (!proc)
+        proc = ::GetProcAddress(shell, "SHGetSetFolderCustomSettings");
+    if (!proc)
+        return true;
+    auto customSettings = reinterpret_cast<CustomSettingsFn>(reinterpret_cast<void*>(proc));
+    SHFOLDERCUSTOMSETTINGS settings = {};
+    settings.dwSize = sizeof(settings);
+    settings.dwMask = FCSM_ICONFILE;
+    std::wstring icon = iconFile;
+    settings.pszIconFile = &icon[0];
+    settings.cchIconFile = 0;
+    settings.iIconIndex = iconIndex;
+    return SUCCEEDED(customSettings(&settings, folder.c_str(), FCS_FORCEWRITE));
+}
+
+// A program-menu sub-folder that holds nothing but "Desktop.ini" goes, and then an empty one.
+void RemoveSubFolderIfUnused(const std::wstring& folder)
+{
+    std::wstring ini = folder + L"\\" + kDesktopIni;
+    unsigned long entries = 0;
+    CountFolderEntries(folder, entries);
+    if (::GetFileAttributesW(ini.c_str()) != INVALID_FILE_ATTRIBUTES && entries == 1 &&
+        folder.size() > 3) {
+        ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+        RemoveDirectoryTree(folder);
+    }
+    if (IsDirectory(folder) && IsFolderEmpty(folder))
+        ::RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+
+bool GetSpecialFolderPath(int csidl, std::wstring& path)
+{
+    CComScope com;
+    if (!com.IsReady())
+        return false;
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items)
+        return false;
+    wchar_t buffer[MAX_PATH] = {};
+    BOOL resolved = ::SHGetPathFromIDListW(items, buffer);
+    ::CoTaskMemFree(items);
+    if (!resolved || buffer[0] == 0)
+        return false;
+    path = buffer;
+    return true;
+}
+
+IShellLinkW* CreateShellLink()
+{
+    IShellLinkW* link = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, kShellLinkContext, IID_IShellLinkW,
+                                  reinterpret_cast<void**>(&link))))
+        return nullptr;
+    return link;
+}
+
+bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
+                    const std::wstring& name, int csidl, const std::wstring& subFolder,
+                    int iconIndex, bool folderIcon)
+{
+    if (target.empty() || !IsSinglePathComponent(name) || !IsAcceptedSubFolder(subFolder))
+        return false;
+    CComScope com;
+    if (!com.IsReady())
+        return false;
+    std::wstring special;
+    if (!GetSpecialFolderPath(csidl, special))
+        return false;
+
+    size_t cut = target.rfind(L'\\');
+    if (cut == std::wstring::npos)
+        cut = target.rfind(L'/');
+    std::wstring workingFolder = cut == std::wstring::npos ? std::wstring() : target.substr(0, cut);
+
+    CComRelease<IShellLinkW> link(CreateShellLink());
+    if (!link.Get() || FAILED(link->SetPath(target.c_str())))
+        return false;
+    if (!workingFolder.empty())
+        link->SetWorkingDirectory(workingFolder.c_str());
+    link->SetIconLocation(target.c_str(), iconIndex);
+    if (FAILED(link->SetArguments(arguments.c_str())))
+        return false;
+
+    CComRelease<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out()))))
+        return false;
+    std::wstring folder = ShortcutFolder(special, subFolder);
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    std::wstring path = folder + L"\\" + name + L".lnk";
+    if (FAILED(file->Save(path.c_str(), TRUE)))
+        return false;
+    if (folderIcon && !subFolder.empty())
+        return SetFolderIcon(folder, target, iconIndex);
+    return true;
+}
+
+std::wstring GetShortcutPath(const std::wstring& target, const std::wstring& name, int csidl,
+                             const std::wstring& subFolder)
+{
+    if (target.empty() || !IsSinglePathComponent(name) || !IsAcceptedSubFolder(subFolder))
+        return std::wstring();
+    std::wstring special;
+    if (!GetSpecialFolderPath(csidl, special))
+        return std::wstring();
+    return ShortcutFolder(special, subFolder) + L"\\" + name + L".lnk";
+}
+
+bool DeleteShortcut(const std::wstring& target, const std::wstring& name, int csidl,
+                    const std::wstring& subFolder)
+{
+    if (target.empty() || !IsSinglePathComponent(name) || !IsAcceptedSubFolder(subFolder))
+        return false;
+    CComScope com;
+    if (!com.IsReady())
+        return false;
+    std::wstring special;
+    if (!GetSpecialFolderPath(csidl, special))
+        return false;
+    CComRelease<IShellLinkW> link(CreateShellLink());
+    if (!link.Get() || FAILED(link->SetPath(target.c_str())))
+        return false;
+
+    std::wstring folder = ShortcutFolder(special, subFolder);
+    ::DeleteFileW((folder + L"\\" + name + L".lnk").c_str());
+    if (!subFolder.empty())
+        RemoveSubFolderIfUnused(folder);
+    return true;
+}
+
+void DeleteProductShortcuts(const std::wstring& target, const std::wstring& name,
+                            const std::wstring& subFolder)
+{
+    DeleteShortcut(target, name, CSIDL_DESKTOP, L"");
+    DeleteShortcut(target, name, CSIDL_STARTMENU, L"");
+    DeleteShortcut(target, name, CSIDL_PROGRAMS, subFolder);
+    DeleteShortcut(target, L"Uninstall " + name, CSIDL_PROGRAMS, subFolder);
+}
+
+bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& subFolder)
+{
+    if (target.empty() || !IsAcceptedSubFolder(subFolder))
+        return false;
+    CComScope com;
+    if (!com.IsReady())
+        return false;
+
+    struct Place {
+        int csidl;
+        bool programMenu;
+    };
+    const Place places[] = {{CSIDL_DESKTOP, false},        {CSIDL_COMMON_DESKTOPDIRECTORY, false},
+                            {CSIDL_COMMON_STARTMENU, false}, {CSIDL_STARTMENU, false},
+                            {CSIDL_COMMON_PROGRAMS, true},   {CSIDL_PROGRAMS, true}};
+
+    CComRelease<IShellLinkW> link(CreateShellLink());
+    if (!link.Get())
+        return false;
+    CComRelease<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out()))))
+        return false;
+
+    std::wstring wanted = target;
+    NormalizeFolderPath(wanted);
+    bool lastResult = true;
+    std::vector<std::wstring> emptied;
+    for (const Place& place : places) {
+        std::wstring folder;
+        if (!GetSpecialFolderPath(place.csidl, folder))
+            continue;
+        if (place.programMenu)
+            folder += L"\\" + subFolder;
+        if (folder.empty() || folder.back() != L'\\')
+            folder += L'\\';
+        if (folder.size() <= 3)
+            continue;
+
+        WIN32_FIND_DATAW data;
+        HANDLE find = ::FindFirstFileW((folder + L"*.lnk").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        bool deletedHere = false;
+        do {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            std::wstring path = folder + data.cFileName;
+            lastResult = SUCCEEDED(file->Load(path.c_str(), STGM_READ));
+            if (!lastResult)
+                continue;
+            wchar_t stored[MAX_PATH] = {};
+            if (FAILED(link->GetPath(stored, MAX_PATH, nullptr, 0)))
+                continue;
+            std::wstring storedPath = stored;
+            NormalizeFolderPath(storedPath);
+            if (!storedPath.empty() && ::lstrcmpiW(storedPath.c_str(), wanted.c_str()) == 0 &&
+                ::DeleteFileW(path.c_str()))
+                deletedHere = true;
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+
+        // Only a named sub-folder may go, never the program menu itself.
+        if (deletedHere && place.programMenu && !subFolder.empty()) {
+            std::wstring sub = folder.substr(0, folder.size() - 1);
+            std::wstring ini = folder + kDesktopIni;
+            unsigned long entries = 0;
+            CountFolderEntries(sub, entries);
+            if (::GetFileAttributesW(ini.c_str()) != INVALID_FILE_ATTRIBUTES && entries == 1) {
+                ::SetFileAttributesW(sub.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+                RemoveDirectoryTree(sub);
+            }
+            if (IsFolderEmpty(sub))
+                emptied.push_back(sub);
+        }
+    }
+    for (const std::wstring& folder : emptied)
+        ::RemoveDirectoryW(folder.c_str());
+    ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    return lastResult;
+}

@@ -40,6 +40,17 @@ void QueryInto(HINTERNET handle, DWORD what, CBuffer& out, bool addTwoZeros) {
     }
 }
 
+// The buffer's own growth is exact; a long body would be copied again on every read. Grow by the
+// larger of the block and the data so far (at most 64 MiB at a time) so copies stay few.
+bool EnsureResponseRoom(CBuffer& response, uint32_t wanted) {
+    if (response.FreeSpace() >= wanted) return true;
+    constexpr uint32_t kMaxStep = 64u << 20;
+    const uint64_t step = std::max<uint64_t>(wanted, std::min<uint64_t>(response.Size(), kMaxStep));
+    const uint64_t capacity = static_cast<uint64_t>(response.Size()) + step;
+    if (capacity <= 0xFFFFFFFFull && response.Reserve(static_cast<uint32_t>(capacity))) return true;
+    return response.EnsureFree(wanted);
+}
+
 }  // namespace
 
 bool CRequestHttx::Open() {
@@ -113,7 +124,24 @@ void CRequestHttx::CommitReadBlock() {
     }
 }
 
+namespace {
+
+// Room for an announced body in one allocation, so a long body is not moved while it grows.
+// The announced length comes from the server: it is only a hint, bounded before use.
+void ReserveAnnouncedBody(HINTERNET handle, CBuffer& response) {
+    constexpr DWORD kMaxAnnouncedReserve = 512u << 20;
+    DWORD length = 0;
+    DWORD size = sizeof length;
+    if (response.Size() != 0 ||
+        !HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
+        return;
+    if (length > response.FreeSpace() && length <= kMaxAnnouncedReserve) response.Reserve(length);
+}
+
+}  // namespace
+
 int CRequestHttx::ReadResponse() {
+    if (m_state == eRequest_Sent && m_handle) ReserveAnnouncedBody(static_cast<HINTERNET>(m_handle), m_response);
     if (m_state == eRequest_Sent) m_state = eRequest_Reading;
     if (m_state != eRequest_Reading) {
         m_error = kErrorInvalidHandle;
@@ -127,10 +155,14 @@ int CRequestHttx::ReadResponse() {
         m_error = static_cast<int>(m_readError);
         m_result = kRequestFailed;
     }
+    bool lastReadGotData = false;
     while (m_result == 0) {
         CommitReadBlock();
         DWORD count = 0;
-        if (!InternetQueryDataAvailable(handle, &count, 0, 0)) {
+        if (lastReadGotData && m_readBlock != 0) {
+            // Data came at once: read on without asking first; a read of nothing marks the end.
+            count = m_readBlock;
+        } else if (!InternetQueryDataAvailable(handle, &count, 0, 0)) {
             m_error = static_cast<int>(GetLastError());
             if (m_error != kErrorIoPending) m_result = kRequestFailed;
             break;
@@ -143,7 +175,7 @@ int CRequestHttx::ReadResponse() {
             break;
         }
         const uint32_t wanted = std::max<uint32_t>(count, m_readBlock);
-        if (!m_response.EnsureFree(wanted)) {
+        if (!EnsureResponseRoom(m_response, wanted)) {
             QueryResponseInfo();
             m_error = kErrorInsufficientBuffer;
             m_state = eRequest_Done;
@@ -160,7 +192,8 @@ int CRequestHttx::ReadResponse() {
         m_readPending = true;
         if (InternetReadFileExA(handle, &record, IRF_ASYNC, static_cast<DWORD_PTR>(m_context->ContextValue()))) {
             m_readPending = false;
-            if (record.dwBufferLength != 0) continue;
+            lastReadGotData = record.dwBufferLength != 0;
+            if (lastReadGotData) continue;
             // A synchronous read of nothing: the body has ended.
             CommitReadBlock();
             QueryResponseInfo();

@@ -57,6 +57,12 @@ def make_files(www):
     os.makedirs(os.path.join(www, "gz"))
     os.makedirs(os.path.join(www, "slow"))
     data = bytes((i * 7 + (i >> 8) * 13) & 0xFF for i in range(3 * 1024 * 1024 + 123))
+    big_mb = int(os.environ.get("NET_SERVERS_HUGE_MB", "0"))
+    if big_mb:
+        block = bytes(range(256)) * 4096
+        with open(os.path.join(www, "files", "huge.bin"), "wb") as f:
+            for _ in range(big_mb):
+                f.write(block)
     for rel, blob in (("files/big.bin", data), ("files/small.bin", data[:5000]), ("files/kb.msu", data[:300000]),
                       ("slow/big.bin", data), ("gz/terms.xml", b"<LICENSE>" + b"terms text " * 5000 + b"</LICENSE>"),
                       ("files/update.rxml", b"<update>" + b"x" * 1000 + b"</update>")):

@@ -1,0 +1,124 @@
+// Download throughput of CDownloader from nginx on loopback, against curl measured in the same run
+// by bench/net_download_bench.sh (which starts the servers and passes curl's best time).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_timer.h"
+#include "net/downloader_win.h"
+#include "net/net_transport_win.h"
+#include "net/request_httx.h"
+
+namespace {
+
+class Sink : public IDownloaderNotify {
+public:
+    bool done = false;
+    bool failed = false;
+    uint64_t bytes = 0;
+    void fireCUDFileReceived(CBuffer&) override {}
+    void fireKBPartReceived(int, int) override {}
+    void fireKBReceived(CBuffer&) override {}
+    void fireLicenseReceived(CBuffer&) override {}
+    void fireUpdateXmlReceived(CBuffer&) override {}
+    void fireFilePartReceived(CBuffer& body, bool error) override {
+        bytes = body.Size();
+        failed = error;
+        done = true;
+    }
+    void fireFileReceived() override {}
+    void fireBytesReceived(int, bool) override {}
+    void fireAffiliateReceived() override {}
+    void fireNetError(int, int error, int status, const std::string&) override {
+        std::printf("download failed: error %d, status %d\n", error, status);
+        failed = true;
+        done = true;
+    }
+};
+
+// Records the read block of every progress report (transport thread).
+class MeasuredDownloader : public CDownloader {
+public:
+    std::vector<uint32_t> blocks;
+    void OnRequestProgress(NetEx::CRequestHttx* request) override {
+        if (blocks.empty() || blocks.back() != request->GetBlockSize()) blocks.push_back(request->GetBlockSize());
+        CDownloader::OnRequestProgress(request);
+    }
+};
+
+LRESULT CALLBACK UiProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    CDownloader* d = reinterpret_cast<CDownloader*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    if (d && m == eWindowsMessage_RequestDone) return d->OnRequestDoneMessage(), 0;
+    if (d && m == eWindowsMessage_DownloadBytes) return d->OnDownloadBytes(lp), 0;
+    if (d && m == eWindowsMessage_TransportError) return d->OnTransportErrorMessage(), 0;
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+}  // namespace
+
+int main() {
+    const char* port = std::getenv("NET_TEST_PORT_NGINX");
+    const char* curlSeconds = std::getenv("NET_BENCH_CURL_SECONDS");
+    const char* sizeText = std::getenv("NET_BENCH_SIZE");
+    if (!port || !curlSeconds || !sizeText) {
+        std::printf("needs its servers and curl's time: run bench/net_download_bench.sh <this program>\n");
+        return 0;
+    }
+    const int size = std::atoi(sizeText);
+    NetEx::CNetTransport transport;
+    if (!transport.Start(5000)) return 1;
+    NetEx::TransportSettings settings;
+    settings.agent = "LauncherBench/1.0";
+    if (!transport.OpenSession(settings)) return 1;
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &UiProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NetBenchUi";
+    RegisterClassW(&wc);
+    HWND ui = CreateWindowExW(0, L"NetBenchUi", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+
+    Sink sink;
+    bool ok = true;
+    std::vector<uint32_t> firstBlocks;
+    double ours = 0;
+    {
+        MeasuredDownloader downloader;
+        downloader.SetTransport(&transport);
+        downloader.SetNotify(&sink);
+        downloader.SetUiWindow(ui);
+        downloader.SetContextName("CLogic thread");
+        downloader.SetServerUrl(std::string("http://127.0.0.1:") + port);
+        SetWindowLongPtrW(ui, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&downloader));
+        ours = bench::BestSeconds(
+            [&] {
+                sink = Sink();
+                downloader.blocks.clear();
+                downloader.DownloadUpdate("/files/huge.bin", 0, size);
+                MSG message;
+                while (!sink.done && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+                ok = ok && !sink.failed && sink.bytes == static_cast<uint64_t>(size);
+                if (firstBlocks.empty()) firstBlocks = downloader.blocks;
+            },
+            3);
+        downloader.Detach(5000);
+        SetWindowLongPtrW(ui, GWLP_USERDATA, 0);
+    }
+    transport.PostQuit();
+    transport.Stop(5000);
+    DestroyWindow(ui);
+    if (!ok) {
+        std::printf("download did not deliver %d bytes\n", size);
+        return 1;
+    }
+    std::printf("read block growth (bytes):");
+    for (size_t i = 0; i < firstBlocks.size() && i < 16; ++i) std::printf(" %u", firstBlocks[i]);
+    std::printf("%s\n", firstBlocks.size() > 16 ? " ..." : "");
+    bench::ReportRatio("download of 256 MiB over loopback", static_cast<uint64_t>(size), ours, std::atof(curlSeconds),
+                       "curl");
+    return 0;
+}

@@ -93,10 +93,16 @@ uint32_t CBuffer::Append(const void* bytes, uint32_t n)
     if (m_capacity - m_size < n) {
         if (n > UINT32_MAX - m_size)
             return 0;
+        // The source may lie inside this buffer, whose storage the growth replaces.
+        const uint8_t* source = static_cast<const uint8_t*>(bytes);
+        bool inside = m_data && source >= m_data && source < m_data + m_capacity;
+        size_t offset = inside ? static_cast<size_t>(source - m_data) : 0;
         if (!Reserve(m_size + n))
             return 0;
+        if (inside)
+            bytes = m_data + offset;
     }
-    std::memcpy(m_data + m_size, bytes, n);
+    std::memmove(m_data + m_size, bytes, n);
     m_size += n;
     return n;
 }

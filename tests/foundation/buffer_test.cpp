@@ -43,6 +43,15 @@ TEST(BufferTest, ConstructionAndExactGrowth)
     EXPECT_EQ(Text(b), "abcde");
 }
 
+TEST(BufferTest, AppendOfItsOwnBytesSurvivesGrowth)
+{
+    CBuffer b = Filled("abc");
+    EXPECT_EQ(b.Append(b.Data(), b.Size()), 3u);
+    EXPECT_EQ(Text(b), "abcabc");
+    EXPECT_EQ(b.Append(b.Data() + 4, 2), 2u);
+    EXPECT_EQ(Text(b), "abcabcbc");
+}
+
 TEST(BufferTest, GranularityRoundsGrowthUp)
 {
     CBuffer b;

@@ -292,7 +292,7 @@ bool CCheckerCore::BuildDownloadList() {
   int counter = 0;
   for (const auto& item : m_description.files) {
     if (Stopped()) return true;
-    if (++counter % 10 == 0) YieldProcessor();
+    if (++counter % 10 == 0) GiveUpTimeSlice();
     const std::u16string& name = item.first;
     const FileEntry& entry = item.second;
     if (entry.packType == ptExt &&
@@ -389,7 +389,7 @@ bool CCheckerCore::CheckInstalledFiles() {
   int counter = 0;
   for (const auto& item : m_previousFiles) {
     if (Stopped()) return true;
-    if (++counter % 10 == 0) YieldProcessor();
+    if (++counter % 10 == 0) GiveUpTimeSlice();
     const std::u16string full = m_installFolder + u"\\" + item.first;
     uint32_t crc = 0;
     int64_t size = 0;
@@ -429,7 +429,7 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
   if (!ListLocalFolder(folder, entries)) return;
   for (const LocalFolderEntry& entry : entries) {
     if (Stopped()) return;
-    if (++counter % 10 == 0) YieldProcessor();
+    if (++counter % 10 == 0) GiveUpTimeSlice();
     const std::u16string name = LowerAsciiLetters(entry.name);
     const std::u16string full = folder + u"\\" + entry.name;
     const std::u16string relative =

@@ -108,7 +108,7 @@ class CCheckerCore : public CAddPkg {
   // 0 and the image CRC, or an error number.
   virtual uint32_t RunningLauncherCrc(uint32_t& crc) = 0;
   // Gives up the processor during long walks.
-  virtual void YieldProcessor() {}
+  virtual void GiveUpTimeSlice() {}
 
  private:
   void ResetResults();

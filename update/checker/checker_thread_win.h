@@ -34,7 +34,7 @@ class CCheckerThread : public CThread, public CCheckerCore {
   std::string RunningLauncherVersion() override;
   int64_t RunningLauncherSize() override;
   uint32_t RunningLauncherCrc(uint32_t& crc) override;
-  void YieldProcessor() override { Sleep(0); }
+  void GiveUpTimeSlice() override { Sleep(0); }
 
  private:
   HWND m_owner = nullptr;

@@ -280,8 +280,9 @@ TEST_F(CheckerTest, BadDescriptionsAndNewLauncher) {
     checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
     const std::vector<int> posts = Run(checker);
     EXPECT_EQ(posts.back(), c.newLauncher ? crNewLauncher : crFinished) << c.version;
-    if (c.newLauncher)
+    if (c.newLauncher) {
       EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [new launcher available]");
+    }
   }
   // A given CRC must match the running launcher's image CRC.
   TestChecker checker;

@@ -241,6 +241,24 @@ TEST_F(CheckerTest, FreshInstallFolderKeepsUserFiles) {
   }
 }
 
+TEST_F(CheckerTest, CleanupNeverFollowsLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "junctions are made by the foundation tests; here only the host build links";
+#else
+  TempFolder outside;
+  PutFile(outside / u"keep.txt", "not ours");
+  const std::string link = folder.native() + "/linked";
+  ASSERT_EQ(symlink(outside.native().c_str(), link.c_str()), 0);
+  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+  TestChecker checker;
+  checker.SetInstallationRegistered(true);
+  checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+  Run(checker);
+  EXPECT_TRUE(LocalFileExists(outside / u"keep.txt"));
+  EXPECT_TRUE(IsLocalFolder(folder / u"linked"));
+#endif
+}
+
 TEST_F(CheckerTest, StopWhileWaitingPostsNothingMore) {
   const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
   TestChecker checker;

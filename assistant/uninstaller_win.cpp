@@ -7,6 +7,7 @@
 #include "assistant/wide_text_win.h"
 #include "foundation/file_helpers_win.h"
 #include "foundation/shortcuts_win.h"
+#include "update/data/app_list.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -16,6 +16,10 @@ void SetField(char16_t* field, size_t capacity, const std::wstring& text)
 TestProduct::TestProduct()
 {
     id = UniqueName(L"p");
+    // The outside checks hand back the product an earlier run kept.
+    wchar_t reuse[16] = {};
+    if (GetEnvironmentVariableW(L"KELVASH_REUSE_ID", reuse, 16) > 0)
+        id = reuse;
     root = L"C:\\KelvashTests\\" + id;
     folder = root + L"\\Game";
     regPath = L"SOFTWARE\\KelvashTest\\" + id;

@@ -145,6 +145,19 @@ TEST(AssistantInstall, GetRightsOnlyForARegisteredInstallation)
     EXPECT_NE(KeyDaclSddl(p.regPath).find(L"(A;OICI;GA;;;" + CurrentUserSidString() + L")"), std::wstring::npos);
 }
 
+TEST(AssistantInstall, GroupOrOtherAccountIsNeverMadeOwner)
+{
+    TestProduct p;
+    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), 0);
+    std::wstring before = KeyDaclSddl(p.regPath);
+    for (const wchar_t* account : {L"Everyone", L"BUILTIN\\Users", L"NT AUTHORITY\\SYSTEM"}) {
+        AssistantCommandRecord record = p.Record(eLauncherCmd_GetRights);
+        SetText(record.chUserName, account);
+        EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, record, {}), CntMakeSD) << Narrow(account);
+    }
+    EXPECT_EQ(KeyDaclSddl(p.regPath), before);
+}
+
 // The install-folder list is writable by the user; its entries alone prove nothing.
 TEST(AssistantAttack, ListedSystemFolderIsNeverActedOn)
 {

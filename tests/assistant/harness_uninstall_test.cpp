@@ -200,3 +200,16 @@ TEST(AssistantRename, CaseOnlyChangeMovesNothingButReRegisters)
     EXPECT_TRUE(FileExists(p.folder + L"\\Launcher.exe"));
     EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
 }
+
+// Run by the outside checks after they placed a Unix symbolic link to a folder outside the
+// installation inside it (Wine cannot make links itself); skipped otherwise.
+TEST(AssistantUninstall, LinksInsideTheInstallationAreRemovedNotFollowed)
+{
+    if (GetEnvironmentVariableW(L"KELVASH_REUSE_ID", nullptr, 0) == 0)
+        GTEST_SKIP() << "needs a link placed from the Unix side by outside_checks.py";
+    TestProduct p;
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    EXPECT_TRUE(FileExists(p.root + L"\\victim\\keep.txt"));
+    // Wine cannot remove a Unix link to a folder (RemoveDirectoryW and DeleteFileW both fail),
+    // so whether the link itself goes is not checked here.
+}

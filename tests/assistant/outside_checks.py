@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-build, test_exe = sys.argv[1], sys.argv[2]
+build, test_exe, uninstall_exe = sys.argv[1], sys.argv[2], sys.argv[3]
 source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 wine_run = os.path.join(source, "scripts", "wine-run.sh")
 prefix = os.path.join(build, "wineprefix")
@@ -68,6 +68,30 @@ with tempfile.TemporaryDirectory() as work:
     tool = subprocess.run(["lnkinfo", os.path.join(unix_programs, "Tool.lnk")],
                           capture_output=True).stdout.decode("utf-8", "replace")
     check(("%s\\bin\\tool.exe" % folder).lower() in tool.lower(), "lnkinfo shows the tool's target")
+
+    # A link to a folder outside the installation, made from the Unix side: the uninstall leaves
+    # the folder it points to alone.
+    unix_root = os.path.join(prefix, "drive_c", *folder[3:].split("\\")[:-1])
+    unix_folder = os.path.join(unix_root, folder.split("\\")[-1])
+    victim = os.path.join(unix_root, "victim")
+    os.makedirs(victim, exist_ok=True)
+    with open(os.path.join(victim, "keep.txt"), "w") as f:
+        f.write("keep")
+    with open(os.path.join(unix_folder, "Launcher.exe"), "w") as f:
+        f.write("MZ")
+    os.symlink(victim, os.path.join(unix_folder, "link"))
+    env["KELVASH_REUSE_ID"] = product_id
+    env["KELVASH_KEEP_STATE"] = "Z:" + os.path.join(work, "second.txt").replace("/", "\\")
+    run = subprocess.run([wine_run, uninstall_exe,
+                          "--gtest_filter=AssistantUninstall.LinksInsideTheInstallationAreRemovedNotFollowed"],
+                         env=env, capture_output=True)
+    del env["KELVASH_REUSE_ID"]
+    del env["KELVASH_KEEP_STATE"]
+    check(run.returncode == 0 and b"[  PASSED  ] 1 test" in run.stdout, "uninstall with a link inside")
+    check(os.path.exists(os.path.join(victim, "keep.txt")), "the linked folder outside keeps its file")
+    os.remove(os.path.join(unix_folder, "link"))  # Wine cannot remove it (see the test)
+    code, out = wine_tool("uninstaller", "--list")
+    check(("%s 0|||" % full_name) not in out, "wine uninstaller --list no longer shows the entry")
 
     wine_tool("reg", "delete", entry, "/f")
     wine_tool("reg", "delete", "HKLM\\" + reg_path, "/f")

@@ -354,6 +354,7 @@ TEST_F(CheckerTest, FastCheckComparesWithPreviousDescriptionOnly) {
   ASSERT_EQ(checker.NeededFiles().size(), 1u);
   EXPECT_EQ(checker.NeededFiles()[0].first, u"game.exe");
   EXPECT_FALSE(checker.IsRunnable());
+  EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [cmd - fast check]");
   // Without a previous description the fast flag is cleared and the disk is read.
   TestChecker noPrevious;
   noPrevious.InitFast(folder.path(), u"Launcher.exe", "en", next, "", &queue);

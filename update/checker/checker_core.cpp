@@ -386,6 +386,9 @@ bool CCheckerCore::CheckInstalledFiles() {
   if (!SameMajorMinorVersion(RootAttribute(m_newDocument.get(), "clientVersion"),
                              RootAttribute(m_previousDocument.get(), "clientVersion")))
     return false;
+  // A fast check never counts the client as runnable, so it does not read the installed files
+  // only to choose between two run-blocker texts.
+  if (m_fast) return true;
   int counter = 0;
   for (const auto& item : m_previousFiles) {
     if (Stopped()) return true;

@@ -80,11 +80,17 @@ bool CRequestHttx::Send() {
     HINTERNET handle = static_cast<HINTERNET>(m_handle);
     DWORD timeout = static_cast<DWORD>(m_timeout != 0 ? m_timeout : (m_context ? m_context->GetTimeout() : 0));
     for (DWORD option : kTimeoutOptions) InternetSetOptionA(handle, option, &timeout, sizeof timeout);
-    if (m_securityFlags != 0) {
+    // Certificate errors are never ignored, whatever a caller asks for.
+    constexpr uint32_t kIgnoreFlags = SECURITY_FLAG_IGNORE_REVOCATION | SECURITY_FLAG_IGNORE_UNKNOWN_CA |
+                                      SECURITY_FLAG_IGNORE_WRONG_USAGE | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
+                                      SECURITY_FLAG_IGNORE_CERT_DATE_INVALID | SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP |
+                                      SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+    const uint32_t securityFlags = m_securityFlags & ~kIgnoreFlags;
+    if (securityFlags != 0) {
         DWORD flags = 0;
         DWORD size = sizeof flags;
         InternetQueryOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
-        flags |= m_securityFlags;
+        flags |= securityFlags;
         InternetSetOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
     const BOOL sent = HttpSendRequestA(handle, m_headers.Size() ? reinterpret_cast<const char*>(m_headers.Data()) : nullptr,

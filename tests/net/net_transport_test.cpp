@@ -602,3 +602,64 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads) {
     }
     EXPECT_TRUE(PumpUntil([] { return ParkedRequestCount() == 0; }, 5000));
 }
+
+// ---- without servers
+
+TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted) {
+    CNetTransport transport;
+    CollectingClient client;
+    client.SetTransport(&transport);
+    CRequestHttx* request = nullptr;
+    EXPECT_FALSE(client.NewRequest(request, nullptr));  // no session
+    EXPECT_FALSE(client.SendRequest(new CRequestHttx));
+    EXPECT_FALSE(client.Detach(100));  // no thread
+
+    ASSERT_TRUE(transport.Start(5000));
+    EXPECT_FALSE(client.SendRequest(new CRequestHttx));  // thread, but no session
+    TransportSettings settings;
+    ASSERT_TRUE(transport.OpenSession(settings));
+    EXPECT_FALSE(transport.OpenSession(settings));  // already open
+    ASSERT_TRUE(client.NewRequest(request, nullptr));
+    request->SetIds(0, 9);
+    CRequestHttx* copy = nullptr;
+    ASSERT_TRUE(client.NewRequest(copy, request));
+    EXPECT_EQ(9, copy->GetRequestId());
+    delete request;
+    // A request for a context that does not exist comes back as "not found".
+    ASSERT_TRUE(client.SendRequest(copy));
+    ASSERT_TRUE(PumpUntil([&] { return client.Count() >= 1; }, 5000));
+    ASSERT_EQ(1u, client.errors.size());
+    EXPECT_EQ(eNetError_ContextNotFound, client.errors[0].kind);
+    EXPECT_EQ(9, client.errors[0].requestId);
+    EXPECT_TRUE(client.Detach(5000));
+    transport.PostQuit();
+    EXPECT_TRUE(transport.Stop(5000));
+    EXPECT_FALSE(client.Detach(100));  // the thread has ended
+}
+
+TEST(NetClientWithoutSession, DuplicateContextFailsWith12036) {
+    CNetTransport transport;
+    ASSERT_TRUE(transport.Start(5000));
+    TransportSettings settings;
+    ASSERT_TRUE(transport.OpenSession(settings));
+    {
+        CollectingClient client;
+        client.SetTransport(&transport);
+        for (int i = 0; i < 2; ++i) {
+            CContextHttx* context = nullptr;
+            ASSERT_TRUE(transport.NewContext(&client, context));
+            context->Setup(3, nullptr, "http://127.0.0.1:9", 1000, 8192);
+            ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext, reinterpret_cast<WPARAM>(&client),
+                                              reinterpret_cast<LPARAM>(context)));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return client.Count() >= 1; }, 5000));
+        ASSERT_EQ(1u, client.errors.size());
+        EXPECT_EQ(eNetError_ContextCreation, client.errors[0].kind);
+        EXPECT_EQ(12036, client.errors[0].error);
+        EXPECT_EQ(3, client.errors[0].contextId);
+        EXPECT_EQ(kNoRequestId, client.errors[0].requestId);
+        EXPECT_TRUE(client.Detach(5000));
+    }
+    transport.PostQuit();
+    EXPECT_TRUE(transport.Stop(5000));
+}

@@ -139,7 +139,7 @@ void CCheckerCore::Report(int result) {
 }
 
 int CCheckerCore::LastResult() const {
-  std::lock_guard<std::mutex> hold(const_cast<std::mutex&>(m_lock));
+  std::lock_guard<std::mutex> hold(m_lock);
   return m_lastResult;
 }
 

@@ -138,7 +138,7 @@ class CCheckerCore : public CAddPkg {
   std::set<std::u16string> m_chosenApps;
 
   // Control.
-  std::mutex m_lock;
+  mutable std::mutex m_lock;
   std::condition_variable m_wake;
   std::atomic<bool> m_stop{false};
   bool m_released = false;

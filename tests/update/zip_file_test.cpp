@@ -246,6 +246,35 @@ TEST(ZipFile, DeclaredSizesMustMatchWhatComesOut)
     }
 }
 
+TEST(ZipFile, LargeDeflatedMembersPassThroughInPieces)
+{
+    // Barely compressible data, so the packed stream spans several read pieces.
+    std::vector<uint8_t> data(1500000);
+    uint32_t x = 12345;
+    for (auto& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    const std::vector<uint8_t> packed = Deflate(data);
+    ASSERT_GT(packed.size(), 1000000u);
+    Member m;
+    m.data = packed;
+    m.centralSize = static_cast<uint32_t>(data.size());
+    std::vector<uint8_t> out;
+    ASSERT_EQ(ExtractOnly(BuildZip({m}), out), kZipOk);
+    EXPECT_TRUE(out == data);
+
+    m.data.resize(packed.size() - 1000); // cut in the last piece
+    EXPECT_EQ(ExtractOnly(BuildZip({m}), out), kZipFormatError);
+    m.data.resize(300000); // cut after the first piece
+    EXPECT_EQ(ExtractOnly(BuildZip({m}), out), kZipFormatError);
+    m.data = packed;
+    m.data[packed.size() / 2] ^= 0xFF; // damaged in the middle
+    m.data[packed.size() / 2 + 1] ^= 0xFF;
+    const uint32_t damaged = ExtractOnly(BuildZip({m}), out);
+    EXPECT_TRUE(damaged == kZipFormatError || out != data);
+}
+
 TEST(ZipFile, PackedDataBeyondTheArchiveIsRefusedBeforeAllocation)
 {
     Member m;

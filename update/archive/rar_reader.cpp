@@ -273,7 +273,7 @@ bool RarReader::UnpackEntry(const RarBlock& block)
     // split across volumes are never whole here.
     if (block.flags & (kRarFileEncrypted | kRarFileSplitBefore | kRarFileSplitAfter))
         return false;
-    if (block.unpackedSize > kMaxEntrySize || block.packedSize > static_cast<uint64_t>(m_archiveSize))
+    if (block.unpackedSize > m_maxEntrySize || block.packedSize > static_cast<uint64_t>(m_archiveSize))
         return false;
     const int64_t dataStart = block.nextPosition - static_cast<int64_t>(block.packedSize);
     if (block.nextPosition > m_archiveSize || dataStart < block.position || !SeekTo(dataStart))

@@ -39,6 +39,8 @@ public:
 
     // Entries larger than this fail like damaged ones.
     static const uint64_t kMaxEntrySize = 0x7FFFFFFF;
+    // Lowers the limit, for callers that know their entries are small.
+    void SetMaxEntrySize(uint64_t size) { m_maxEntrySize = size < kMaxEntrySize ? size : kMaxEntrySize; }
 
 private:
     enum class HeaderResult { kBlock, kEnd, kBroken };
@@ -61,6 +63,7 @@ private:
     int64_t m_nextBlock = 0;
     int m_extractedCount = 0;
     int m_entryCount = 0;
+    uint64_t m_maxEntrySize = kMaxEntrySize;
     std::string m_currentName;
     std::u16string m_currentNameW;
     CBuffer m_output;

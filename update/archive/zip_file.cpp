@@ -209,31 +209,50 @@ uint32_t CZipFile::ExtractDeflated(uint32_t packedSize, uint32_t size, void* buf
 {
     if (size == 0)
         return kZipOk;
-    // Bound the temporary copy by what the stream still holds.
     if (packedSize == 0 || packedSize > RemainingBytes())
         return kZipFormatError;
 
-    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[packedSize]);
-    if (!packed || !m_stream->Read(packed.get(), static_cast<int32_t>(packedSize)))
+    // The packed data passes through a small buffer instead of a copy of its whole size.
+    const uint32_t kChunk = 256u << 10;
+    const uint32_t chunkSize = packedSize < kChunk ? packedSize : kChunk;
+    std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkSize]);
+    if (!chunk)
         return kZipFormatError;
 
     z_stream z;
     std::memset(&z, 0, sizeof(z));
     if (inflateInit2(&z, -15) != Z_OK)
         return kZipFormatError;
-    z.next_in = packed.get();
-    z.avail_in = packedSize;
     z.next_out = static_cast<Bytef*>(buffer);
     z.avail_out = size;
-    const int result = inflate(&z, Z_FINISH);
+    uint32_t left = packedSize;
+    int result = Z_OK;
+    bool readFailed = false;
+    for (;;) {
+        if (z.avail_in == 0 && left > 0) {
+            const uint32_t n = left < chunkSize ? left : chunkSize;
+            if (!m_stream->Read(chunk.get(), static_cast<int32_t>(n))) {
+                readFailed = true;
+                break;
+            }
+            left -= n;
+            z.next_in = chunk.get();
+            z.avail_in = n;
+        }
+        result = inflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            break; // the end of the stream, or damaged data
+        if (z.avail_out == 0 || (z.avail_in == 0 && left == 0))
+            break; // the buffer is full, or the input is used up
+        if (result == Z_BUF_ERROR && z.avail_in != 0)
+            break; // no progress possible
+    }
     const uLong produced = z.total_out;
-    const uInt outLeft = z.avail_out;
     inflateEnd(&z);
+    if (readFailed)
+        return kZipFormatError;
     // A buffer filled to the declared size is success even when the stream goes on; a stream
     // that ends early, or runs out of input, is not.
-    if (result == Z_STREAM_END && produced == size)
-        return kZipOk;
-    if (result == Z_BUF_ERROR && outLeft == 0)
-        return kZipOk;
-    return kZipFormatError;
+    const bool usable = result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR;
+    return usable && produced == size ? kZipOk : kZipFormatError;
 }

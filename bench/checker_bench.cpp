@@ -2,6 +2,7 @@
 // the same run. Usage: bench_checker [files] [total MiB]   (default 10000 files, 2048 MiB)
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -126,7 +127,6 @@ int main(int argc, char** argv) {
     }
   };
   reference();  // warm the cache
-  const double referenceSeconds = bench::BestSeconds(reference, 3);
 
   size_t needed = 0;
   const auto fullCheck = [&] {
@@ -135,7 +135,13 @@ int main(int argc, char** argv) {
     checker.RunCheck();
     needed = checker.NeededFiles().size();
   };
-  const double checkSeconds = bench::BestSeconds(fullCheck, 3);
+  // Alternate the two so that load from elsewhere on the machine falls on both alike.
+  double referenceSeconds = 1e30;
+  double checkSeconds = 1e30;
+  for (int round = 0; round < 4; ++round) {
+    referenceSeconds = std::min(referenceSeconds, bench::BestSeconds(reference, 1));
+    checkSeconds = std::min(checkSeconds, bench::BestSeconds(fullCheck, 1));
+  }
 
   const auto fastCheck = [&] {
     BenchChecker checker;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const size_t kCrcChunk = 256 * 1024;
+const size_t kCrcChunk = 1024 * 1024;
 const int32_t kIncrementLimit = 1000000000;
 
 bool ParseDocument(tinyxml2::XMLDocument& document, const std::string& text) {

@@ -400,6 +400,21 @@ TEST_F(CheckerTest, UnchosenExtraApplicationIsNeitherQueuedNorDeleted) {
   EXPECT_TRUE(Exists("tool\\tool.exe"));
 }
 
+TEST_F(CheckerTest, AddPackageModeChecksOnlyTheNamedAddPacks) {
+  PutFile(folder / u"stray.bin", "user data");
+  PutFile(folder / u"addpkg.dat", std::string(128, '\0'));
+  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""},
+                                    {"add", "Music.pkg", 7, {{"music\a.ogg", "a"}}, ""},
+                                    {"add", "Voice.pkg", 9, {{"voice\b.ogg", "b"}}, ""}});
+  TestChecker checker;
+  checker.SetInstallationRegistered(true);
+  checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+  checker.InitAddPackages(folder.path(), xml, &queue, {u"Voice.pkg"});
+  EXPECT_EQ(Run(checker).back(), crFinished);
+  EXPECT_EQ(QueueNames(), (std::vector<std::string>{"Voice.pkg"}));
+  EXPECT_TRUE(Exists("stray.bin"));  // not runnable in add-package mode: no cleanup
+}
+
 TEST_F(CheckerTest, SecondCheckStartsFromEmptyResults) {
   const std::string info = "<INFO lang=\"en\"><NAME>Tool</NAME><EXEC>tool.exe</EXEC></INFO>";
   const std::string xml = Describe({{"ext", "Tool.pkg", 5, {{"tool.exe", "t"}}, info},

@@ -359,7 +359,7 @@ TEST(RarReader, CompressedEntryWithAbsurdSizeFailsWithoutHoldingIt)
     RarReader reader;
     ASSERT_TRUE(reader.Open(StreamOf(writer.Finish())));
     EXPECT_FALSE(reader.ExtractNext());
-    EXPECT_LT(reader.Output().Capacity(), 64u << 20);
+    EXPECT_LE(reader.Output().Capacity(), 256u << 20); // never the 2 GiB it states
 
     options.declaredSize = 0x100000000LL; // beyond what an entry may hold
     Rar4StoreWriter large;

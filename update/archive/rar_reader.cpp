@@ -15,10 +15,12 @@ const uint8_t kStoredMethod15 = 0x30;
 const uint8_t kStoredMethod14 = 0;
 // Encryption versions above this one came with RAR 5.0.
 const uint8_t kMaxEncryptVersion = 36;
-// Output for compressed data is reserved up front only up to this ratio; beyond it the
-// buffer grows as the data really comes.
+// Output for compressed data is reserved up front up to the larger of a fixed size and a
+// ratio to the packed size; beyond that the buffer grows as the data really comes, so a
+// small archive that states a huge size does not get its memory before it delivers.
 const uint64_t kReserveRatio = 64;
 const uint64_t kReserveSlack = 16u << 20;
+const uint64_t kReserveAlways = 256u << 20;
 
 uint16_t Checksum14(const uint8_t* data, uint32_t size)
 {
@@ -291,6 +293,8 @@ bool RarReader::UnpackEntry(const RarBlock& block)
     }
 
     uint64_t reserve = block.packedSize * kReserveRatio + kReserveSlack;
+    if (reserve < kReserveAlways)
+        reserve = kReserveAlways;
     if (reserve > size)
         reserve = size;
     if (!m_output.EnsureFree(static_cast<uint32_t>(reserve)))

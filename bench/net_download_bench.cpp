@@ -1,6 +1,7 @@
 // Download throughput of CDownloader from nginx on loopback, against curl measured in the same run
 // by bench/net_download_bench.sh (which starts the servers and passes curl's best time).
 #include <windows.h>
+#include <wininet.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +57,34 @@ LRESULT CALLBACK UiProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (d && m == eWindowsMessage_DownloadBytes) return d->OnDownloadBytes(lp), 0;
     if (d && m == eWindowsMessage_TransportError) return d->OnTransportErrorMessage(), 0;
     return DefWindowProcW(w, m, wp, lp);
+}
+
+// The same body read by plain blocking WinINet calls into one fresh buffer: what the platform
+// allows for a body kept in memory, apart from the transport's own work.
+double PlainWinInetSeconds(const char* port, int size) {
+    HINTERNET session = InternetOpenA("LauncherBench/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET connection = InternetConnectA(session, "127.0.0.1", static_cast<INTERNET_PORT>(std::atoi(port)), nullptr,
+                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    const double seconds = bench::BestSeconds(
+        [&] {
+            HINTERNET request = HttpOpenRequestA(connection, "GET", "/files/huge.bin", nullptr, nullptr, nullptr,
+                                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+            HttpSendRequestA(request, nullptr, 0, nullptr, 0);
+            std::vector<char> body;
+            body.reserve(static_cast<size_t>(size));
+            body.resize(static_cast<size_t>(size));
+            DWORD got = 0;
+            size_t total = 0;
+            while (total < body.size() &&
+                   InternetReadFile(request, &body[total], static_cast<DWORD>(std::min<size_t>(4u << 20, body.size() - total)), &got) &&
+                   got)
+                total += got;
+            InternetCloseHandle(request);
+        },
+        3);
+    InternetCloseHandle(connection);
+    InternetCloseHandle(session);
+    return seconds;
 }
 
 }  // namespace
@@ -115,6 +144,9 @@ int main() {
         std::printf("download did not deliver %d bytes\n", size);
         return 1;
     }
+    const double plain = PlainWinInetSeconds(port, size);
+    std::printf("plain blocking WinINet into memory: %.1f MB/s (ours / plain: %.3f)\n",
+                bench::MegabytesPerSecond(static_cast<uint64_t>(size), plain), plain / ours);
     std::printf("read block growth (bytes):");
     for (size_t i = 0; i < firstBlocks.size() && i < 16; ++i) std::printf(" %u", firstBlocks[i]);
     std::printf("%s\n", firstBlocks.size() > 16 ? " ..." : "");

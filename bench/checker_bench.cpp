@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   // Sizes vary from a few bytes to twice the mean, so the folder has small and large files.
   const int64_t mean = totalMiB * 1024 * 1024 / files;
   std::vector<Item> items;
-  std::string buffer(static_cast<size_t>(mean * 2 + 1), '\0');
+  // Files are written from one 1 MiB pattern, so the peak memory shown is the checker's.
+  std::string buffer(1024 * 1024, '\0');
   for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<char>((i * 2654435761u) >> 11);
   uint64_t totalBytes = 0;
   std::string xml = "<UPDATE modification=\"m\" clientVersion=\"1.0.0.0\"><PACK type=\"full\" "
@@ -97,11 +98,19 @@ int main(int argc, char** argv) {
     if (i % 100 == 0) MakeSubfolder(folder + u"\\d" + Utf8ToU16(std::to_string(i / 100)));
     Item item;
     item.name = u"d" + Utf8ToU16(std::to_string(i / 100)) + u"\\f" + Utf8ToU16(std::to_string(i)) + u".bin";
-    item.size = (static_cast<int64_t>(i) * 7919 % (mean * 2)) + 1;
+    item.size = mean * 2 * ((static_cast<int64_t>(i) * 7919) % 1000 + 1) / 1000;
     buffer[0] = static_cast<char>(i);
-    item.crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(item.size)));
-    if (!WriteLocalFile(folder + u"\\" + item.name, buffer.data(), static_cast<size_t>(item.size))) {
+    const std::u16string path = folder + u"\\" + item.name;
+    uLong crc = crc32(0, nullptr, 0);
+    bool written = WriteLocalFile(path, nullptr, 0);
+    for (int64_t done = 0; written && done < item.size;) {
+      const size_t part = static_cast<size_t>(std::min<int64_t>(item.size - done, buffer.size()));
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(part));
+      written = AppendLocalFile(path, buffer.data(), part);
+      done += static_cast<int64_t>(part);
+    }
+    item.crc = static_cast<uint32_t>(crc);
+    if (!written) {
       std::printf("cannot write the test files\n");
       return 1;
     }
@@ -112,7 +121,7 @@ int main(int argc, char** argv) {
   }
   xml += "</PACK></UPDATE>";
 
-  std::unique_ptr<uint8_t[]> chunk(new uint8_t[256 * 1024]);
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[1024 * 1024]);
   size_t mismatches = 0;
   const auto reference = [&] {
     mismatches = 0;
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
       if (!reader.Open(folder + u"\\" + item.name)) continue;
       uLong crc = crc32(0, nullptr, 0);
       int64_t n;
-      while ((n = reader.Read(chunk.get(), 256 * 1024)) > 0)
+      while ((n = reader.Read(chunk.get(), 1024 * 1024)) > 0)
         crc = crc32(crc, chunk.get(), static_cast<uInt>(n));
       if (crc != item.crc) ++mismatches;
     }

@@ -332,6 +332,18 @@ TEST_F(CudSelectorTest, SaveKeepsRuntimeDataWrittenByAnotherProcess) {
   EXPECT_NE(GetFile(path).find("<Location country=\"FR\" city=\"PARIS\"/>"), std::string::npos);
 }
 
+TEST_F(CudSelectorTest, FailedWriteKeepsDataModifiedAndDebugDumps) {
+  ASSERT_TRUE(InitWith(kConfig, folder / u"no such folder\\CUD.dat", true));
+  EXPECT_NE(log.text.find("\n--- initial CUD data ---\n"), std::string::npos);
+  EXPECT_NE(log.text.find("\n--- end CUD data ---\n"), std::string::npos);
+  EXPECT_FALSE(selector.SaveCUDFile(false));
+  EXPECT_TRUE(selector.IsModified());
+  EXPECT_NE(log.text.find("Saving CUD file... cannot open CUD file for writing"),
+            std::string::npos);
+  ASSERT_TRUE(selector.SelectServerURL());
+  EXPECT_NE(log.text.find("Selecting server URL: A\n"), std::string::npos);  // debug: the URL
+}
+
 TEST_F(CudSelectorTest, PlainAndShortFiles) {
   ASSERT_TRUE(InitWith(kConfig));
   const std::u16string path = folder / u"CUD.dat";

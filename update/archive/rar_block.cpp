@@ -106,7 +106,9 @@ RarHeaderStatus DecodeRar15Header(const uint8_t* p, uint32_t headerSize, int64_t
         // A comment inside the header is not covered by the check value as a whole.
         if (!(block.flags & kRarFileComment) && HeaderCrc(p, headerSize) != Get16(p))
             return RarHeaderStatus::kBroken;
-    } else if (block.flags & kRarLongBlock) {
+    } else if (block.type == kRarBlockOldSub || block.type == kRarBlockProtect ||
+               (block.flags & kRarLongBlock)) {
+        // Old-style sub-blocks and recovery records carry data whatever their flags say.
         if (headerSize < 11)
             return RarHeaderStatus::kBroken;
         dataSize = Get32(p + 7);

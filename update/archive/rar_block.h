@@ -14,6 +14,8 @@ RarFormat ClassifyRarMark(const uint8_t* p);
 enum : uint8_t {
     kRarBlockMain = 0x73,
     kRarBlockFile = 0x74,
+    kRarBlockOldSub = 0x77,
+    kRarBlockProtect = 0x78,
     kRarBlockNewSub = 0x7A,
     kRarBlockEnd = 0x7B,
 };

@@ -1,3 +1,4 @@
+#include "update/archive/archive_helper_rar.h"
 #include "update/archive/rar_reader.h"
 #include "update/archive/simple_mem_read_stream.h"
 
@@ -26,6 +27,22 @@ TEST(RarWriter, MatchesTheBuildToolByteForByte)
     const std::vector<uint8_t> golden = ReadFileBytes(DataPath("rar4_golden.rar"));
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(writer.Finish(), golden);
+}
+
+TEST(RarWriter, BuildToolOutputLoadsIntoTheThemeStore)
+{
+    const std::vector<uint8_t> golden = ReadFileBytes(DataPath("rar4_golden.rar"));
+    ASSERT_FALSE(golden.empty());
+    singleton_ptr<CArchiveHelperRar> store;
+    ASSERT_TRUE(store->Load(golden.data(), static_cast<uint32_t>(golden.size())));
+    EXPECT_EQ(store->FileCount(), 3u);
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(store->GetFile("theme\\skin.xml", &data, &size));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "<skin/>\n");
+    ASSERT_TRUE(store->GetFile("empty.txt", &data, &size));
+    EXPECT_EQ(size, 0u);
+    CArchiveHelperRar::FreeFile(data);
 }
 
 TEST(RarWriter, OutputReadsBackThroughTheReader)

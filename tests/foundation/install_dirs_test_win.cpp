@@ -43,11 +43,6 @@ std::string RunTool(const std::wstring& command, DWORD* exitCode = nullptr)
     return text;
 }
 
-std::wstring W(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 class InstallDirsRegistry : public ::testing::Test {
 protected:
     void SetUp() override

@@ -23,8 +23,9 @@ TEST(OsInfo, QueryDescribesThisSystem)
     EXPECT_NE(text.find(", 64-bit"), std::string::npos) << text;
 #endif
     // Set by osinfo_versions_test.sh after switching the prefix's Windows version.
-    if (const char* expected = std::getenv("OSINFO_EXPECT"))
+    if (const char* expected = std::getenv("OSINFO_EXPECT")) {
         EXPECT_NE(text.find(expected), std::string::npos) << text;
+    }
     std::printf("OS: %s\n", text.c_str());
 }
 

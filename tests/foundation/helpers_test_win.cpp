@@ -3,6 +3,8 @@
 #include "foundation/process_kill_win.h"
 #include "foundation/text_convert_win.h"
 #include "update/data/app_list.h"
+#include "foundation/log_writer.h"
+#include "foundation/path_rules.h"
 
 #include <gtest/gtest.h>
 #include <winioctl.h>
@@ -233,6 +235,42 @@ TEST_F(HelpersFiles, DeleteFileForceClearsReadOnly)
     EXPECT_TRUE(DeleteFileForce(path));
     EXPECT_FALSE(Exists(path));
     EXPECT_FALSE(DeleteFileForce(path));
+}
+
+TEST_F(HelpersFiles, DeleteFileOnRebootRegistersAndLogs)
+{
+    std::wstring path = P(L"locked.dll");
+    ASSERT_TRUE(WriteBytes(path, "x"));
+    CLogImplW log;
+    std::wstring logPath = P(L"reboot.log");
+    ASSERT_TRUE(log.Open(logPath.c_str()));
+    log.SetUtf8(true);
+    g_pLog = &log;
+    bool registered = DeleteFileOnReboot(path);
+    g_pLog = nullptr;
+    log.Close();
+    std::string line = ReadBytes(logPath);
+    std::string narrowPath(path.begin(), path.end());
+    if (registered) {
+        EXPECT_EQ(line, "Register '" + narrowPath + "' for deletion successful.\r\n");
+        // The system keeps the request in the session manager's pending renames.
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                                  L"System\\CurrentControlSet\\Control\\Session Manager", 0,
+                                  KEY_QUERY_VALUE, &key),
+                  ERROR_SUCCESS);
+        std::vector<wchar_t> pending(65536);
+        DWORD size = static_cast<DWORD>(pending.size() * sizeof(wchar_t));
+        LONG status = ::RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(pending.data()), &size);
+        ::RegCloseKey(key);
+        ASSERT_EQ(status, ERROR_SUCCESS);
+        std::wstring all(pending.data(), size / sizeof(wchar_t));
+        EXPECT_NE(all.find(GetFileNamePart(path)), std::wstring::npos);
+    } else {
+        EXPECT_EQ(line, "Register '" + narrowPath + "' for deletion fail.\r\n");
+    }
+    EXPECT_TRUE(registered) << "a process with administrator rights may register deletions";
 }
 
 TEST_F(HelpersFiles, ReadAppList)

@@ -114,6 +114,20 @@ TEST(Pipe, WriteToVanishedPeerFails)
     EXPECT_FALSE(server.Write("abc", 3));
 }
 
+TEST(Pipe, BusyPipeThatStaysBusyGivesUpAfterTheWait)
+{
+    CNamedPipe server, first, second;
+    std::wstring name = UniquePipeName(L"busy");
+    ASSERT_TRUE(server.Create(name));
+    ASSERT_TRUE(first.Connect(name));  // the one instance is taken
+    DWORD before = ::GetTickCount();
+    EXPECT_FALSE(second.Connect(name));
+    DWORD elapsed = ::GetTickCount() - before;
+    EXPECT_GE(elapsed, 9000u);   // one 10000 ms wait for the busy pipe, then give up
+    EXPECT_LT(elapsed, 60000u);
+    EXPECT_FALSE(second.IsOpen());
+}
+
 // An outside program (the command interpreter) writes into our pipe.
 TEST(Pipe, OutsideClientIsRead)
 {

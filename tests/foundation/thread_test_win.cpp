@@ -79,6 +79,25 @@ TEST(Thread, StopTerminatesBodyThatNeverEnds)
     EXPECT_FALSE(t.HasThread());
 }
 
+class SlowThread : public CThread {
+public:
+    void Run() override
+    {
+        ::Sleep(1500);
+        finished = true;
+    }
+    std::atomic<bool> finished{false};
+};
+
+TEST(Thread, StopInfiniteWaitsAndNeverTerminates)
+{
+    SlowThread t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.Stop(INFINITE));
+    EXPECT_TRUE(t.finished);
+    EXPECT_FALSE(t.HasThread());
+}
+
 TEST(Thread, ThreadNamingWithoutDebuggerDoesNotEndProcess)
 {
     CountingThread t;

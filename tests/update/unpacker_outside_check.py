@@ -87,6 +87,10 @@ def make_zip(path):
 def main():
     exe, runner, fixtures = sys.argv[1], sys.argv[2], sys.argv[3]
     failures = []
+    # Wine's background processes start with the first program; give them no pipe of ours to
+    # hold open, or every later run waits for them.
+    subprocess.run([runner, exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
     with tempfile.TemporaryDirectory() as scratch:
         packs = []
         zip_path = os.path.join(scratch, "python.zip")

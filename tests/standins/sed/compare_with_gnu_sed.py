@@ -104,12 +104,30 @@ def snapshot(folder):
     return result
 
 
+def keep_wineserver_running(exe):
+    """One wineserver for all the runs of this script (it ends 10 s after the last client)."""
+    folder = os.path.dirname(os.path.abspath(exe))
+    while folder != "/" and not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
+        folder = os.path.dirname(folder)
+    os.environ.setdefault("WINEPREFIX", os.path.join(folder, "wineprefix"))
+    server = shutil.which("wineserver")
+    if server:
+        subprocess.Popen([server, "-p10"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sed", required=True)
     ap.add_argument("--runner", default="")
     args = ap.parse_args()
-    ours = ([args.runner] if args.runner else []) + [os.path.abspath(args.sed)]
+    if args.runner:
+        keep_wineserver_running(args.sed)
+    ours = ([os.path.abspath(args.runner)] if args.runner else []) + [os.path.abspath(args.sed)]
+    if args.runner:
+        # Wine's background processes start with the first program; give them no pipe of ours
+        # to hold open, or every later run waits for them.
+        subprocess.run(ours + ["s/a/b/"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
     gnu = shutil.which("sed")
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:

@@ -4,7 +4,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <shlobj.h>
+
+#include "foundation/shortcuts_win.h"
 #include "unpacker_test_support_win.h"
+#include "update/data/app_list.h"
 #include "update/uninstaller/uninstaller_thread_win.h"
 
 namespace {
@@ -82,7 +86,9 @@ TEST_F(UninstallerTest, TwoHundredEntriesGiveRisingPacedProgressThenDone) {
         EXPECT_GT(posted[i].lParam, last);
         EXPECT_GE(posted[i].lParam, 1);
         EXPECT_LE(posted[i].lParam, 99);
-        if (lastTick) EXPECT_GE(posted[i].tick - lastTick, 55u);
+        if (lastTick) {
+            EXPECT_GE(posted[i].tick - lastTick, 55u);
+        }
         last = posted[i].lParam;
         lastTick = posted[i].tick;
     }
@@ -150,6 +156,31 @@ TEST_F(UninstallerTest, LinkInsideIsRemovedAsALinkOnly) {
     EXPECT_EQ(m_thread.WaitForEnd().back().lParam, 0);
     EXPECT_TRUE(Exists(outside + L"\\precious.txt"));
     EXPECT_FALSE(Exists(link));
+}
+
+TEST_F(UninstallerTest, ShortcutsOfTheInstallationAndItsApplicationsGo) {
+    const std::wstring launcher = m_root + L"\\Launcher.exe";
+    const std::wstring tool = m_root + L"\\dir1\\f1.dat";
+    if (!CreateShortcut(launcher, L"", L"Kelvash Test (2)", CSIDL_DESKTOP, L"", 0, false))
+        GTEST_SKIP() << "this Wine cannot create shell links";
+    ASSERT_TRUE(CreateShortcut(tool, L"", L"Editor (2)", CSIDL_DESKTOP, L"", 0, false));
+    ASSERT_TRUE(CreateShortcut(tool, L"", L"Evil", CSIDL_DESKTOP, L"", 0, false));
+    std::vector<AppListRecord> apps(2);
+    MakeAppListRecord(u"Editor", u"dir1\\f1.dat", apps[0]);
+    MakeAppListRecord(u"Evil", u"..\\outside.exe", apps[1]);
+    WriteBytes(m_root + L"\\applist.dat", SerializeAppList(apps));
+    const std::wstring product = GetShortcutPath(launcher, L"Kelvash Test (2)", CSIDL_DESKTOP, L"");
+    const std::wstring editor = GetShortcutPath(tool, L"Editor (2)", CSIDL_DESKTOP, L"");
+    const std::wstring evil = GetShortcutPath(tool, L"Evil", CSIDL_DESKTOP, L"");
+    ASSERT_TRUE(Exists(product));
+    m_thread.m_params.shortcutPath = product;
+    m_thread.m_params.productName = L"Kelvash Test";
+    ASSERT_TRUE(m_thread.Start());
+    EXPECT_EQ(m_thread.WaitForEnd().back().lParam, 0);
+    EXPECT_FALSE(Exists(product));
+    EXPECT_FALSE(Exists(editor));
+    EXPECT_TRUE(Exists(evil));
+    DeleteFileW(evil.c_str());
 }
 
 }  // namespace

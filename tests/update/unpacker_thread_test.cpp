@@ -26,7 +26,9 @@ protected:
         CBuffer chunk;
         chunk.Append(bytes.data(), uint32_t(bytes.size()));
         const bool ok = m_unpacker.addFilePart(path, &chunk, uint32_t(bytes.size()));
-        if (ok) EXPECT_EQ(chunk.Size(), 0u) << "the part is moved in";
+        if (ok) {
+            EXPECT_EQ(chunk.Size(), 0u) << "the part is moved in";
+        }
         return ok;
     }
     // Hands a whole package over in parts and runs it; the finish message's lParam.

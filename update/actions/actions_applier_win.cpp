@@ -35,10 +35,6 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-bool ContainsSeparatorOrIsEmpty(const std::wstring& name) {
-    return name.empty() || name.find_first_of(L"\\/") != std::wstring::npos;
-}
-
 }  // namespace
 
 CActionsApplier::CActionsApplier() : m_sedPath(GetTempFolder() + L"sed.exe") {}

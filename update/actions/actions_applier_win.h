@@ -64,9 +64,12 @@ std::wstring MakeRenamingCopy();
 
 // Tells whether a folder is in the install-folder list of a product registry path.
 using InstallRegisteredFn = std::function<bool(const std::string& regPath, const std::wstring& folder)>;
+// The standard answer: the folder is listed under HKEY_LOCAL_MACHINE\<regPath>\Install.
+bool IsInInstallList(const std::string& regPath, const std::wstring& folder);
 
 // At start-up: renames an installation made under an older product name. True when a renaming
-// copy was started (the caller then ends).
+// copy was started (the caller then ends). Without isRegistered, IsInInstallList decides.
 bool StartSetLongName(const std::string& shortName, const std::string& fullName,
-                      const std::vector<MigrationEntry>& migrations, const InstallRegisteredFn& isRegistered);
+                      const std::vector<MigrationEntry>& migrations,
+                      const InstallRegisteredFn& isRegistered = InstallRegisteredFn());
 void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration);

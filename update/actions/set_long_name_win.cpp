@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/install_dirs_win.h"
 #include "update/actions/actions_applier_win.h"
 #include "update/actions/command_line.h"
 #include "update/actions/confined_path.h"
@@ -41,6 +42,11 @@ bool ExtractResourceFile(const std::string& entry, const std::wstring& target, c
     return ok;
 }
 
+bool IsInInstallList(const std::string& regPath, const std::wstring& folder) {
+    CInstallDirs dirs;
+    return !regPath.empty() && dirs.Open(Utf8ToWide(regPath)) && dirs.Find(folder) >= 0;
+}
+
 void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration) {
     const std::wstring folder = GetFolderPart(GetRunningProgramPath());
     const std::wstring oldShort = Utf8ToWide(migration.shortName);
@@ -64,7 +70,7 @@ bool StartSetLongName(const std::string& shortName, const std::string& fullName,
     }
     const MigrationEntry* chosen = nullptr;
     for (const MigrationEntry& m : migrations) {
-        if (isRegistered && isRegistered(m.regPath, folder)) {
+        if (isRegistered ? isRegistered(m.regPath, folder) : IsInInstallList(m.regPath, folder)) {
             chosen = &m;
             break;
         }

@@ -1,5 +1,9 @@
 #include "update/uninstaller/uninstaller_thread_win.h"
 
+#include <shlobj.h>
+
+#include "foundation/shortcuts_win.h"
+#include "update/actions/confined_path.h"
 #include "update/uninstaller/uninstall_rules.h"
 
 namespace {
@@ -66,9 +70,24 @@ void CUninstallerThread::OnFileDeleted() {
 }
 
 void CUninstallerThread::DeleteShortcuts(const std::vector<AppListRecord>& apps) {
-    // The shortcut helpers of the foundation remove the installation's shortcuts; they are
-    // called by the controller's build (see the integration note), nothing is removed here.
-    (void)apps;
+    const std::wstring& folder = m_params.installFolder;
+    const std::wstring shortcutName = NameWithoutFolderAndExtension(m_params.shortcutPath);
+    if (!shortcutName.empty())
+        DeleteProductShortcuts(folder + L"\\" + m_params.launcherFileName, shortcutName, m_params.programsMenuFolder);
+    const std::u16string suffix = ShortcutNameSuffix(std::u16string(shortcutName.begin(), shortcutName.end()),
+                                                     std::u16string(m_params.productName.begin(), m_params.productName.end()));
+    for (const AppListRecord& app : apps) {
+        const std::u16string name = RecordText(app.Name, 65);
+        const std::u16string exec = RecordText(app.Exec, 261);
+        // applist.dat is user-writable: only names and paths inside the installation count
+        if (name.empty() || !IsConfinedRelativePath(exec, false)) continue;
+        const std::wstring target = folder + L"\\" + std::wstring(exec.begin(), exec.end());
+        const std::u16string full = name + suffix;
+        const std::wstring shortcut(full.begin(), full.end());
+        DeleteShortcut(target, shortcut, CSIDL_DESKTOP, L"");
+        DeleteShortcut(target, shortcut, CSIDL_STARTMENU, L"");
+        DeleteShortcut(target, shortcut, CSIDL_PROGRAMS, m_params.programsMenuFolder);
+    }
 }
 
 void CUninstallerThread::Run() {

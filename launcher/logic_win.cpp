@@ -1,5 +1,10 @@
 #include "launcher/logic.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "update/data/image_crc.h"
+
 // Controller steps that succeed without doing anything yet: the entry point already starts,
 // logs, parses every switch and ends cleanly with them.
 
@@ -26,5 +31,27 @@ void CLogic::uninit() {}
 
 bool WriteCrcFile()
 {
-    return false;
+    uint32_t crc = 0;
+    uint32_t error = GetLauncherImageCrc(nullptr, 0, crc);
+
+    HANDLE file = CreateFileW(L"crc.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A read-only file left by an earlier run must not block the next one.
+        DWORD attributes = GetFileAttributesW(L"crc.txt");
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            SetFileAttributesW(L"crc.txt", attributes & ~FILE_ATTRIBUTE_READONLY);
+            DeleteFileW(L"crc.txt");
+        }
+        return false;
+    }
+    char text[64];
+    if (error == 0)
+        std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(crc));
+    else
+        std::snprintf(text, sizeof(text), "%s %d", "error", static_cast<int>(error));
+    DWORD written = 0;
+    DWORD length = static_cast<DWORD>(std::strlen(text));
+    bool ok = WriteFile(file, text, length, &written, nullptr) && written == length;
+    CloseHandle(file);
+    return ok && error == 0;
 }

@@ -30,6 +30,8 @@ xvfb_pid=$!
 export DISPLAY=:97
 
 cp "$build/launcher/Launcher.exe" "$work/"
-echo "== Launcher.exe /crc"
+echo "== Launcher.exe /crc (the image CRC every distributed copy of this build shares)"
 (cd "$work" && timeout 120 "$root/scripts/wine-run.sh" "$work/Launcher.exe" /crc) || true
 if [ -e "$work/crc.txt" ]; then echo "crc.txt: $(cat "$work/crc.txt")"; else echo "no crc.txt written"; fi
+echo "== Launcher.exe"
+(cd "$work" && timeout 120 "$root/scripts/wine-run.sh" "$work/Launcher.exe") && echo "exit code 0"

@@ -76,6 +76,16 @@ class ImageTest(unittest.TestCase):
                 self.assertTrue(data.startswith(marker + b"\0"))
                 self.assertEqual(data[len(marker) + 1:], b"\0" * size)
 
+    def test_packed_programs(self):
+        if self.kind != "launcher":
+            self.skipTest("only the launcher carries packed programs")
+        for rtype, rid, entry in (("SED", 131, b"sed.exe"), ("KELVASH", 132, b"Kelvash.exe")):
+            with self.subTest(resource=rtype):
+                data = self.res.get((rtype, rid), b"")
+                self.assertTrue(data.startswith(b"Rar!\x1a\x07\x00"), f"{rtype} {rid} is not a RAR archive")
+                self.assertIn(entry, data)
+                self.assertIn(b"MZ", data)
+
 
 if __name__ == "__main__":
     ImageTest.path, ImageTest.kind = sys.argv[1], sys.argv[2]

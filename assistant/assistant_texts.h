@@ -1,13 +1,14 @@
 // Names, paths and registry texts the assistant builds or cuts out of the launcher's fields.
 #pragma once
 
+#include "foundation/utf_text.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 std::u16string Ascii16(const char* text);
 std::u16string Number16(int64_t value);
-std::string Utf16ToUtf8(const std::u16string& text);
 
 // ASCII letters folded to lower case; other characters unchanged.
 std::u16string FoldAscii(const std::u16string& text);

@@ -44,7 +44,7 @@ std::u16string MakeFolder() {
   return std::u16string(reinterpret_cast<const char16_t*>(path.c_str()));
 #else
   char name[] = "/tmp/checker_bench_XXXXXX";
-  return Utf8ToU16(mkdtemp(name));
+  return Utf8ToUtf16(mkdtemp(name));
 #endif
 }
 
@@ -52,7 +52,7 @@ void MakeSubfolder(const std::u16string& path) {
 #ifdef _WIN32
   CreateDirectoryW(reinterpret_cast<const wchar_t*>(path.c_str()), nullptr);
 #else
-  std::string p = U16ToUtf8(path);
+  std::string p = Utf16ToUtf8(path);
   for (char& c : p)
     if (c == '\\') c = '/';
   mkdir(p.c_str(), 0755);
@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
   std::string xml = "<UPDATE modification=\"m\" clientVersion=\"1.0.0.0\"><PACK type=\"full\" "
                     "file=\"all.pkg\" size=\"1\">";
   for (int i = 0; i < files; ++i) {
-    if (i % 100 == 0) MakeSubfolder(folder + u"\\d" + Utf8ToU16(std::to_string(i / 100)));
+    if (i % 100 == 0) MakeSubfolder(folder + u"\\d" + Utf8ToUtf16(std::to_string(i / 100)));
     Item item;
-    item.name = u"d" + Utf8ToU16(std::to_string(i / 100)) + u"\\f" + Utf8ToU16(std::to_string(i)) + u".bin";
+    item.name = u"d" + Utf8ToUtf16(std::to_string(i / 100)) + u"\\f" + Utf8ToUtf16(std::to_string(i)) + u".bin";
     item.size = mean * 2 * ((static_cast<int64_t>(i) * 7919) % 1000 + 1) / 1000;
     buffer[0] = static_cast<char>(i);
     const std::u16string path = folder + u"\\" + item.name;
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     totalBytes += static_cast<uint64_t>(item.size);
-    xml += "<FILE file=\"" + U16ToUtf8(item.name) + "\" crc=\"" + std::to_string(item.crc) +
+    xml += "<FILE file=\"" + Utf16ToUtf8(item.name) + "\" crc=\"" + std::to_string(item.crc) +
            "\" size=\"" + std::to_string(item.size) + "\"/>";
     items.push_back(item);
   }
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
   for (const Item& item : items) DeleteLocalFile(folder + u"\\" + item.name);
   for (int i = 0; i < files; i += 100)
-    RemoveLocalFolder(folder + u"\\d" + Utf8ToU16(std::to_string(i / 100)));
+    RemoveLocalFolder(folder + u"\\d" + Utf8ToUtf16(std::to_string(i / 100)));
   RemoveLocalFolder(folder);
 
   bench::ReportRatio("full check", totalBytes, checkSeconds, referenceSeconds,

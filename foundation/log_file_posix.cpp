@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "foundation/log_text.h"
+#include "foundation/utf_text.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool CLogFile::OpenReadWrite(const std::u16string& path)
     if (IsOpen())
         return false;
     // Never follow a link planted in the log folder (the file is truncated next).
-    m_fd = OpenFd(LogUtf16ToUtf8(path), O_RDWR | O_NOFOLLOW);
+    m_fd = OpenFd(Utf16ToUtf8(path), O_RDWR | O_NOFOLLOW);
     if (!IsOpen())
         return false;
     struct stat st;
@@ -51,7 +51,7 @@ bool CLogFile::OpenAppendW(const std::u16string& path)
 {
     if (IsOpen())
         return false;
-    m_fd = OpenFd(LogUtf16ToUtf8(path), O_WRONLY);
+    m_fd = OpenFd(Utf16ToUtf8(path), O_WRONLY);
     return IsOpen() && SeekEnd();
 }
 
@@ -161,5 +161,5 @@ bool LogCreateFolderA(const std::string& path)
 
 bool LogCreateFolderW(const std::u16string& path)
 {
-    return LogCreateFolderA(LogUtf16ToUtf8(path));
+    return LogCreateFolderA(Utf16ToUtf8(path));
 }

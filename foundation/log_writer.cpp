@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "foundation/log_text.h"
+#include "foundation/utf_text.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ bool CLogImplW::WriteRaw(uint32_t byteCount, const char16_t* text)
     if (!IsOpen() || !text)
         return false;
     if (m_utf8) {
-        std::string bytes = LogUtf16ToUtf8(std::u16string(text));
+        std::string bytes = Utf16ToUtf8(std::u16string(text));
         return m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return m_file.Write(text, byteCount);

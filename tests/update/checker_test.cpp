@@ -79,9 +79,9 @@ std::string Describe(const std::vector<PackSpec>& packs, const std::string& extr
 class CheckerTest : public ::testing::Test {
  protected:
   void Install(const std::map<std::string, std::string>& files) {
-    for (const auto& f : files) PutFile(folder / Utf8ToU16(f.first), f.second);
+    for (const auto& f : files) PutFile(folder / Utf8ToUtf16(f.first), f.second);
   }
-  bool Exists(const std::string& name) { return LocalFileExists(folder / Utf8ToU16(name)); }
+  bool Exists(const std::string& name) { return LocalFileExists(folder / Utf8ToUtf16(name)); }
 
   // Runs one check to its end; returns the posted results.
   std::vector<int> Run(TestChecker& checker, const std::set<std::u16string>& chosen = {}) {
@@ -137,7 +137,7 @@ TEST_F(CheckerTest, OneChangedByteQueuesItsPack) {
   EXPECT_EQ(queue[0].remaining, 500);
   EXPECT_EQ(g_downloadTotalBytes, 500u);
   EXPECT_FALSE(checker.IsRunnable());
-  EXPECT_NE(U16ToUtf8(checker.RunBlockerText()).find("run blocker: [crc mismatch], file = "),
+  EXPECT_NE(Utf16ToUtf8(checker.RunBlockerText()).find("run blocker: [crc mismatch], file = "),
             std::string::npos);
 }
 
@@ -205,8 +205,8 @@ TEST_F(CheckerTest, CleanupKeepsLogsIgnoredFilesAndExtraApplications) {
   const char* kept[] = {"game.LOG", "data\\sub\\x.log", "data\\settings.ini", "a.cfg",
                         "screenshots\\s1.png", "user.dat", "Launcher.exe"};
   const char* removed[] = {"obsolete.bin", "data\\old\\gone.dat", "data\\user.dat"};
-  for (const char* name : kept) PutFile(folder / Utf8ToU16(name), "k");
-  for (const char* name : removed) PutFile(folder / Utf8ToU16(name), "r");
+  for (const char* name : kept) PutFile(folder / Utf8ToUtf16(name), "k");
+  for (const char* name : removed) PutFile(folder / Utf8ToUtf16(name), "r");
 
   TestChecker checker;  // runnable: the keep map is the previous one, which has no ext packs
   checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);

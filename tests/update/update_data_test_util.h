@@ -34,7 +34,7 @@ class TempFolder {
     }
 #else
     char name[] = "/tmp/updtest_XXXXXX";
-    path_ = Utf8ToU16(mkdtemp(name));
+    path_ = Utf8ToUtf16(mkdtemp(name));
 #endif
   }
   ~TempFolder() { RemoveTree(path_); }
@@ -43,7 +43,7 @@ class TempFolder {
     return path_ + u"\\" + relative;
   }
   std::string native() const {
-    std::string p = U16ToUtf8(path_);
+    std::string p = Utf16ToUtf8(path_);
 #ifndef _WIN32
     for (char& c : p)
       if (c == '\\') c = '/';
@@ -77,7 +77,7 @@ inline void PutFile(const std::u16string& path, const std::string& bytes) {
 #ifdef _WIN32
     CreateDirectoryW(reinterpret_cast<const wchar_t*>(parent.c_str()), nullptr);
 #else
-    std::string p = U16ToUtf8(parent);
+    std::string p = Utf16ToUtf8(parent);
     for (char& c : p)
       if (c == '\\') c = '/';
     mkdir(p.c_str(), 0755);

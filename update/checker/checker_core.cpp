@@ -359,7 +359,7 @@ void CCheckerCore::FillQueue() {
     auto it = m_description.packs.find(pack);
     if (pack.empty() || it == m_description.packs.end()) continue;
     DownloadQueueEntry entry;
-    entry.name = U16ToUtf8(pack);
+    entry.name = Utf16ToUtf8(pack);
     entry.crc = it->second.crc;
     entry.size = it->second.size;
     entry.remaining = entry.size;
@@ -375,7 +375,7 @@ void CCheckerCore::FillQueue() {
 }
 
 void CCheckerCore::SetRunBlocker(const std::string& text) {
-  m_runBlocker = Utf8ToU16(text.substr(0, 2047));
+  m_runBlocker = Utf8ToUtf16(text.substr(0, 2047));
 }
 
 bool CCheckerCore::CheckInstalledFiles() {
@@ -401,13 +401,13 @@ bool CCheckerCore::CheckInstalledFiles() {
     if (!ComputeFileCrc(full, crc, size, error)) {
       std::snprintf(text, sizeof text,
                     "run blocker: [can't open file (GetLastError() = %d) ], file = %s",
-                    static_cast<int>(error), U16ToUtf8(full).c_str());
+                    static_cast<int>(error), Utf16ToUtf8(full).c_str());
       SetRunBlocker(text);
       return false;
     }
     if (crc != item.second.crc || size != item.second.size) {
       std::snprintf(text, sizeof text, "run blocker: [crc mismatch], file = %s",
-                    U16ToUtf8(full).c_str());
+                    Utf16ToUtf8(full).c_str());
       SetRunBlocker(text);
       return false;
     }

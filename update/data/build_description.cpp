@@ -16,12 +16,12 @@ bool Stopped(const BuildDescriptionOptions& options) {
 std::u16string AttributeU16(const tinyxml2::XMLElement* element, const char* name) {
   std::string value;
   XmlGetAttributeString(element, name, value);
-  return Utf8ToU16(value);
+  return Utf8ToUtf16(value);
 }
 
 std::u16string PathTextU16(const tinyxml2::XMLElement* element, const char* path) {
   const char* text = XmlFindPathText(element, path);
-  return text ? Utf8ToU16(text) : std::u16string();
+  return text ? Utf8ToUtf16(text) : std::u16string();
 }
 
 PackType ParsePackType(const char* text) {

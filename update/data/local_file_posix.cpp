@@ -42,7 +42,7 @@ std::string ResolveLetterCase(const std::string& p) {
 }
 
 std::string NativePath(const std::u16string& path) {
-  std::string p = U16ToUtf8(path);
+  std::string p = Utf16ToUtf8(path);
   for (char& c : p) {
     if (c == '\\') c = '/';
   }
@@ -126,7 +126,7 @@ bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& 
     struct stat st;
     if (::lstat((folder + "/" + name).c_str(), &st) != 0) continue;
     LocalFolderEntry entry;
-    entry.name = Utf8ToU16(name);
+    entry.name = Utf8ToUtf16(name);
     entry.isLink = S_ISLNK(st.st_mode);
     entry.isFolder = S_ISDIR(st.st_mode);
     entries.push_back(entry);

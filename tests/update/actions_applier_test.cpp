@@ -9,9 +9,11 @@
 #include "update/actions/changes_data.h"
 #include "update/actions/command_line.h"
 #include "update/actions/confined_path_win.h"
-#include "update/actions/file_ops_win.h"
+#include "foundation/file_system_win.h"
+#include "foundation/path_rules.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
 
-using namespace fileops;
 #include "unpacker_test_support_win.h"
 
 namespace {
@@ -70,7 +72,7 @@ TEST_F(ActionsApplierTest, FreshInstallationAppliesEverythingAndRecordsVersionAn
     EXPECT_EQ(m_applier.Changes(), (std::vector<uint32_t>{0, 0, 0, 0}));
     EXPECT_TRUE(Exists(m_root + L"\\changes.dat"));
     ASSERT_TRUE(WriteBytes(m_root + L"\\old.dll", "x"));
-    ASSERT_TRUE(CopyFileW(GetRunningProgramPath().c_str(), (m_root + L"\\client.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(GetModuleFilePath().c_str(), (m_root + L"\\client.exe").c_str(), FALSE));
     const auto* root = Parse("<RENAME id='7' name='old.dll' verStart='9.0'/>");
     EXPECT_TRUE(m_applier.ApplyRename(root));
     m_applier.RecordClientVersion();
@@ -100,12 +102,14 @@ TEST_F(ActionsApplierTest, ChangesFileNeverShrinks) {
 }
 
 TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFolder) {
-    ASSERT_TRUE(CreateFolderPath(m_root + L"\\bin\\sub"));
+    std::wstring sub = m_root + L"\\bin\\sub";
+    ASSERT_TRUE(CreateDirectoryPath(sub));
     ASSERT_TRUE(WriteBytes(m_root + L"\\bin\\old.dll", "1"));
     ASSERT_TRUE(WriteBytes(m_root + L"\\bin\\gone.dll", "2"));
     ASSERT_TRUE(WriteBytes(m_root + L"\\bin\\sub\\f.txt", "3"));
     ASSERT_TRUE(WriteBytes(m_root + L"\\Case.txt", "4"));
-    ASSERT_TRUE(CreateFolderPath(m_root + L"\\data"));
+    std::wstring data = m_root + L"\\data";
+    ASSERT_TRUE(CreateDirectoryPath(data));
     ASSERT_TRUE(WriteBytes(m_root + L"\\target.txt", "keep"));
     ASSERT_TRUE(WriteBytes(m_scratch.Sub(L"outside.txt"), "outside"));
     const auto* root = Parse(
@@ -177,7 +181,7 @@ TEST_F(ActionsApplierTest, SetLongNameStartsTheCopyWithArgumentsInOrder) {
     EXPECT_EQ(argv[6], L"SOFTWARE\\Old Game");
     EXPECT_EQ(argv[7], L"old.ico");
     EXPECT_EQ(argv[8], L"12");
-    EXPECT_EQ(m_applier.startedFolder, GetTempFolder());
+    EXPECT_EQ(m_applier.startedFolder, GetTempDirectory());
     EXPECT_TRUE(FileExists(m_applier.startedProgram));
     DeleteFileW(m_applier.startedProgram.c_str());
 }

@@ -6,9 +6,11 @@
 #include "update/actions/command_line.h"
 #include "update/actions/confined_path.h"
 #include "update/actions/confined_path_win.h"
-#include "update/actions/file_ops_win.h"
+#include "foundation/file_system_win.h"
+#include "foundation/path_rules.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
 
-using namespace fileops;
 
 namespace {
 
@@ -37,7 +39,7 @@ std::wstring Lower(std::wstring text) {
 
 }  // namespace
 
-CActionsApplier::CActionsApplier() : m_sedPath(GetTempFolder() + L"sed.exe") {}
+CActionsApplier::CActionsApplier() : m_sedPath(GetTempDirectory() + L"sed.exe") {}
 
 void CActionsApplier::LoadChanges() {
     m_changes.clear();
@@ -79,7 +81,7 @@ void CActionsApplier::RecordClientVersion() {
     LoadChanges();
     const std::wstring program = m_installFolder + L"\\" + m_clientProgram;
     if (m_clientProgram.empty() || !FileExists(program)) return;
-    StoreClientVersion(m_changes, GetFileVersionText(program));
+    StoreClientVersion(m_changes, GetModuleVersionString(program));
     SaveChanges();
 }
 
@@ -144,7 +146,7 @@ bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& n
     if (copy.empty()) return false;
     std::u16string commandLine;
     if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine)) return false;
-    if (StartProcess(copy, ToWide(commandLine), GetTempFolder())) needExit = true;
+    if (StartProcess(copy, ToWide(commandLine), GetTempDirectory())) needExit = true;
     return needExit;
 }
 
@@ -164,11 +166,12 @@ bool CActionsApplier::ApplyRename(const tinyxml2::XMLElement* root) {
                           MakeConfinedPath(m_installFolder, ToU16(name), true, source) &&
                           (toname.empty() || MakeConfinedPath(m_installFolder, ToU16(toname), false, target));
         if (safe && folder) {
-            if (toname.empty()) RemoveFolderTree(source);
+            if (toname.empty()) RemoveDirectoryTree(source);
         } else if (safe && toname.empty()) {
             DeleteFileForce(source);
         } else if (safe && Lower(name) != Lower(toname) && FileExists(source)) {
-            CreateFolderPath(GetFolderPart(target));
+            std::wstring targetFolder = GetDirectoryPart(target);
+            CreateDirectoryPath(targetFolder);
             DeleteFileForce(target);
             if (CopyFileW(source.c_str(), target.c_str(), TRUE)) DeleteFileForce(source);
         }
@@ -219,7 +222,7 @@ void CActionsApplier::DeleteExtractedSed() {
 }
 
 std::wstring MakeRenamingCopy() {
-    const std::wstring temp = GetTempFolder();
+    const std::wstring temp = GetTempDirectory();
     wchar_t name[MAX_PATH + 1] = {};
     if (temp.empty() || !GetTempFileNameW(temp.c_str(), L"RNM", 0, name)) return std::wstring();
     std::wstring path = name;
@@ -227,7 +230,7 @@ std::wstring MakeRenamingCopy() {
     const size_t dot = path.find_last_of(L'.');
     if (dot != std::wstring::npos && dot > path.find_last_of(L'\\')) path.erase(dot);
     path += L".exe";
-    if (!CopyFileW(GetRunningProgramPath().c_str(), path.c_str(), FALSE)) return std::wstring();
+    if (!CopyFileW(GetModuleFilePath().c_str(), path.c_str(), FALSE)) return std::wstring();
     MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return path;
 }

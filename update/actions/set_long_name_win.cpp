@@ -7,9 +7,11 @@
 #include "update/actions/command_line.h"
 #include "update/actions/confined_path.h"
 #include "update/actions/confined_path_win.h"
-#include "update/actions/file_ops_win.h"
+#include "foundation/file_system_win.h"
+#include "foundation/path_rules.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
 
-using namespace fileops;
 #include "update/archive/rar_reader.h"
 #include "update/archive/simple_mem_read_stream.h"
 
@@ -48,14 +50,14 @@ bool IsInInstallList(const std::string& regPath, const std::wstring& folder) {
 }
 
 void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration) {
-    const std::wstring folder = GetFolderPart(GetRunningProgramPath());
+    const std::wstring folder = GetDirectoryPart(GetModuleFilePath());
     const std::wstring oldShort = Utf8ToWide(migration.shortName);
     const std::wstring newShort = Utf8ToWide(shortName);
     if (!IsSinglePathComponent(ToU16(oldShort)) || !IsSinglePathComponent(ToU16(newShort))) return;
     const std::wstring source = folder + L"\\" + oldShort + L"\\preferences\\prefs.cs";
     if (!FileExists(source)) return;
-    const std::wstring targetFolder = folder + L"\\" + newShort + L"\\preferences";
-    if (!CreateFolderPath(targetFolder)) return;
+    std::wstring targetFolder = folder + L"\\" + newShort + L"\\preferences";
+    if (!CreateDirectoryPath(targetFolder)) return;
     const std::wstring target = targetFolder + L"\\prefs.cs";
     DeleteFileForce(target);
     if (CopyFileW(source.c_str(), target.c_str(), TRUE)) DeleteFileForce(source);
@@ -63,7 +65,7 @@ void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration
 
 bool StartSetLongName(const std::string& shortName, const std::string& fullName,
                       const std::vector<MigrationEntry>& migrations, const InstallRegisteredFn& isRegistered) {
-    const std::wstring folder = GetFolderPart(GetRunningProgramPath());
+    const std::wstring folder = GetDirectoryPart(GetModuleFilePath());
     if (FileExists(folder + L"\\guest.dat")) {
         for (const MigrationEntry& m : migrations) CopyPrefsFile(shortName, m);
         return false;
@@ -96,7 +98,7 @@ bool StartSetLongName(const std::string& shortName, const std::string& fullName,
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const std::wstring temp = GetTempFolder();
+    const std::wstring temp = GetTempDirectory();
     if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
                         &startup, &process))
         return false;

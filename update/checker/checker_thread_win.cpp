@@ -2,17 +2,9 @@
 
 #include <vector>
 
+#include "foundation/file_system_win.h"
+#include "foundation/system_win.h"
 #include "update/data/image_crc.h"
-
-namespace {
-
-std::wstring OwnModulePath() {
-  wchar_t path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return n == 0 || n >= MAX_PATH ? std::wstring() : std::wstring(path, n);
-}
-
-}  // namespace
 
 CCheckerThread::~CCheckerThread() { Finish(INFINITE); }
 
@@ -53,24 +45,11 @@ void CCheckerThread::PostResult(int result) {
 }
 
 std::string CCheckerThread::RunningLauncherVersion() {
-  const std::wstring path = OwnModulePath();
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-  if (size == 0) return std::string();
-  std::vector<uint8_t> data(size);
-  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return std::string();
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info)
-    return std::string();
-  char text[64];
-  wsprintfA(text, "%d.%d.%d.%d", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
-            HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
-  return text;
+  return GetModuleVersionString(GetModuleFilePath());
 }
 
 int64_t CCheckerThread::RunningLauncherSize() {
-  const std::wstring path = OwnModulePath();
+  const std::wstring path = GetModuleFilePath();
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;

@@ -7,7 +7,10 @@
 #include "foundation/crc32.h"
 #include "update/actions/confined_path.h"
 #include "update/actions/confined_path_win.h"
-#include "update/actions/file_ops_win.h"
+#include "foundation/file_system_win.h"
+#include "foundation/path_rules.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
 #include "update/archive/rar_reader.h"
 #include "update/archive/zip_file.h"
 #include "update/unpacker/file_read_stream_win.h"
@@ -402,7 +405,8 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item) {
 }
 
 bool CUnpackerThread::CreateEntryFolder(const std::wstring& path) {
-    return fileops::CreateFolderPath(path);
+    std::wstring folder = path;
+    return CreateDirectoryPath(folder);
 }
 
 bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize) {
@@ -515,7 +519,10 @@ bool IsSameFileContent(const std::wstring& path, CUnpackContent& content) {
 
 bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent& content) {
     const size_t sep = path.find_last_of(L'\\');
-    if (sep != std::wstring::npos) fileops::CreateFolderPath(path.substr(0, sep));
+    if (sep != std::wstring::npos) {
+        std::wstring folder = path.substr(0, sep);
+        CreateDirectoryPath(folder);
+    }
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ignoreErrors;
     {

@@ -2,7 +2,7 @@
 
 #include "foundation/log_writer.h"
 #include "foundation/path_rules.h"
-#include "update/data/app_list.h"
+#include "foundation/app_list_record.h"
 
 CLogImplW* g_pLog = nullptr;
 

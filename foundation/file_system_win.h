@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-// The record layout of "applist.dat" belongs to the update data (update/data/app_list.h).
-struct AppListRecord;
+#include "foundation/app_list_record.h"
 
 class CLogImplW;
 // The launcher log of the process, for helpers that log without a controller; null when

@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
-// One record of applist.dat: UTF-16LE, zero-filled.
-struct AppListRecord {
-  char16_t Name[65];   // shortcut name, empty for an extra application of an "ext" pack
-  char16_t Exec[261];  // program path relative to the install folder
-};
-static_assert(sizeof(AppListRecord) == 652, "applist.dat record size");
+#include "foundation/app_list_record.h"
+
 
 extern const char16_t kAppListFileName[];  // "applist.dat"
 

@@ -1,6 +1,7 @@
 #include "assistant/access_rights_win.h"
 
 #include "assistant/wire.h"
+#include "foundation/file_system_win.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -178,23 +179,14 @@ bool CAccessRights::SetRightsRecursive(const std::wstring& folder, bool withProg
         return true;
     if (folder.size() < 4)
         return false;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return true;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        std::wstring path = folder + L"\\" + name;
+    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        std::wstring path = folder + L"\\" + entry.cFileName;
         bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // A link made by the user: neither it nor its target gets the rights.
             if (!isFolder && withProgress)
                 m_session.ReportFileProgress();
-            continue;
-        }
-        if (!isFolder) {
+        } else if (!isFolder) {
             SetObjectDacl(path, false);
             if (withProgress)
                 m_session.ReportFileProgress();
@@ -202,8 +194,8 @@ bool CAccessRights::SetRightsRecursive(const std::wstring& folder, bool withProg
             SetObjectDacl(path, true);
             SetRightsRecursive(path, withProgress);
         }
-    } while (!m_session.IsCancelled() && FindNextFileW(search, &entry));
-    FindClose(search);
+        return !m_session.IsCancelled();
+    });
     return true;
 }
 

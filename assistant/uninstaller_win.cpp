@@ -56,21 +56,14 @@ bool CUninstaller::CountEntriesRecursive(const std::wstring& folder, int64_t& co
         return true;
     if (folder.size() < 4)
         return false;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return true;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
+    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                         !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         if (isFolder)
-            CountEntriesRecursive(folder + L"\\" + name, count);
+            CountEntriesRecursive(folder + L"\\" + entry.cFileName, count);
         ++count;
-    } while (!m_session.IsCancelled() && FindNextFileW(search, &entry));
-    FindClose(search);
+        return !m_session.IsCancelled();
+    });
     return true;
 }
 
@@ -80,14 +73,8 @@ bool CUninstaller::DeleteDirectoryRecursive(const std::wstring& folder)
         return true;
     if (folder.size() < 4)
         return false;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return true;
-    do {
+    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
         std::wstring path = folder + L"\\" + name;
         bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -105,8 +92,8 @@ bool CUninstaller::DeleteDirectoryRecursive(const std::wstring& folder)
                 DeleteFileWithRetries(path);
             m_session.ReportFileProgress();
         }
-    } while (!m_session.IsCancelled() && FindNextFileW(search, &entry));
-    FindClose(search);
+        return !m_session.IsCancelled();
+    });
     return true;
 }
 

@@ -82,13 +82,20 @@ bool IsFolderEmpty(const std::wstring& path)
 {
     if (!IsDirectory(path))
         return true;
+    bool empty = true;
+    ForEachFolderEntry(path, [&](const WIN32_FIND_DATAW&) { return empty = false; });
+    return empty;
+}
+
+bool ForEachFolderEntry(const std::wstring& folder, const std::function<bool(const WIN32_FIND_DATAW&)>& visit)
+{
     WIN32_FIND_DATAW data;
-    CFindHandle find(::FindFirstFileW(JoinPath(path, L"*.*").c_str(), &data));
+    CFindHandle find(::FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &data));
     if (!find.IsValid())
-        return true;
+        return false;
     do {
-        if (!IsDotEntry(data.cFileName))
-            return false;
+        if (!IsDotEntry(data.cFileName) && !visit(data))
+            break;
     } while (::FindNextFileW(find.Get(), &data));
     return true;
 }
@@ -143,14 +150,8 @@ bool CreateDirectoryPath(std::wstring& path)
 
 bool DeleteDirectoryContents(const std::wstring& folder)
 {
-    WIN32_FIND_DATAW data;
-    CFindHandle find(::FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &data));
-    if (!find.IsValid())
-        return false;
     bool allDeleted = true;
-    do {
-        if (IsDotEntry(data.cFileName))
-            continue;
+    bool listed = ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
         std::wstring path = JoinPath(folder, data.cFileName);
         bool deleted;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -160,8 +161,9 @@ bool DeleteDirectoryContents(const std::wstring& folder)
         else
             deleted = ::DeleteFileW(path.c_str()) != FALSE;
         allDeleted = allDeleted && deleted;
-    } while (::FindNextFileW(find.Get(), &data));
-    return allDeleted;
+        return true;
+    });
+    return listed && allDeleted;
 }
 
 bool RemoveDirectoryTree(const std::wstring& folder)
@@ -178,18 +180,13 @@ bool RemoveDirectoryTree(const std::wstring& folder)
 
 void CountFolderEntries(const std::wstring& folder, unsigned long& counter)
 {
-    WIN32_FIND_DATAW data;
-    CFindHandle find(::FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &data));
-    if (!find.IsValid())
-        return;
-    do {
-        if (IsDotEntry(data.cFileName))
-            continue;
+    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
         ++counter;
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             CountFolderEntries(JoinPath(folder, data.cFileName), counter);
-    } while (::FindNextFileW(find.Get(), &data));
+        return true;
+    });
 }
 
 std::wstring GetTempDirectory()

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ bool RemoveDirectoryTree(const std::wstring& folder);
 // Adds the number of files and sub-folders below the folder (links count as one entry and
 // are not entered).
 void CountFolderEntries(const std::wstring& folder, unsigned long& counter);
+// Calls `visit` for every entry of the folder except "." and ".."; stops as soon as `visit`
+// returns false. False when the folder cannot be listed.
+bool ForEachFolderEntry(const std::wstring& folder, const std::function<bool(const WIN32_FIND_DATAW&)>& visit);
 std::wstring GetTempDirectory();
 // Copies through a temporary file next to the target, then replaces the target, so the
 // target is either the old or the complete new file. False when the source is missing.

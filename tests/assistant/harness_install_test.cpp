@@ -73,9 +73,9 @@ TEST(AssistantInstall, FreshInstallWritesEntryListRightsAndShortcuts)
     EXPECT_EQ(KeyDaclSddl(p.regPath), expectedDacl);
     EXPECT_EQ(KeyDaclSddl(p.regPath + L"\\Install"), expectedDacl);
 
-    EXPECT_TRUE(FileExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
-    EXPECT_TRUE(FileExists(p.ProgramsFolder() + L"\\Tool.lnk"));
-    EXPECT_FALSE(FileExists(SpecialFolderPath(CSIDL_COMMON_STARTMENU) + L"\\Tool.lnk"));
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"));
+    EXPECT_FALSE(PathExists(SpecialFolderPath(CSIDL_COMMON_STARTMENU) + L"\\Tool.lnk"));
 }
 
 TEST(AssistantInstall, SecondInstallGetsTheNextSlot)
@@ -91,7 +91,7 @@ TEST(AssistantInstall, SecondInstallGetsTheNextSlot)
     EXPECT_EQ(MachineString(p.UninstallKey(1), L"InstallLocation"), p.folder);
     EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), first);
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory1"), p.folder);
-    EXPECT_TRUE(FileExists(p.ProgramsFolder() + L"\\Kelvash Game (2).lnk"));
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Kelvash Game (2).lnk"));
 }
 
 TEST(AssistantInstall, ReinstallKeepsTheSlotAndRewritesTheEntry)
@@ -104,7 +104,7 @@ TEST(AssistantInstall, ReinstallKeepsTheSlotAndRewritesTheEntry)
     EXPECT_EQ(MachineString(p.UninstallKey(0), L"Stale"), L"");
     EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(1)));
-    EXPECT_TRUE(FileExists(p.folder + L"\\client.dat"));
+    EXPECT_TRUE(PathExists(p.folder + L"\\client.dat"));
 }
 
 TEST(AssistantInstall, NonEmptyUnregisteredFolderIsRefused)
@@ -114,7 +114,7 @@ TEST(AssistantInstall, NonEmptyUnregisteredFolderIsRefused)
     ASSERT_TRUE(WriteTextFile(p.folder + L"\\someone-elses.txt", "keep"));
     EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), CntCreateDir);
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
-    EXPECT_TRUE(FileExists(p.folder + L"\\someone-elses.txt"));
+    EXPECT_TRUE(PathExists(p.folder + L"\\someone-elses.txt"));
 }
 
 TEST(AssistantInstall, IconUpdateDeletesRemovedApplicationsOnly)
@@ -126,9 +126,9 @@ TEST(AssistantInstall, IconUpdateDeletesRemovedApplicationsOnly)
     std::vector<int> progress;
     EXPECT_EQ(RunAssistant(eLauncherCmd_IconUpdate, p.Record(eLauncherCmd_IconUpdate), icons, &progress), 0);
     EXPECT_EQ(progress, (std::vector<int>{50, 100}));
-    EXPECT_FALSE(FileExists(p.ProgramsFolder() + L"\\Tool.lnk"));
-    EXPECT_TRUE(FileExists(p.ProgramsFolder() + L"\\Extra.lnk"));
-    EXPECT_TRUE(FileExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
+    EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"));
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Extra.lnk"));
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
 }
 
 TEST(AssistantInstall, GetRightsOnlyForARegisteredInstallation)
@@ -171,8 +171,8 @@ TEST(AssistantAttack, ListedSystemFolderIsNeverActedOn)
     SetText(record.chLauncherName, L"win.ini");
     EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}), CntFoundDir);
     EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, record, {}), CntFoundDir);
-    EXPECT_TRUE(FileExists(std::wstring(windows) + L"\\win.ini"));
-    EXPECT_TRUE(FileExists(std::wstring(windows) + L"\\system32\\kernel32.dll"));
+    EXPECT_TRUE(PathExists(std::wstring(windows) + L"\\win.ini"));
+    EXPECT_TRUE(PathExists(std::wstring(windows) + L"\\system32\\kernel32.dll"));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), windows);
 }
 
@@ -207,9 +207,9 @@ TEST(AssistantAttack, RefusedFieldsChangeNothing)
         EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), row.code) << row.what;
         EXPECT_FALSE(MachineKeyExists(L"SYSTEM\\KelvashTestAttack")) << row.what;
         EXPECT_FALSE(MachineKeyExists(L"SOFTWARE\\Microsoft\\KelvashTestAttack")) << row.what;
-        EXPECT_FALSE(FileExists(L"C:\\windows\\KelvashTestAttack")) << row.what;
-        EXPECT_FALSE(FileExists(startup + L"\\Kelvash Game.lnk")) << row.what;
-        EXPECT_FALSE(FileExists(p.root + L"\\x")) << row.what;
+        EXPECT_FALSE(PathExists(L"C:\\windows\\KelvashTestAttack")) << row.what;
+        EXPECT_FALSE(PathExists(startup + L"\\Kelvash Game.lnk")) << row.what;
+        EXPECT_FALSE(PathExists(p.root + L"\\x")) << row.what;
         EXPECT_FALSE(MachineKeyExists(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Startup 0"));
     }
 }
@@ -222,10 +222,10 @@ TEST(AssistantAttack, ShortcutNamesThatArePathsAreSkipped)
                                      MakeIcon(L"Outside", L"..\\..\\evil.exe", true),
                                      MakeIcon(L"Good", L"Launcher.exe", true)};
     ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), icons), 0);
-    EXPECT_FALSE(FileExists(SpecialFolderPath(CSIDL_COMMON_STARTUP) + L"\\Evil.lnk"));
-    EXPECT_FALSE(FileExists(p.ProgramsFolder() + L"\\Startup.lnk"));
-    EXPECT_FALSE(FileExists(p.ProgramsFolder() + L"\\Outside.lnk"));
-    EXPECT_TRUE(FileExists(p.ProgramsFolder() + L"\\Good.lnk"));
+    EXPECT_FALSE(PathExists(SpecialFolderPath(CSIDL_COMMON_STARTUP) + L"\\Evil.lnk"));
+    EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Startup.lnk"));
+    EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Outside.lnk"));
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Good.lnk"));
 }
 
 TEST(AssistantAttack, KillOfAProcessOutsideTheInstallationIsRefused)

@@ -133,7 +133,7 @@ TEST(AssistantPipe, WrongArgumentCountEndsSilently)
         ASSERT_TRUE(harness.Start(arguments));
         ASSERT_TRUE(harness.WaitForExit(30000));
         EXPECT_TRUE(harness.Messages().empty());
-        EXPECT_FALSE(FileExists(harness.AssistantPath() + L".log"));
+        EXPECT_FALSE(PathExists(harness.AssistantPath() + L".log"));
     }
 }
 

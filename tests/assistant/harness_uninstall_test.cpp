@@ -45,15 +45,15 @@ TEST(AssistantUninstall, RemovesTheInstallationButLockedFilesAndNestedLaunchers)
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), 100);
 
-    EXPECT_FALSE(FileExists(p.folder + L"\\a.txt"));
-    EXPECT_FALSE(FileExists(sub + L"\\b.txt"));
-    EXPECT_FALSE(FileExists(p.folder + L"\\Launcher.exe"));
-    EXPECT_TRUE(FileExists(sub + L"\\Launcher.exe"));
-    EXPECT_TRUE(FileExists(p.folder + L"\\locked.txt"));
+    EXPECT_FALSE(PathExists(p.folder + L"\\a.txt"));
+    EXPECT_FALSE(PathExists(sub + L"\\b.txt"));
+    EXPECT_FALSE(PathExists(p.folder + L"\\Launcher.exe"));
+    EXPECT_TRUE(PathExists(sub + L"\\Launcher.exe"));
+    EXPECT_TRUE(PathExists(p.folder + L"\\locked.txt"));
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), L"");
-    EXPECT_FALSE(FileExists(p.ProgramsFolder() + L"\\Tool.lnk"));
-    EXPECT_FALSE(FileExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
+    EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"));
+    EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
 }
 
 TEST(AssistantUninstall, UnregisteredFolderIsRefusedAsFailure)
@@ -68,7 +68,7 @@ TEST(AssistantUninstall, UnregisteredFolderIsRefusedAsFailure)
     std::vector<int> progress;
     EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}, &progress), CntFoundDir);
     EXPECT_TRUE(progress.empty());
-    EXPECT_TRUE(FileExists(other.folder + L"\\keep.txt"));
+    EXPECT_TRUE(PathExists(other.folder + L"\\keep.txt"));
     EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
 }
 
@@ -94,7 +94,7 @@ TEST(AssistantUninstall, CancelledUninstallKeepsTheRegistrationAndFails)
     EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record, {}, 60000, true), CntDelInstDirFromReg);
     EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
-    EXPECT_TRUE(FileExists(p.folder + L"\\Launcher.exe"));
+    EXPECT_TRUE(PathExists(p.folder + L"\\Launcher.exe"));
 }
 
 TEST(AssistantUninstall, EndsTheClientInsideTheInstallation)
@@ -112,7 +112,7 @@ TEST(AssistantUninstall, EndsTheClientInsideTheInstallation)
     Sleep(300);
     EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_FALSE(FileExists(client));
+    EXPECT_FALSE(PathExists(client));
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
 }
@@ -141,8 +141,8 @@ TEST(AssistantRename, EqualRegistryPathsKeepTheSlotUnderTheNewName)
     EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, p.Icons(), &progress), 0);
     EXPECT_EQ(progress.back(), 100);
 
-    EXPECT_FALSE(FileExists(p.folder));
-    EXPECT_TRUE(FileExists(newFolder + L"\\client.dat"));
+    EXPECT_FALSE(PathExists(p.folder));
+    EXPECT_TRUE(PathExists(newFolder + L"\\client.dat"));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), newFolder);
     std::wstring newKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + newName + L" 0";
     EXPECT_EQ(MachineString(newKey, L"InstallLocation"), newFolder);
@@ -163,7 +163,7 @@ TEST(AssistantRename, DifferentRegistryPathsMoveTheRegistration)
     SetText(record.chTemp, RenameArgument(newFolder, p));
     EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, target.Icons()), 0);
 
-    EXPECT_TRUE(FileExists(newFolder + L"\\Launcher.exe"));
+    EXPECT_TRUE(PathExists(newFolder + L"\\Launcher.exe"));
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), L"");
     EXPECT_EQ(MachineString(target.regPath + L"\\Install", L"Directory"), newFolder);
@@ -182,11 +182,11 @@ TEST(AssistantRename, RefusedTargetsLeaveEverythingInPlace)
         AssistantCommandRecord record = p.Record(eLauncherCmd_SetLongName);
         SetText(record.chTemp, RenameArgument(target, p));
         EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, {}), CntCreateDir) << Narrow(target);
-        EXPECT_TRUE(FileExists(p.folder + L"\\Launcher.exe"));
-        EXPECT_TRUE(FileExists(occupied + L"\\keep.txt"));
+        EXPECT_TRUE(PathExists(p.folder + L"\\Launcher.exe"));
+        EXPECT_TRUE(PathExists(occupied + L"\\keep.txt"));
         EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
     }
-    EXPECT_FALSE(FileExists(L"C:\\KelvashElsewhere"));
+    EXPECT_FALSE(PathExists(L"C:\\KelvashElsewhere"));
 }
 
 TEST(AssistantRename, CaseOnlyChangeMovesNothingButReRegisters)
@@ -197,7 +197,7 @@ TEST(AssistantRename, CaseOnlyChangeMovesNothingButReRegisters)
     AssistantCommandRecord record = p.Record(eLauncherCmd_SetLongName);
     SetText(record.chTemp, RenameArgument(sameFolder, p));
     EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, p.Icons()), 0);
-    EXPECT_TRUE(FileExists(p.folder + L"\\Launcher.exe"));
+    EXPECT_TRUE(PathExists(p.folder + L"\\Launcher.exe"));
     EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
 }
 
@@ -209,7 +209,7 @@ TEST(AssistantUninstall, LinksInsideTheInstallationAreRemovedNotFollowed)
         GTEST_SKIP() << "needs a link placed from the Unix side by outside_checks.py";
     TestProduct p;
     EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
-    EXPECT_TRUE(FileExists(p.root + L"\\victim\\keep.txt"));
+    EXPECT_TRUE(PathExists(p.root + L"\\victim\\keep.txt"));
     // Wine cannot remove a Unix link to a folder (RemoveDirectoryW and DeleteFileW both fail),
     // so whether the link itself goes is not checked here.
 }

@@ -63,7 +63,7 @@ TEST(AssistantUpdate, ExitCodes)
         UpdateRun run;
         ASSERT_TRUE(WriteTextFile(run.package, row.content));
         EXPECT_EQ(run.Run(), row.result) << row.content;
-        EXPECT_FALSE(FileExists(run.package)) << "the package is deleted after the run: " << row.content;
+        EXPECT_FALSE(PathExists(run.package)) << "the package is deleted after the run: " << row.content;
         std::string started = run.StandinLog();
         // The installer ran on a copy in an administrators-only folder, not on the user's file.
         EXPECT_NE(started.find("\\Temp\\KelvashUpdate"), std::string::npos) << started;
@@ -90,7 +90,7 @@ TEST(AssistantUpdate, UserFileAssociationIsNeverUsed)
 
     ASSERT_TRUE(WriteTextFile(run.package, "exit=0"));
     EXPECT_EQ(run.Run(), NoError);
-    EXPECT_FALSE(FileExists(marker));
+    EXPECT_FALSE(PathExists(marker));
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\KelvashTestMsu");
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\KelvashTestMsu");
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\.msu");

@@ -68,7 +68,7 @@ bool WriteTextFile(const std::wstring& path, const std::string& text)
     return ok;
 }
 
-bool FileExists(const std::wstring& path)
+bool PathExists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -78,7 +78,7 @@ std::wstring UnixToWinePath(const std::string& unixPath);
 std::wstring UniqueName(const wchar_t* prefix);
 std::wstring CurrentUserSamName();
 bool WriteTextFile(const std::wstring& path, const std::string& text);
-bool FileExists(const std::wstring& path);
+bool PathExists(const std::wstring& path);
 bool RemoveTree(const std::wstring& path);
 // HKEY_LOCAL_MACHINE string value; empty when missing.
 std::wstring MachineString(const std::wstring& keyPath, const wchar_t* name);

@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-namespace {
+#include "foundation/file_system_win.h"
 
-bool IsDotEntry(const wchar_t* name) {
-    return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
-}
+namespace {
 
 void DeleteFileClearingReadOnly(const std::wstring& path, DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_READONLY)
@@ -24,19 +22,15 @@ int32_t CFolderDeleter::CountFolderFiles(const std::wstring& folder) {
 
 void CFolderDeleter::CountFolderFilesRecursive(const std::wstring& folder, int32_t& count) {
     if (m_bStop || folder.size() <= 3) return;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*.*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        if (m_bStop) break;
-        if (IsDotEntry(data.cFileName)) continue;
+    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+        if (m_bStop) return false;
         const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         // A link counts as one entry and is not entered.
         if (folderEntry && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             CountFolderFilesRecursive(folder + L"\\" + data.cFileName, count);
         ++count;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+        return true;
+    });
 }
 
 bool CFolderDeleter::DeleteFolderTree(const std::wstring& folder, const std::wstring& keptName) {
@@ -54,12 +48,8 @@ bool CFolderDeleter::DeleteFolderTree(const std::wstring& folder, const std::wst
 bool CFolderDeleter::DeleteFolderContents(const std::wstring& folder) {
     if (m_bStop) return true;
     if (folder.size() <= 3) return false;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*.*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return true;
-    do {
-        if (m_bStop) break;
-        if (IsDotEntry(data.cFileName)) continue;
+    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+        if (m_bStop) return false;
         const std::wstring path = folder + L"\\" + data.cFileName;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // Junctions and symbolic links go as links; what they point to is never entered.
@@ -74,7 +64,7 @@ bool CFolderDeleter::DeleteFolderContents(const std::wstring& folder) {
             DeleteFileClearingReadOnly(path, data.dwFileAttributes);
         }
         if (m_callback) m_callback();
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+        return true;
+    });
     return true;
 }

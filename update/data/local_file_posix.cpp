@@ -62,25 +62,6 @@ bool WriteWith(const std::string& path, const char* mode, const void* data, size
 
 }  // namespace
 
-bool ReadWholeLocalFile(const std::u16string& path, std::string& out, uint32_t* error) {
-  CLocalFileReader reader;
-  if (!reader.Open(path)) {
-    if (error) *error = reader.LastError();
-    return false;
-  }
-  out.clear();
-  char chunk[65536];
-  for (;;) {
-    const int64_t n = reader.Read(chunk, sizeof chunk);
-    if (n < 0) {
-      if (error) *error = reader.LastError();
-      return false;
-    }
-    if (n == 0) return true;
-    out.append(chunk, static_cast<size_t>(n));
-  }
-}
-
 bool WriteLocalFile(const std::u16string& path, const void* data, size_t length) {
   return WriteWith(NativePath(path), "wb", data, length);
 }

@@ -23,26 +23,6 @@ bool WriteThrough(HANDLE h, const void* data, size_t length) {
 
 }  // namespace
 
-bool ReadWholeLocalFile(const std::u16string& path, std::string& out, uint32_t* error) {
-  CLocalFileReader reader;
-  if (!reader.Open(path)) {
-    if (error) *error = reader.LastError();
-    return false;
-  }
-  out.clear();
-  if (reader.Size() > 0) out.reserve(static_cast<size_t>(reader.Size()));
-  char chunk[65536];
-  for (;;) {
-    const int64_t n = reader.Read(chunk, sizeof chunk);
-    if (n < 0) {
-      if (error) *error = reader.LastError();
-      return false;
-    }
-    if (n == 0) return true;
-    out.append(chunk, static_cast<size_t>(n));
-  }
-}
-
 bool WriteLocalFile(const std::u16string& path, const void* data, size_t length) {
   HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);

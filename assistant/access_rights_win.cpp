@@ -141,7 +141,8 @@ bool CAccessRights::SetObjectDacl(const std::wstring& path, bool isFolder)
         return false;
     if (!isFolder && info.nNumberOfLinks > 1)
         return false;
-    return SetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, m_descriptor.Get()) != FALSE;
+    return SetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, m_descriptor.Get()) !=
+           FALSE;
 }
 
 bool CAccessRights::SetRights(bool withProgress, const std::wstring& userName,
@@ -215,7 +216,8 @@ bool CAccessRights::SetRegKeyRights(const std::wstring& subKey)
     }
     if (status != ERROR_SUCCESS)
         return false;
-    bool ok = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_descriptor.Get()) == ERROR_SUCCESS;
+    bool ok =
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_descriptor.Get()) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }

@@ -29,7 +29,9 @@ std::vector<unsigned char> ProcessUserSid(DWORD processId);
 class CAccessRights {
 public:
     CAccessRights(AssistantSession& session, DWORD launcherProcessId)
-        : m_session(session), m_launcherProcessId(launcherProcessId) {}
+        : m_session(session), m_launcherProcessId(launcherProcessId)
+    {
+    }
 
     void SetLauncherProcessId(DWORD processId) { m_launcherProcessId = processId; }
     bool SetRights(bool withProgress, const std::wstring& userName, const std::wstring& folder,

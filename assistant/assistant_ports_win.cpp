@@ -13,9 +13,9 @@ std::wstring FoldPathCase(const std::wstring& path)
 bool OpenAssistantLog(CLogImplW& log, const std::wstring& path)
 {
     DeleteFileW(path.c_str());
-    HANDLE guard = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE guard =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (guard == INVALID_HANDLE_VALUE)
         return false;
     // While the guard is open the name cannot be deleted or replaced.

@@ -95,7 +95,8 @@ std::u16string UninstallDisplayName(const std::u16string& fullName, int slot)
     return fullName + u" (" + Number16(static_cast<int64_t>(slot) + 1) + u")";
 }
 
-std::u16string UninstallString(const std::u16string& launcherPath, const std::u16string& desktopLink)
+std::u16string UninstallString(const std::u16string& launcherPath,
+                               const std::u16string& desktopLink)
 {
     return u"\"" + launcherPath + u"\" /uninstall \"" + desktopLink + u"\"";
 }

@@ -31,7 +31,8 @@ int64_t ParseWindowArgument(const std::u16string& argument);
 std::u16string UninstallKeyName(const std::u16string& fullName, int slot);
 std::u16string UninstallKeyPath(const std::u16string& keyName);
 std::u16string UninstallDisplayName(const std::u16string& fullName, int slot);
-std::u16string UninstallString(const std::u16string& launcherPath, const std::u16string& desktopLink);
+std::u16string UninstallString(const std::u16string& launcherPath,
+                               const std::u16string& desktopLink);
 std::u16string DisplayIconValue(const std::u16string& launcherPath);
 // The desktop shortcut path: the text between the third and fourth double quote.
 bool CutDesktopLinkPath(const std::u16string& uninstallString, std::u16string& link);

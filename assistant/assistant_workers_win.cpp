@@ -6,13 +6,8 @@
 #include "assistant/wide_text_win.h"
 
 CAssistantWorkers::CAssistantWorkers(AssistantSession& session, CLauncherPipe& pipe)
-    : m_session(session),
-      m_pipe(pipe),
-      m_rights(session, 0),
-      m_installer(session, m_rights),
-      m_uninstaller(session, m_rights),
-      m_osUpdate(session),
-      m_renamer(session, m_installer)
+    : m_session(session), m_pipe(pipe), m_rights(session, 0), m_installer(session, m_rights),
+      m_uninstaller(session, m_rights), m_osUpdate(session), m_renamer(session, m_installer)
 {
 }
 

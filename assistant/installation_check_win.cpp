@@ -22,11 +22,11 @@ void AddFolded(std::vector<std::u16string>& list, const std::wstring& folder)
 void ForbiddenRoots(std::vector<std::u16string>& exact, std::vector<std::u16string>& trees)
 {
     static const int kExactFolders[] = {
-        CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-        CSIDL_COMMON_APPDATA, CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA,
-        CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
-        CSIDL_COMMON_DOCUMENTS, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,
-        CSIDL_COMMON_PROGRAMS,
+        CSIDL_PROGRAM_FILES,    CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
+        CSIDL_COMMON_APPDATA,   CSIDL_PROFILE,          CSIDL_APPDATA,
+        CSIDL_LOCAL_APPDATA,    CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY,
+        CSIDL_PERSONAL,         CSIDL_COMMON_DOCUMENTS, CSIDL_STARTMENU,
+        CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,         CSIDL_COMMON_PROGRAMS,
     };
     for (int csidl : kExactFolders)
         AddFolded(exact, SpecialFolder(csidl));
@@ -77,7 +77,8 @@ std::wstring SpecialFolder(int csidl)
 bool IsStartupFolder(const std::wstring& folder)
 {
     std::u16string target = Utf16(FoldPathCase(folder));
-    for (int csidl : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_ALTSTARTUP, CSIDL_COMMON_ALTSTARTUP}) {
+    for (int csidl :
+         {CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_ALTSTARTUP, CSIDL_COMMON_ALTSTARTUP}) {
         std::wstring startup = SpecialFolder(csidl);
         if (!startup.empty() && IsSameOrBelow(target, Utf16(FoldPathCase(startup))))
             return true;
@@ -139,7 +140,8 @@ bool ReadMachineString(const std::wstring& keyPath, const wchar_t* valueName, si
                        std::wstring& value)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
         return false;
     std::vector<wchar_t> buffer(maxChars + 1, L'\0');
     DWORD type = 0;

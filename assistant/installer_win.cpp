@@ -115,7 +115,8 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
         return false;
     }
     SetStringValue(key, L"DisplayName", Wide(UninstallDisplayName(fullName, chosen)));
-    SetStringValue(key, L"UninstallString", Wide(UninstallString(Utf16(launcherPath), Utf16(desktopLink))));
+    SetStringValue(key, L"UninstallString",
+                   Wide(UninstallString(Utf16(launcherPath), Utf16(desktopLink))));
     SetStringValue(key, L"DisplayIcon", Wide(DisplayIconValue(Utf16(launcherPath))));
     SetStringValue(key, L"InstallLocation", folder);
     SetStringValue(key, L"HelpLink", Wide(FieldText(r.chHelpLink)));
@@ -156,8 +157,9 @@ bool CInstaller::IconUpdate()
     int slot = -1;
     if (!FindRegisteredInstallation(regPath, Wide(fullName), folder, slot))
         return true;
-    bool programsAllowed = IsAllowedShortcutName(fullName) &&
-                           !IsStartupFolder(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + Wide(fullName));
+    bool programsAllowed =
+        IsAllowedShortcutName(fullName) &&
+        !IsStartupFolder(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + Wide(fullName));
 
     for (const IconRecord& icon : m_session.icons) {
         std::u16string name = FieldText(icon.Name);
@@ -177,7 +179,8 @@ bool CInstaller::IconUpdate()
         if (r.bIconPrograms && programsAllowed) {
             bool folderIcon = r.bIconProgramsFolder && name == iconName;
             if (icon.Action)
-                CreateShortcut(target, L"", shortcutName, CSIDL_COMMON_PROGRAMS, Wide(fullName), 0, folderIcon);
+                CreateShortcut(target, L"", shortcutName, CSIDL_COMMON_PROGRAMS, Wide(fullName), 0,
+                               folderIcon);
             else
                 DeleteShortcut(target, shortcutName, CSIDL_COMMON_PROGRAMS, Wide(fullName));
         }

@@ -6,7 +6,10 @@
 
 class CInstaller {
 public:
-    CInstaller(AssistantSession& session, CAccessRights& rights) : m_session(session), m_rights(rights) {}
+    CInstaller(AssistantSession& session, CAccessRights& rights)
+        : m_session(session), m_rights(rights)
+    {
+    }
 
     // slot < 0: a new installation. movedFolder: the folder was just moved here by a rename of
     // a registered installation, so it may hold files.

@@ -57,7 +57,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
         LocalFree(arguments);
         return 0;
     }
-    HWND launcherWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(ParseWindowArgument(Utf16(arguments[1]))));
+    HWND launcherWindow =
+        reinterpret_cast<HWND>(static_cast<intptr_t>(ParseWindowArgument(Utf16(arguments[1]))));
     LocalFree(arguments);
 
     if (!IsAdministrator()) {

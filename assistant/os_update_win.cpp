@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr DWORD kRestartRequired = 3010;        // ERROR_SUCCESS_REBOOT_REQUIRED
+constexpr DWORD kRestartRequired = 3010; // ERROR_SUCCESS_REBOOT_REQUIRED
 constexpr DWORD kAlreadyInstalled = 0x00240006; // WU_S_ALREADY_INSTALLED
 
 std::wstring ModuleFolder()
@@ -29,8 +29,8 @@ bool CreateAdminOnlyFolder(std::wstring& folder)
         return false;
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
     const wchar_t* sddl = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
-                                                              &attributes.lpSecurityDescriptor, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            sddl, SDDL_REVISION_1, &attributes.lpSecurityDescriptor, nullptr))
         return false;
     bool created = false;
     for (int attempt = 0; attempt < 10 && !created; ++attempt) {
@@ -82,7 +82,8 @@ bool COsUpdate::InstallKB()
     std::wstring folder;
     std::wstring copy;
     bool copied = false;
-    if (GetFileAttributesW(package.c_str()) != INVALID_FILE_ATTRIBUTES && CreateAdminOnlyFolder(folder)) {
+    if (GetFileAttributesW(package.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        CreateAdminOnlyFolder(folder)) {
         copy = folder + L"\\KB2999226.msu";
         copied = CopyFileW(package.c_str(), copy.c_str(), TRUE) != FALSE;
         if (!copied)
@@ -127,7 +128,8 @@ bool COsUpdate::InstallKB()
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
     char text[64];
-    std::snprintf(text, sizeof text, "Process exit code: %lu", static_cast<unsigned long>(exitCode));
+    std::snprintf(text, sizeof text, "Process exit code: %lu",
+                  static_cast<unsigned long>(exitCode));
     m_session.Log(text);
     if (!IsUpdateInstalledExitCode(exitCode))
         m_session.setLastAssistantError(KBExitCode);

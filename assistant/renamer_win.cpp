@@ -95,8 +95,9 @@ bool CRenamer::SetLongName()
     // The old folder must be an installation: a registered one (under the old or the new names)
     // or a portable one holding its launcher. The new folder is a sibling with a plain name.
     int oldSlot = -1;
-    bool registered = FindRegisteredInstallation(oldRegPath, oldLongName, oldFolder, oldSlot) ||
-                      FindRegisteredInstallation(regPath, Wide(FieldText(r.chFullName)), oldFolder, oldSlot);
+    bool registered =
+        FindRegisteredInstallation(oldRegPath, oldLongName, oldFolder, oldSlot) ||
+        FindRegisteredInstallation(regPath, Wide(FieldText(r.chFullName)), oldFolder, oldSlot);
     bool portable = guest && IsAllowedInstallFolderHere(oldFolder) &&
                     IsOpenableFile(oldFolder + L"\\Launcher.exe");
     if ((!registered && !portable) || !IsAllowedRenameTarget(Utf16(oldFolder), values[0]) ||
@@ -112,7 +113,8 @@ bool CRenamer::SetLongName()
     int slot = -1;
     if (!guest) {
         if (oldRegPath != regPath) {
-            int listed = IsAllowedProductRegPath(values[3]) ? FindInInstallList(oldRegPath, oldFolder) : -1;
+            int listed =
+                IsAllowedProductRegPath(values[3]) ? FindInInstallList(oldRegPath, oldFolder) : -1;
             if (listed >= 0 && IsAllowedShortcutName(values[2])) {
                 m_session.Log("delete old uninstall information");
                 std::wstring key = Wide(UninstallKeyPath(UninstallKeyName(values[2], listed)));
@@ -131,9 +133,11 @@ bool CRenamer::SetLongName()
                 entries[listed] = Utf16(NormalizedFolder(newFolder));
                 WriteInstallList(regPath, entries);
                 // The entry under the old name would point at a launcher that no longer exists.
-                if (oldLongName != Wide(FieldText(r.chFullName)) && IsAllowedShortcutName(values[2]))
-                    SHDeleteKeyW(HKEY_LOCAL_MACHINE,
-                                 Wide(UninstallKeyPath(UninstallKeyName(values[2], listed))).c_str());
+                if (oldLongName != Wide(FieldText(r.chFullName)) &&
+                    IsAllowedShortcutName(values[2]))
+                    SHDeleteKeyW(
+                        HKEY_LOCAL_MACHINE,
+                        Wide(UninstallKeyPath(UninstallKeyName(values[2], listed))).c_str());
             }
             slot = listed;
         }

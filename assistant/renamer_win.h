@@ -6,7 +6,10 @@
 
 class CRenamer {
 public:
-    CRenamer(AssistantSession& session, CInstaller& installer) : m_session(session), m_installer(installer) {}
+    CRenamer(AssistantSession& session, CInstaller& installer)
+        : m_session(session), m_installer(installer)
+    {
+    }
     bool SetLongName();
 
 private:

@@ -38,8 +38,15 @@ bool IsPlainComponentName(const std::u16string& name)
         if (c < 0x20 || c == 0x7F)
             return false;
         switch (c) {
-        case u'\\': case u'/': case u':': case u'*': case u'?':
-        case u'"': case u'<': case u'>': case u'|':
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
             return false;
         default:
             break;

@@ -111,7 +111,8 @@ bool CUninstaller::Uninstall()
     bool folderExists = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!FindRegisteredInstallation(regPath, fullName, folder, slot) ||
         !IsPlainComponentName(Utf16(launcherName)) || !IsAllowedShortcutName(Utf16(iconName)) ||
-        (folderExists && GetFileAttributesW((folder + L"\\" + launcherName).c_str()) == INVALID_FILE_ATTRIBUTES)) {
+        (folderExists &&
+         GetFileAttributesW((folder + L"\\" + launcherName).c_str()) == INVALID_FILE_ATTRIBUTES)) {
         m_session.Log(u"Uninstall: not a registered installation: " + Utf16(folder));
         m_session.setLastAssistantError(CntFoundDir);
         return false;
@@ -134,7 +135,8 @@ bool CUninstaller::Uninstall()
     std::u16string desktopLink;
     std::wstring desktopFolder;
     if (ReadMachineString(keyPath, L"UninstallString", 1024, uninstallString) &&
-        CutDesktopLinkPath(Utf16(uninstallString), desktopLink) && IsLinkFilePath(Wide(desktopLink)))
+        CutDesktopLinkPath(Utf16(uninstallString), desktopLink) &&
+        IsLinkFilePath(Wide(desktopLink)))
         desktopFolder = Wide(DirectoryPart(desktopLink));
     else
         desktopLink.clear();

@@ -9,7 +9,10 @@
 
 class CUninstaller {
 public:
-    CUninstaller(AssistantSession& session, CAccessRights& rights) : m_session(session), m_rights(rights) {}
+    CUninstaller(AssistantSession& session, CAccessRights& rights)
+        : m_session(session), m_rights(rights)
+    {
+    }
 
     bool Uninstall();
     bool CountEntriesRecursive(const std::wstring& folder, int64_t& count);

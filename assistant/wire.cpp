@@ -5,25 +5,44 @@
 const char* AssistantErrorName(int32_t code)
 {
     switch (code) {
-    case NoError: return "NoError";
-    case CntCreateDir: return "CntCreateDir";
-    case ShortInstallationPath: return "ShortInstallationPath";
-    case EmptyFullNameEx: return "EmptyFullNameEx";
-    case CntSetRights: return "CntSetRights";
-    case CntCreateUninstallRegPath: return "CntCreateUninstallRegPath";
-    case CntFindInstDirSlot: return "CntFindInstDirSlot";
-    case CntPutInstDirToReg: return "CntPutInstDirToReg";
-    case CntDelInstDirFromReg: return "CntDelInstDirFromReg";
-    case CntFoundDir: return "CntFoundDir";
-    case CntMakeSD: return "CntMakeSD";
-    case CntOpenPipe: return "CntOpenPipe";
-    case CntReadPipe: return "CntReadPipe";
-    case UnknownPipeCmd: return "UnknownPipeCmd";
-    case CntKillProcess: return "CntKillProcess";
-    case CntRunKB: return "CntRunKB";
-    case CntWaitKB: return "CntWaitKB";
-    case KBExitCode: return "KBExitCode";
-    default: return "Unknown";
+    case NoError:
+        return "NoError";
+    case CntCreateDir:
+        return "CntCreateDir";
+    case ShortInstallationPath:
+        return "ShortInstallationPath";
+    case EmptyFullNameEx:
+        return "EmptyFullNameEx";
+    case CntSetRights:
+        return "CntSetRights";
+    case CntCreateUninstallRegPath:
+        return "CntCreateUninstallRegPath";
+    case CntFindInstDirSlot:
+        return "CntFindInstDirSlot";
+    case CntPutInstDirToReg:
+        return "CntPutInstDirToReg";
+    case CntDelInstDirFromReg:
+        return "CntDelInstDirFromReg";
+    case CntFoundDir:
+        return "CntFoundDir";
+    case CntMakeSD:
+        return "CntMakeSD";
+    case CntOpenPipe:
+        return "CntOpenPipe";
+    case CntReadPipe:
+        return "CntReadPipe";
+    case UnknownPipeCmd:
+        return "UnknownPipeCmd";
+    case CntKillProcess:
+        return "CntKillProcess";
+    case CntRunKB:
+        return "CntRunKB";
+    case CntWaitKB:
+        return "CntWaitKB";
+    case KBExitCode:
+        return "KBExitCode";
+    default:
+        return "Unknown";
     }
 }
 

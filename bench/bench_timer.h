@@ -29,8 +29,8 @@ inline double MegabytesPerSecond(uint64_t bytes, double seconds)
 }
 
 // Prints both figures and "ratio: x" (ours / reference; above 1 means ours is faster).
-inline double ReportRatio(const char* what, uint64_t bytes, double oursSeconds, double referenceSeconds,
-                          const char* referenceName)
+inline double ReportRatio(const char* what, uint64_t bytes, double oursSeconds,
+                          double referenceSeconds, const char* referenceName)
 {
     double ours = MegabytesPerSecond(bytes, oursSeconds);
     double reference = MegabytesPerSecond(bytes, referenceSeconds);

@@ -11,7 +11,7 @@
 int main()
 {
     const size_t kSize = 64u << 20;
-    const size_t kPiece = 1u << 20;  // the update engine feeds files in pieces
+    const size_t kPiece = 1u << 20; // the update engine feeds files in pieces
     std::vector<unsigned char> data(kSize);
     std::mt19937 random(1);
     for (auto& b : data)

@@ -26,7 +26,8 @@ public:
     void fireKBReceived(CBuffer&) override {}
     void fireLicenseReceived(CBuffer&) override {}
     void fireUpdateXmlReceived(CBuffer&) override {}
-    void fireFilePartReceived(CBuffer& body, bool error) override {
+    void fireFilePartReceived(CBuffer& body, bool error) override
+    {
         bytes = body.Size();
         failed = error;
         done = true;
@@ -34,7 +35,8 @@ public:
     void fireFileReceived() override {}
     void fireBytesReceived(int, bool) override {}
     void fireAffiliateReceived() override {}
-    void fireNetError(int, int error, int status, const std::string&) override {
+    void fireNetError(int, int error, int status, const std::string&) override
+    {
         std::printf("download failed: error %d, status %d\n", error, status);
         failed = true;
         done = true;
@@ -45,30 +47,40 @@ public:
 class MeasuredDownloader : public CDownloader {
 public:
     std::vector<uint32_t> blocks;
-    void OnRequestProgress(NetEx::CRequestHttx* request) override {
-        if (blocks.empty() || blocks.back() != request->GetBlockSize()) blocks.push_back(request->GetBlockSize());
+    void OnRequestProgress(NetEx::CRequestHttx* request) override
+    {
+        if (blocks.empty() || blocks.back() != request->GetBlockSize())
+            blocks.push_back(request->GetBlockSize());
         CDownloader::OnRequestProgress(request);
     }
 };
 
-LRESULT CALLBACK UiProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK UiProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
     CDownloader* d = reinterpret_cast<CDownloader*>(GetWindowLongPtrW(w, GWLP_USERDATA));
-    if (d && m == eWindowsMessage_RequestDone) return d->OnRequestDoneMessage(), 0;
-    if (d && m == eWindowsMessage_DownloadBytes) return d->OnDownloadBytes(lp), 0;
-    if (d && m == eWindowsMessage_TransportError) return d->OnTransportErrorMessage(), 0;
+    if (d && m == eWindowsMessage_RequestDone)
+        return d->OnRequestDoneMessage(), 0;
+    if (d && m == eWindowsMessage_DownloadBytes)
+        return d->OnDownloadBytes(lp), 0;
+    if (d && m == eWindowsMessage_TransportError)
+        return d->OnTransportErrorMessage(), 0;
     return DefWindowProcW(w, m, wp, lp);
 }
 
 // The same body read by plain blocking WinINet calls into one fresh buffer: what the platform
 // allows for a body kept in memory, apart from the transport's own work.
-double PlainWinInetSeconds(const char* port, int size) {
-    HINTERNET session = InternetOpenA("LauncherBench/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    HINTERNET connection = InternetConnectA(session, "127.0.0.1", static_cast<INTERNET_PORT>(std::atoi(port)), nullptr,
-                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+double PlainWinInetSeconds(const char* port, int size)
+{
+    HINTERNET session =
+        InternetOpenA("LauncherBench/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET connection =
+        InternetConnectA(session, "127.0.0.1", static_cast<INTERNET_PORT>(std::atoi(port)), nullptr,
+                         nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     const double seconds = bench::BestSeconds(
         [&] {
-            HINTERNET request = HttpOpenRequestA(connection, "GET", "/files/huge.bin", nullptr, nullptr, nullptr,
-                                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+            HINTERNET request =
+                HttpOpenRequestA(connection, "GET", "/files/huge.bin", nullptr, nullptr, nullptr,
+                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
             HttpSendRequestA(request, nullptr, 0, nullptr, 0);
             std::vector<char> body;
             body.reserve(static_cast<size_t>(size));
@@ -76,7 +88,9 @@ double PlainWinInetSeconds(const char* port, int size) {
             DWORD got = 0;
             size_t total = 0;
             while (total < body.size() &&
-                   InternetReadFile(request, &body[total], static_cast<DWORD>(std::min<size_t>(4u << 20, body.size() - total)), &got) &&
+                   InternetReadFile(
+                       request, &body[total],
+                       static_cast<DWORD>(std::min<size_t>(4u << 20, body.size() - total)), &got) &&
                    got)
                 total += got;
             InternetCloseHandle(request);
@@ -87,29 +101,34 @@ double PlainWinInetSeconds(const char* port, int size) {
     return seconds;
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     const char* port = std::getenv("NET_TEST_PORT_NGINX");
     const char* curlSeconds = std::getenv("NET_BENCH_CURL_SECONDS");
     const char* sizeText = std::getenv("NET_BENCH_SIZE");
     if (!port || !curlSeconds || !sizeText) {
-        std::printf("needs its servers and curl's time: run bench/net_download_bench.sh <this program>\n");
+        std::printf(
+            "needs its servers and curl's time: run bench/net_download_bench.sh <this program>\n");
         return 0;
     }
     const int size = std::atoi(sizeText);
     NetEx::CNetTransport transport;
-    if (!transport.Start(5000)) return 1;
+    if (!transport.Start(5000))
+        return 1;
     NetEx::TransportSettings settings;
     settings.agent = "LauncherBench/1.0";
-    if (!transport.OpenSession(settings)) return 1;
+    if (!transport.OpenSession(settings))
+        return 1;
 
     WNDCLASSW wc = {};
     wc.lpfnWndProc = &UiProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"NetBenchUi";
     RegisterClassW(&wc);
-    HWND ui = CreateWindowExW(0, L"NetBenchUi", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    HWND ui = CreateWindowExW(0, L"NetBenchUi", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              wc.hInstance, nullptr);
 
     Sink sink;
     bool ok = true;
@@ -129,9 +148,11 @@ int main() {
                 downloader.blocks.clear();
                 downloader.DownloadUpdate("/files/huge.bin", 0, size);
                 MSG message;
-                while (!sink.done && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+                while (!sink.done && GetMessageW(&message, nullptr, 0, 0) > 0)
+                    DispatchMessageW(&message);
                 ok = ok && !sink.failed && sink.bytes == static_cast<uint64_t>(size);
-                if (firstBlocks.empty()) firstBlocks = downloader.blocks;
+                if (firstBlocks.empty())
+                    firstBlocks = downloader.blocks;
             },
             3);
         downloader.Detach(5000);
@@ -148,9 +169,10 @@ int main() {
     std::printf("plain blocking WinINet into memory: %.1f MB/s (ours / plain: %.3f)\n",
                 bench::MegabytesPerSecond(static_cast<uint64_t>(size), plain), plain / ours);
     std::printf("read block growth (bytes):");
-    for (size_t i = 0; i < firstBlocks.size() && i < 16; ++i) std::printf(" %u", firstBlocks[i]);
+    for (size_t i = 0; i < firstBlocks.size() && i < 16; ++i)
+        std::printf(" %u", firstBlocks[i]);
     std::printf("%s\n", firstBlocks.size() > 16 ? " ..." : "");
-    bench::ReportRatio("download of 256 MiB over loopback", static_cast<uint64_t>(size), ours, std::atof(curlSeconds),
-                       "curl");
+    bench::ReportRatio("download of 256 MiB over loopback", static_cast<uint64_t>(size), ours,
+                       std::atof(curlSeconds), "curl");
     return 0;
 }

@@ -70,7 +70,8 @@ uint64_t ExtractOurs(const std::vector<uint8_t>& archive, bool& ok)
 {
     RarReader reader;
     uint64_t total = 0;
-    if (!reader.Open(new CSimpleMemReadStream(archive.data(), static_cast<int32_t>(archive.size())))) {
+    if (!reader.Open(
+            new CSimpleMemReadStream(archive.data(), static_cast<int32_t>(archive.size())))) {
         ok = false;
         return 0;
     }
@@ -123,7 +124,8 @@ int main(int argc, char** argv)
     for (const char* name : kArchives) {
         archives.push_back(ReadFile(folder + "/" + name));
         if (archives.back().empty()) {
-            std::printf("missing %s/%s (made by the RarFixturesSetup test)\n", folder.c_str(), name);
+            std::printf("missing %s/%s (made by the RarFixturesSetup test)\n", folder.c_str(),
+                        name);
             return 1;
         }
         files.push_back(std::string("bench_rar_") + name);
@@ -133,25 +135,30 @@ int main(int argc, char** argv)
 
     bool oursOk = true;
     uint64_t oursBytes = 0;
-    const double oursSeconds = bench::BestSeconds([&] {
-        oursBytes = 0;
-        for (int r = 0; r < kRepeats; ++r)
-            for (const auto& a : archives)
-                oursBytes += ExtractOurs(a, oursOk);
-    }, 3);
+    const double oursSeconds = bench::BestSeconds(
+        [&] {
+            oursBytes = 0;
+            for (int r = 0; r < kRepeats; ++r)
+                for (const auto& a : archives)
+                    oursBytes += ExtractOurs(a, oursOk);
+        },
+        3);
     bool referenceOk = true;
     uint64_t referenceBytes = 0;
-    const double referenceSeconds = bench::BestSeconds([&] {
-        referenceBytes = 0;
-        for (int r = 0; r < kRepeats; ++r)
-            for (const auto& f : files)
-                referenceBytes += ExtractReference(f, referenceOk);
-    }, 3);
+    const double referenceSeconds = bench::BestSeconds(
+        [&] {
+            referenceBytes = 0;
+            for (int r = 0; r < kRepeats; ++r)
+                for (const auto& f : files)
+                    referenceBytes += ExtractReference(f, referenceOk);
+        },
+        3);
     for (const auto& f : files)
         std::remove(f.c_str());
     // The library's test mode hands on no data for symbolic-link entries, so its count can
     // be a few bytes lower; anything more means the two disagree.
-    const uint64_t difference = oursBytes > referenceBytes ? oursBytes - referenceBytes : referenceBytes - oursBytes;
+    const uint64_t difference =
+        oursBytes > referenceBytes ? oursBytes - referenceBytes : referenceBytes - oursBytes;
     if (!oursOk || !referenceOk || difference > oursBytes / 1000) {
         std::printf("extraction differs: ours %d/%llu bytes, library %d/%llu bytes\n", oursOk,
                     static_cast<unsigned long long>(oursBytes), referenceOk,

@@ -14,15 +14,24 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 0xFF); v.push_back((x >> 8) & 0xFF); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
+void Put16(std::vector<uint8_t>& v, uint32_t x)
+{
+    v.push_back(x & 0xFF);
+    v.push_back((x >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    Put16(v, x & 0xFFFF);
+    Put16(v, x >> 16);
+}
 
 // Text-like data that deflates to about a third, as game files often do.
 std::vector<uint8_t> MakeData(size_t size)
 {
     std::vector<uint8_t> data(size);
     std::mt19937 random(7);
-    const char* words[] = {"launcher ", "update ", "theme ", "skin ", "<file name=\"", "\"/>\n", "crc=", "size="};
+    const char* words[] = {"launcher ",     "update ", "theme ", "skin ",
+                           "<file name=\"", "\"/>\n",  "crc=",   "size="};
     size_t pos = 0;
     while (pos < size) {
         const char* w = words[random() % 8];
@@ -54,18 +63,45 @@ std::vector<uint8_t> ZipOf(const std::vector<uint8_t>& packed, uint32_t size)
 {
     const char name[] = "big.bin";
     std::vector<uint8_t> out;
-    Put32(out, 0x04034B50); Put16(out, 20); Put16(out, 0); Put16(out, 8); Put32(out, 0); Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(packed.size())); Put32(out, size); Put16(out, 7); Put16(out, 0);
+    Put32(out, 0x04034B50);
+    Put16(out, 20);
+    Put16(out, 0);
+    Put16(out, 8);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, static_cast<uint32_t>(packed.size()));
+    Put32(out, size);
+    Put16(out, 7);
+    Put16(out, 0);
     out.insert(out.end(), name, name + 7);
     out.insert(out.end(), packed.begin(), packed.end());
     const uint32_t central = static_cast<uint32_t>(out.size());
-    Put32(out, 0x02014B50); Put16(out, 20); Put16(out, 20); Put16(out, 0); Put16(out, 8); Put32(out, 0);
-    Put32(out, 0); Put32(out, static_cast<uint32_t>(packed.size())); Put32(out, size); Put16(out, 7);
-    Put16(out, 0); Put16(out, 0); Put16(out, 0); Put16(out, 0); Put32(out, 0); Put32(out, 0);
+    Put32(out, 0x02014B50);
+    Put16(out, 20);
+    Put16(out, 20);
+    Put16(out, 0);
+    Put16(out, 8);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, static_cast<uint32_t>(packed.size()));
+    Put32(out, size);
+    Put16(out, 7);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
     out.insert(out.end(), name, name + 7);
     const uint32_t centralSize = static_cast<uint32_t>(out.size()) - central;
-    Put32(out, 0x06054B50); Put16(out, 0); Put16(out, 0); Put16(out, 1); Put16(out, 1);
-    Put32(out, centralSize); Put32(out, central); Put16(out, 0);
+    Put32(out, 0x06054B50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, 1);
+    Put32(out, centralSize);
+    Put32(out, central);
+    Put16(out, 0);
     return out;
 }
 
@@ -82,36 +118,41 @@ int main()
     const int kRounds = 5;
     std::vector<ISimpleReadStream*> streams;
     for (int i = 0; i < kRounds; ++i)
-        streams.push_back(new CSimpleMemReadStream(archive.data(), static_cast<int32_t>(archive.size())));
+        streams.push_back(
+            new CSimpleMemReadStream(archive.data(), static_cast<int32_t>(archive.size())));
     bool oursOk = true;
-    const double oursSeconds = bench::BestSeconds([&] {
-        CZipFile zip;
-        int index = -1;
-        ISimpleReadStream* stream = streams.back();
-        streams.pop_back();
-        oursOk = zip.Open(stream) == kZipOk &&
-                 zip.Find("big.bin", &index) == kZipOk && zip.Extract(index, out.data()) == kZipOk;
-    }, kRounds);
+    const double oursSeconds = bench::BestSeconds(
+        [&] {
+            CZipFile zip;
+            int index = -1;
+            ISimpleReadStream* stream = streams.back();
+            streams.pop_back();
+            oursOk = zip.Open(stream) == kZipOk && zip.Find("big.bin", &index) == kZipOk &&
+                     zip.Extract(index, out.data()) == kZipOk;
+        },
+        kRounds);
     oursOk = oursOk && out == data;
 
     bool referenceOk = true;
-    const double zlibSeconds = bench::BestSeconds([&] {
-        z_stream z;
-        std::memset(&z, 0, sizeof(z));
-        inflateInit2(&z, -15);
-        z.next_in = const_cast<Bytef*>(packed.data());
-        z.avail_in = static_cast<uInt>(packed.size());
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        referenceOk = inflate(&z, Z_FINISH) == Z_STREAM_END;
-        inflateEnd(&z);
-    }, kRounds);
+    const double zlibSeconds = bench::BestSeconds(
+        [&] {
+            z_stream z;
+            std::memset(&z, 0, sizeof(z));
+            inflateInit2(&z, -15);
+            z.next_in = const_cast<Bytef*>(packed.data());
+            z.avail_in = static_cast<uInt>(packed.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            referenceOk = inflate(&z, Z_FINISH) == Z_STREAM_END;
+            inflateEnd(&z);
+        },
+        kRounds);
     if (!oursOk || !referenceOk) {
         std::printf("extraction failed: ours %d, zlib %d\n", oursOk, referenceOk);
         return 1;
     }
     std::printf("member: %zu bytes deflated to %zu\n", kSize, packed.size());
-    bench::ReportRatio("CZipFile::Extract of a 64 MiB deflated member", kSize, oursSeconds, zlibSeconds,
-                       "zlib inflate");
+    bench::ReportRatio("CZipFile::Extract of a 64 MiB deflated member", kSize, oursSeconds,
+                       zlibSeconds, "zlib inflate");
     return 0;
 }

@@ -61,9 +61,18 @@ public:
     }
 #endif
 
-    uint32_t Capacity() const { return m_capacity; }
-    uint32_t Granularity() const { return m_granularity; }
-    void SetGranularity(uint32_t granularity) { m_granularity = granularity; }
+    uint32_t Capacity() const
+    {
+        return m_capacity;
+    }
+    uint32_t Granularity() const
+    {
+        return m_granularity;
+    }
+    void SetGranularity(uint32_t granularity)
+    {
+        m_granularity = granularity;
+    }
 
 private:
     uint8_t* m_data = nullptr;

@@ -26,7 +26,7 @@ bool LengthFits(uint32_t length)
     return length <= static_cast<uint32_t>(INT_MAX - 2 * kBlockSize);
 }
 
-}  // namespace
+} // namespace
 
 CCipher::~CCipher()
 {
@@ -69,7 +69,8 @@ bool CCipher::Init(const char* keyText, bool encrypt)
     m_context = EVP_CIPHER_CTX_new();
     if (!m_context)
         return false;
-    if (EVP_CipherInit_ex(m_context, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) != 1) {
+    if (EVP_CipherInit_ex(m_context, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) !=
+        1) {
         FreeContext();
         return false;
     }

@@ -14,7 +14,7 @@ const char kLogBlockTooLarge[] = " ...block is too large...";
 namespace {
 
 const uint32_t kBlockTooLargeLength = sizeof(kLogBlockTooLarge) - 1;
-const uint8_t kSegmentMagic[4] = {0x5A, 0x43, 0x4C, 0x31};  // "ZCL1"
+const uint8_t kSegmentMagic[4] = {0x5A, 0x43, 0x4C, 0x31}; // "ZCL1"
 const uint32_t kSegmentHeaderSize = 8;
 const uint32_t kCipherBlock = 8;
 // Room for one cipher block plus some payload; smaller buffers are raised to this.
@@ -93,7 +93,7 @@ std::string FormatLocalTime(int64_t utcMs)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int64_t LogClockNowMs()
 {
@@ -123,8 +123,8 @@ std::string FormatLogOffset(int64_t offsetMs)
     if (offsetMs == 0)
         return std::string();
     // Unsigned magnitude: the most negative value has no positive counterpart.
-    uint64_t magnitude = offsetMs < 0 ? 0 - static_cast<uint64_t>(offsetMs)
-                                      : static_cast<uint64_t>(offsetMs);
+    uint64_t magnitude =
+        offsetMs < 0 ? 0 - static_cast<uint64_t>(offsetMs) : static_cast<uint64_t>(offsetMs);
     char sign = (offsetMs < 0 || magnitude < 1000) ? '+' : '-';
     std::string amount;
     if (magnitude < 1000) {
@@ -449,7 +449,7 @@ void CCypherLog::DeflateAndWrite(const uint8_t* bytes, uint32_t length)
         m_deflateOut.Commit(room - m_deflate->avail_out);
         EncipherDeflated();
         if (result != Z_OK)
-            break;  // Z_BUF_ERROR: nothing left to do
+            break; // Z_BUF_ERROR: nothing left to do
         if (m_deflate->avail_in == 0 && m_deflate->avail_out != 0)
             break;
     }

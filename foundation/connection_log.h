@@ -11,10 +11,10 @@ typedef struct z_stream_s z_stream;
 
 // Cached time stamp text of the connection log.
 struct LogTimestamp {
-    std::string text;         // leading blank, at most 63 characters
-    std::string zoneName;     // empty or "GMT+3", "GMT-5:30"
-    int64_t lastRefresh = 0;  // ms since 1970-01-01 UTC, 0 = never
-    int64_t offset = 0;       // ms added to the clock
+    std::string text; // leading blank, at most 63 characters
+    std::string zoneName; // empty or "GMT+3", "GMT-5:30"
+    int64_t lastRefresh = 0; // ms since 1970-01-01 UTC, 0 = never
+    int64_t offset = 0; // ms added to the clock
 };
 
 // Zone name from a bias in seconds (UTC = local + bias): -10800 -> "GMT+3", 0 -> "".
@@ -28,7 +28,7 @@ void UpdateLogTimestamp(LogTimestamp& stamp, int64_t nowUtcMs);
 // Milliseconds since 1970-01-01 UTC.
 int64_t LogClockNowMs();
 
-extern const char kLogBlockTooLarge[];  // " ...block is too large..." (25 bytes)
+extern const char kLogBlockTooLarge[]; // " ...block is too large..." (25 bytes)
 
 // Append-only byte log with title lines, numbered rotation and a size limit per write.
 class CLog {
@@ -45,7 +45,10 @@ public:
     virtual bool Close();
 
 #ifdef _WIN32
-    bool OpenW(const wchar_t* path) { return OpenW(reinterpret_cast<const char16_t*>(path)); }
+    bool OpenW(const wchar_t* path)
+    {
+        return OpenW(reinterpret_cast<const char16_t*>(path));
+    }
 #endif
 
     bool WriteTitle(const char* title, uint32_t length);
@@ -56,13 +59,31 @@ public:
     void WriteRaw(const void* bytes, uint32_t length);
     void EnsureTimestamp();
 
-    bool IsOpen() const { return m_file.IsOpen(); }
-    void SetMaxBlock(uint32_t maxBlock) { m_maxBlock = maxBlock; }
-    uint32_t MaxBlock() const { return m_maxBlock; }
-    void SetFlush(bool flush) { m_flush = flush; }
-    const std::string& NarrowPath() const { return m_narrowPath; }
+    bool IsOpen() const
+    {
+        return m_file.IsOpen();
+    }
+    void SetMaxBlock(uint32_t maxBlock)
+    {
+        m_maxBlock = maxBlock;
+    }
+    uint32_t MaxBlock() const
+    {
+        return m_maxBlock;
+    }
+    void SetFlush(bool flush)
+    {
+        m_flush = flush;
+    }
+    const std::string& NarrowPath() const
+    {
+        return m_narrowPath;
+    }
     // Clock seam for tests (ms since 1970 UTC); default LogClockNowMs.
-    void SetClock(int64_t (*clock)()) { m_clock = clock ? clock : LogClockNowMs; }
+    void SetClock(int64_t (*clock)())
+    {
+        m_clock = clock ? clock : LogClockNowMs;
+    }
 
 protected:
     CLogFile m_file;

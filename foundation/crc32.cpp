@@ -35,11 +35,12 @@ uint32_t ZlibCrc(uint32_t crc, const unsigned char* p, size_t length)
     return crc;
 }
 
-}  // namespace
+} // namespace
 
 const uint32_t Crc32Table[256] = {
-#define CRC_ROW(i) kTable[i], kTable[i + 1], kTable[i + 2], kTable[i + 3], \
-                   kTable[i + 4], kTable[i + 5], kTable[i + 6], kTable[i + 7]
+#define CRC_ROW(i)                                                                                 \
+    kTable[i], kTable[i + 1], kTable[i + 2], kTable[i + 3], kTable[i + 4], kTable[i + 5],          \
+        kTable[i + 6], kTable[i + 7]
     CRC_ROW(0),   CRC_ROW(8),   CRC_ROW(16),  CRC_ROW(24),  CRC_ROW(32),  CRC_ROW(40),
     CRC_ROW(48),  CRC_ROW(56),  CRC_ROW(64),  CRC_ROW(72),  CRC_ROW(80),  CRC_ROW(88),
     CRC_ROW(96),  CRC_ROW(104), CRC_ROW(112), CRC_ROW(120), CRC_ROW(128), CRC_ROW(136),

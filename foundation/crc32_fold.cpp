@@ -22,7 +22,7 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i 
     return _mm_xor_si128(_mm_xor_si128(hi, lo), next);
 }
 
-}  // namespace
+} // namespace
 
 bool Crc32FoldAvailable()
 {
@@ -33,8 +33,8 @@ bool Crc32FoldAvailable()
     return available;
 }
 
-__attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Fold(const unsigned char* buf,
-                                                              size_t len, uint32_t reg)
+__attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Fold(const unsigned char* buf, size_t len,
+                                                            uint32_t reg)
 {
     __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
     __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));

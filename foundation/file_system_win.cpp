@@ -15,7 +15,8 @@ const DWORD kCopyChunk = 64 * 1024;
 
 bool IsDotEntry(const wchar_t* name)
 {
-    return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
+    return (name[0] == L'.' && name[1] == 0) ||
+           (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
 }
 
 // Owner of a FindFirstFileW search handle.
@@ -87,7 +88,8 @@ bool IsFolderEmpty(const std::wstring& path)
     return empty;
 }
 
-bool ForEachFolderEntry(const std::wstring& folder, const std::function<bool(const WIN32_FIND_DATAW&)>& visit)
+bool ForEachFolderEntry(const std::wstring& folder,
+                        const std::function<bool(const WIN32_FIND_DATAW&)>& visit)
 {
     WIN32_FIND_DATAW data;
     CFindHandle find(::FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &data));
@@ -298,8 +300,9 @@ bool ReadAppList(const std::wstring& folder, std::vector<AppListRecord>& records
     }
     std::vector<AppListRecord> read(static_cast<size_t>(bytes / sizeof(AppListRecord)));
     DWORD got = 0;
-    bool ok = read.empty() ||
-              (::ReadFile(file, read.data(), static_cast<DWORD>(bytes), &got, nullptr) && got == bytes);
+    bool ok =
+        read.empty() ||
+        (::ReadFile(file, read.data(), static_cast<DWORD>(bytes), &got, nullptr) && got == bytes);
     ::CloseHandle(file);
     if (!ok)
         return false;

@@ -29,7 +29,8 @@ bool RemoveDirectoryTree(const std::wstring& folder);
 void CountFolderEntries(const std::wstring& folder, unsigned long& counter);
 // Calls `visit` for every entry of the folder except "." and ".."; stops as soon as `visit`
 // returns false. False when the folder cannot be listed.
-bool ForEachFolderEntry(const std::wstring& folder, const std::function<bool(const WIN32_FIND_DATAW&)>& visit);
+bool ForEachFolderEntry(const std::wstring& folder,
+                        const std::function<bool(const WIN32_FIND_DATAW&)>& visit);
 std::wstring GetTempDirectory();
 // Copies through a temporary file next to the target, then replaces the target, so the
 // target is either the old or the complete new file. False when the source is missing.

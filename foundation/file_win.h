@@ -26,7 +26,8 @@ protected:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
-template <class Ch> class CFileT;
+template <class Ch>
+class CFileT;
 
 // File handle owner of the update-data reader and writer; forgets the handle even when
 // CloseHandle fails.

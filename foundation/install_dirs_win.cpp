@@ -51,7 +51,8 @@ bool CInstallDirs::OpenProductKey()
     if (m_regPath.empty())
         return false;
     // Whatever rights the user has: read alone is enough for reading.
-    m_opened = ::RegOpenKeyExW(m_root, m_regPath.c_str(), 0, MAXIMUM_ALLOWED, &m_key) == ERROR_SUCCESS;
+    m_opened =
+        ::RegOpenKeyExW(m_root, m_regPath.c_str(), 0, MAXIMUM_ALLOWED, &m_key) == ERROR_SUCCESS;
     if (!m_opened)
         m_key = nullptr;
     return m_opened;
@@ -74,7 +75,8 @@ void CInstallDirs::Read()
         DWORD size = static_cast<DWORD>(data.size());
         LONG status = ::RegQueryValueExW(install, name.c_str(), nullptr, &type, data.data(), &size);
         if (status == ERROR_SUCCESS && IsUsableInstallDirValue(type, data.data(), size)) {
-            std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+            std::wstring text(reinterpret_cast<const wchar_t*>(data.data()),
+                              size / sizeof(wchar_t));
             text.resize(wcsnlen(text.c_str(), text.size()));
             NormalizeFolderPath(text);
             m_entries[i] = text;

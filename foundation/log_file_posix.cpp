@@ -16,7 +16,7 @@ int OpenFd(const std::string& path, int flags)
     return ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
 }
 
-}  // namespace
+} // namespace
 
 CLogFile::~CLogFile()
 {

@@ -14,7 +14,7 @@ const wchar_t* WidePath(const std::u16string& path)
     return reinterpret_cast<const wchar_t*>(path.c_str());
 }
 
-}  // namespace
+} // namespace
 
 CLogFile::~CLogFile()
 {
@@ -27,9 +27,9 @@ bool CLogFile::OpenReadWrite(const std::u16string& path)
         return false;
     // The assistant writes this log elevated in a user-writable folder: never follow a link
     // planted there, so the truncation that follows cannot reach another file.
-    m_handle = ::CreateFileW(WidePath(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                             nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    m_handle =
+        ::CreateFileW(WidePath(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (!IsOpen())
         return false;
     BY_HANDLE_FILE_INFORMATION info;

@@ -62,8 +62,8 @@ std::string RedactLine(const std::string& line)
     std::string name = Trim(line.substr(0, colon));
     std::string value = line.substr(colon + 1);
     size_t lead = value.find_first_not_of(" \t");
-    std::string prefix = line.substr(0, colon + 1) +
-                         (lead == std::string::npos ? value : value.substr(0, lead));
+    std::string prefix =
+        line.substr(0, colon + 1) + (lead == std::string::npos ? value : value.substr(0, lead));
     std::string body = lead == std::string::npos ? std::string() : value.substr(lead);
     if (EqualsNoCase(name, "Cookie"))
         return prefix + RedactCookieText(body);
@@ -74,7 +74,7 @@ std::string RedactLine(const std::string& line)
     return line;
 }
 
-}  // namespace
+} // namespace
 
 std::string RedactUrlUserInfo(const std::string& url)
 {
@@ -99,9 +99,8 @@ std::string RedactCookieText(const std::string& cookies)
     size_t pos = 0;
     for (;;) {
         size_t semicolon = cookies.find(';', pos);
-        std::string piece = cookies.substr(pos, semicolon == std::string::npos
-                                                     ? std::string::npos
-                                                     : semicolon - pos);
+        std::string piece = cookies.substr(pos, semicolon == std::string::npos ? std::string::npos
+                                                                               : semicolon - pos);
         out += RedactPair(piece);
         if (semicolon == std::string::npos)
             break;
@@ -120,7 +119,8 @@ std::string RedactHeaderBlock(const std::string& headers)
         size_t stop = newline == std::string::npos ? headers.size() : newline;
         size_t contentEnd = (stop > pos && headers[stop - 1] == '\r') ? stop - 1 : stop;
         out += RedactLine(headers.substr(pos, contentEnd - pos));
-        out += headers.substr(contentEnd, (newline == std::string::npos ? stop : stop + 1) - contentEnd);
+        out += headers.substr(contentEnd,
+                              (newline == std::string::npos ? stop : stop + 1) - contentEnd);
         pos = newline == std::string::npos ? headers.size() : newline + 1;
     }
     return out;

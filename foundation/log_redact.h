@@ -4,7 +4,7 @@
 
 // Keeps secrets out of log files: cookie values, Authorization headers and URL user-info are
 // replaced by this marker while the layout of the text stays the same.
-extern const char* const kRedactedText;  // "<redacted>"
+extern const char* const kRedactedText; // "<redacted>"
 
 // "scheme://user:pass@host/..." -> "scheme://<redacted>@host/..."; other texts unchanged.
 std::string RedactUrlUserInfo(const std::string& url);

@@ -26,7 +26,7 @@ size_t Utf16Length(const char16_t* text)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 LogLocalTime LogLocalTimeNow()
 {

@@ -8,7 +8,7 @@
 // Local date and time of a moment, as the log time stamps print it.
 struct LogLocalTime {
     int year = 0;
-    int month = 0;  // 1-12
+    int month = 0; // 1-12
     int day = 0;
     int hour = 0;
     int minute = 0;
@@ -50,7 +50,10 @@ public:
     virtual bool WriteRaw(uint32_t byteCount, const char16_t* text);
 
 #ifdef _WIN32
-    bool Open(const wchar_t* path) { return Open(reinterpret_cast<const char16_t*>(path)); }
+    bool Open(const wchar_t* path)
+    {
+        return Open(reinterpret_cast<const char16_t*>(path));
+    }
     bool WriteBanner(const wchar_t* text, bool newline)
     {
         return WriteBanner(reinterpret_cast<const char16_t*>(text), newline);
@@ -62,7 +65,10 @@ public:
 #endif
 
     // Clock seam for tests: the local time used by the time stamps (default LogLocalTimeNow).
-    void SetClock(LogLocalTime (*clock)()) { m_clock = clock ? clock : LogLocalTimeNow; }
+    void SetClock(LogLocalTime (*clock)())
+    {
+        m_clock = clock ? clock : LogLocalTimeNow;
+    }
 
 private:
     bool WriteText(const std::u16string& text, bool newline);

@@ -93,8 +93,7 @@ bool CNamedPipe::Create(const std::wstring& name)
     SECURITY_ATTRIBUTES* attributes = security.Attributes();
     if (!attributes)
         return false; // never fall back to the default (wider) security
-    m_handle = ::CreateNamedPipeW(name.c_str(),
-                                  PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+    m_handle = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
                                       PIPE_REJECT_REMOTE_CLIENTS,
                                   1, kPipeBufferSize, kPipeBufferSize, 0, attributes);
@@ -108,9 +107,9 @@ bool CNamedPipe::Connect(const std::wstring& name)
     m_name = name;
     m_isServer = false;
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        m_handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING,
-                                 SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        m_handle =
+            ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (IsOpen())
             return true;
         if (::GetLastError() != ERROR_PIPE_BUSY)

@@ -117,12 +117,18 @@ std::string Windows2003Family(const OsVersionFacts& f)
 std::string Version6Product(const OsVersionFacts& f)
 {
     switch (f.minor) {
-    case 0: return f.workstation ? "Windows Vista" : "Windows Server 2008";
-    case 1: return f.workstation ? "Windows 7" : "Windows Server 2008 R2";
-    case 2: return f.workstation ? "Windows 8" : "Windows Server 2012";
-    case 3: return f.workstation ? "Windows 8.1" : "Windows Server 2012 R2";
-    case 4: return "Windows 10 Technical Preview";
-    default: return std::string();
+    case 0:
+        return f.workstation ? "Windows Vista" : "Windows Server 2008";
+    case 1:
+        return f.workstation ? "Windows 7" : "Windows Server 2008 R2";
+    case 2:
+        return f.workstation ? "Windows 8" : "Windows Server 2012";
+    case 3:
+        return f.workstation ? "Windows 8.1" : "Windows Server 2012 R2";
+    case 4:
+        return "Windows 10 Technical Preview";
+    default:
+        return std::string();
     }
 }
 
@@ -159,7 +165,8 @@ std::string DescribeOperatingSystem(const OsVersionFacts& f, bool& is64Bit)
     if (f.major == 5 && f.minor == 0)
         text += Windows2000(f);
     else if (f.major == 5 && f.minor == 1)
-        text += Has(f.suiteMask, kSuitePersonal) ? "Windows XP Home Edition" : "Windows XP Professional";
+        text += Has(f.suiteMask, kSuitePersonal) ? "Windows XP Home Edition"
+                                                 : "Windows XP Professional";
     else if (f.major == 5 && f.minor == 2)
         text += Windows2003Family(f);
     else if (f.major == 6)

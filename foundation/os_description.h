@@ -9,13 +9,13 @@ struct OsVersionFacts {
     uint32_t major = 0;
     uint32_t minor = 0;
     uint32_t build = 0;
-    bool workstation = true;       // product type VER_NT_WORKSTATION
-    uint32_t suiteMask = 0;        // VER_SUITE_* bits
-    uint16_t architecture = 0;     // PROCESSOR_ARCHITECTURE_*
-    bool serverR2 = false;         // GetSystemMetrics(SM_SERVERR2) != 0
-    bool hasProductType = false;   // GetProductInfo exists and answered
+    bool workstation = true; // product type VER_NT_WORKSTATION
+    uint32_t suiteMask = 0; // VER_SUITE_* bits
+    uint16_t architecture = 0; // PROCESSOR_ARCHITECTURE_*
+    bool serverR2 = false; // GetSystemMetrics(SM_SERVERR2) != 0
+    bool hasProductType = false; // GetProductInfo exists and answered
     uint32_t productType = 0;
-    std::string servicePack;       // UTF-8
+    std::string servicePack; // UTF-8
 };
 
 const uint16_t kArchitectureIntel = 0;

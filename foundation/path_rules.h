@@ -113,7 +113,15 @@ bool IsSinglePathComponent(const std::basic_string<Ch>& name)
         if (code < 0x20)
             return false;
         switch (code) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return false;
         default:
             break;

@@ -7,8 +7,8 @@
 
 namespace {
 
-const DWORD kShellLinkContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER |
-                                CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+const DWORD kShellLinkContext =
+    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
 const wchar_t kDesktopIni[] = L"Desktop.ini";
 
 // COM for the duration of one call.
@@ -217,7 +217,7 @@ bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& sub
         int csidl;
         bool programMenu;
     };
-    const Place places[] = {{CSIDL_DESKTOP, false},        {CSIDL_COMMON_DESKTOPDIRECTORY, false},
+    const Place places[] = {{CSIDL_DESKTOP, false},          {CSIDL_COMMON_DESKTOPDIRECTORY, false},
                             {CSIDL_COMMON_STARTMENU, false}, {CSIDL_STARTMENU, false},
                             {CSIDL_COMMON_PROGRAMS, true},   {CSIDL_PROGRAMS, true}};
 

@@ -24,8 +24,8 @@ Fn LookUp(const wchar_t* module, const char* name)
 }
 
 // The AppUserModel property set.
-const GUID kAppUserModelFormat = {0x9F4C2855, 0x9F79, 0x4B39,
-                                  {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}};
+const GUID kAppUserModelFormat = {
+    0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}};
 const PROPERTYKEY kAppUserModelRelaunchCommand = {kAppUserModelFormat, 2};
 const PROPERTYKEY kAppUserModelRelaunchIconResource = {kAppUserModelFormat, 3};
 const PROPERTYKEY kAppUserModelRelaunchDisplayNameResource = {kAppUserModelFormat, 4};
@@ -43,7 +43,9 @@ HRESULT SetText(IPropertyStore* store, const PROPERTYKEY& key, const std::wstrin
 
 } // namespace
 
-COSInfo::COSInfo() : m_version(), m_description(kUnknownSystem) {}
+COSInfo::COSInfo() : m_version(), m_description(kUnknownSystem)
+{
+}
 
 bool COSInfo::Query()
 {
@@ -139,7 +141,8 @@ void SetTaskbarIdentity(HWND window, const std::wstring& applicationId,
     if (!storeForWindow)
         return;
     IPropertyStore* store = nullptr;
-    if (FAILED(storeForWindow(window, IID_IPropertyStore, reinterpret_cast<void**>(&store))) || !store)
+    if (FAILED(storeForWindow(window, IID_IPropertyStore, reinterpret_cast<void**>(&store))) ||
+        !store)
         return;
 
     if (relaunchCommand.empty()) {

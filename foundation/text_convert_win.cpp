@@ -25,7 +25,8 @@ std::string FromWide(UINT codePage, const std::wstring& text)
     if (text.empty() || text.size() > static_cast<size_t>(INT_MAX))
         return std::string();
     int length = static_cast<int>(text.size());
-    int needed = ::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    int needed =
+        ::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (needed <= 0)
         return std::string();
     std::string result(static_cast<size_t>(needed), '\0');
@@ -37,10 +38,22 @@ std::string FromWide(UINT codePage, const std::wstring& text)
 
 } // namespace
 
-std::wstring AnsiToWide(const std::string& text) { return ToWide(CP_ACP, text); }
-std::string WideToAnsi(const std::wstring& text) { return FromWide(CP_ACP, text); }
-std::wstring Utf8ToWide(const std::string& text) { return ToWide(CP_UTF8, text); }
-std::string WideToUtf8(const std::wstring& text) { return FromWide(CP_UTF8, text); }
+std::wstring AnsiToWide(const std::string& text)
+{
+    return ToWide(CP_ACP, text);
+}
+std::string WideToAnsi(const std::wstring& text)
+{
+    return FromWide(CP_ACP, text);
+}
+std::wstring Utf8ToWide(const std::string& text)
+{
+    return ToWide(CP_UTF8, text);
+}
+std::string WideToUtf8(const std::wstring& text)
+{
+    return FromWide(CP_UTF8, text);
+}
 
 void ChangeCase(std::wstring& text, int mode)
 {

@@ -8,9 +8,9 @@ const DWORD kThreadNameException = 0x406D1388;
 
 #pragma pack(push, 8)
 struct ThreadNameInfo {
-    DWORD type;       // 0x1000
+    DWORD type; // 0x1000
     LPCSTR name;
-    DWORD threadId;   // 0xFFFFFFFF: the calling thread
+    DWORD threadId; // 0xFFFFFFFF: the calling thread
     DWORD flags;
 };
 #pragma pack(pop)
@@ -46,9 +46,13 @@ void SetCurrentThreadName(const char* name)
 
 // ---------------------------------------------------------------------------------------
 
-CThread::CThread() : m_argument(this) {}
+CThread::CThread() : m_argument(this)
+{
+}
 
-CThread::CThread(const std::string& name) : m_name(name), m_argument(this) {}
+CThread::CThread(const std::string& name) : m_name(name), m_argument(this)
+{
+}
 
 CThread::~CThread()
 {
@@ -263,7 +267,7 @@ bool CWindowThread::CreateHiddenWindow(const wchar_t* className)
         if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             return false;
     }
-    m_window = ::CreateWindowExW(0, className, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                 module, nullptr);
+    m_window = ::CreateWindowExW(0, className, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module,
+                                 nullptr);
     return m_window != nullptr;
 }

@@ -65,7 +65,7 @@ std::string Bounded(const char* text, int length)
     return std::string(text, static_cast<size_t>(length));
 }
 
-}  // namespace
+} // namespace
 
 const XMLElement* XmlFindByPath(const XMLElement* start, const char* path, int& kind,
                                 const char*& segStart, const char*& segEnd)
@@ -105,7 +105,7 @@ const XMLElement* XmlFindByPath(const XMLElement* start, const char* path, int& 
         }
         p = end + 1;
         if (*p == '\0')
-            return current;  // trailing "/": kind stays 1
+            return current; // trailing "/": kind stays 1
     }
 }
 

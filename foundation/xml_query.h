@@ -9,10 +9,10 @@ class XMLElement;
 
 // Result kinds of XmlFindByPath.
 enum XmlPathKind {
-    xpkElement = 0,    // the path ended at an element, or stopped at an empty segment
-    xpkLookup = 1,     // the last step looked an element up (trailing "/", or nothing found)
-    xpkAttribute = 2,  // the last segment is "@name"
-    xpkText = 3,       // the last segment is exactly "text()"
+    xpkElement = 0, // the path ended at an element, or stopped at an empty segment
+    xpkLookup = 1, // the last step looked an element up (trailing "/", or nothing found)
+    xpkAttribute = 2, // the last segment is "@name"
+    xpkText = 3, // the last segment is exactly "text()"
 };
 
 // Walks path segment by segment from start. segStart/segEnd delimit the last segment examined
@@ -33,8 +33,7 @@ bool XmlGetText(const tinyxml2::XMLElement* element, std::string& out);
 bool XmlQueryText(const tinyxml2::XMLElement* element, const char*& out);
 bool XmlGetTextInt(const tinyxml2::XMLElement* element, int& out);
 bool XmlGetAttribute(const tinyxml2::XMLElement* element, const char* name, const char*& out);
-bool XmlGetAttributeString(const tinyxml2::XMLElement* element, const char* name,
-                           std::string& out);
+bool XmlGetAttributeString(const tinyxml2::XMLElement* element, const char* name, std::string& out);
 bool XmlQueryBool(const tinyxml2::XMLElement* element, const char* name, bool& out);
 bool XmlQueryInt(const tinyxml2::XMLElement* element, const char* name, int& out);
 bool XmlQueryPair(const tinyxml2::XMLElement* element, const char* name, int& first, int& second);

@@ -30,7 +30,7 @@ void RemoveRotated(const std::string& path)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -115,8 +115,11 @@ CommandLineOptions ParseCommandLine(const std::u16string& line)
 const char* StartCommandLogName(int rc)
 {
     switch (rc) {
-    case rcUninstall: return "CLogic::rcUninstall";
-    case rcUninstallFrom: return "CLogic::rcUninstallFrom";
-    default: return "CLogic::rcNone";
+    case rcUninstall:
+        return "CLogic::rcUninstall";
+    case rcUninstallFrom:
+        return "CLogic::rcUninstallFrom";
+    default:
+        return "CLogic::rcNone";
     }
 }

@@ -20,7 +20,7 @@ struct CommandLineOptions {
     bool runByClient = false;
     bool restart = false;
     bool autoMode = false;
-    std::u16string uninstallPath;  // quoted, quotes kept
+    std::u16string uninstallPath; // quoted, quotes kept
     std::u16string argument;
 };
 

@@ -61,7 +61,8 @@ bool IsLaterLogTime(const LogClock& a, const LogClock& b)
 std::u16string ArchivePrefix(const std::u16string& folderPath)
 {
     size_t dot = folderPath.rfind(u'.');
-    std::u16string extension = dot == std::u16string::npos ? std::u16string() : folderPath.substr(dot + 1);
+    std::u16string extension =
+        dot == std::u16string::npos ? std::u16string() : folderPath.substr(dot + 1);
     return folderPath + u"\\" + extension + u".";
 }
 

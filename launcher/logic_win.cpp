@@ -27,14 +27,17 @@ bool CLogic::run()
     return true;
 }
 
-void CLogic::uninit() {}
+void CLogic::uninit()
+{
+}
 
 bool WriteCrcFile()
 {
     uint32_t crc = 0;
     uint32_t error = GetLauncherImageCrc(nullptr, 0, crc);
 
-    HANDLE file = CreateFileW(L"crc.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(L"crc.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // A read-only file left by an earlier run must not block the next one.
         DWORD attributes = GetFileAttributesW(L"crc.txt");

@@ -10,4 +10,5 @@
 // data does not begin with the marker.
 std::string DecodePlaceholder(const uint8_t* data, size_t size, const char* marker);
 // The SERVER_URL field: NUL-terminated texts one after another, ended by an empty one.
-std::vector<std::string> DecodePlaceholderList(const uint8_t* data, size_t size, const char* marker);
+std::vector<std::string> DecodePlaceholderList(const uint8_t* data, size_t size,
+                                               const char* marker);

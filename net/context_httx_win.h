@@ -38,7 +38,10 @@ public:
     CUrlComponents& GetUrl() override { return m_baseUrl; }
     CNetClient* GetClient() const { return m_client; }
     HINTERNET Connection() const { return m_connection; }
-    uintptr_t ContextValue() const { return reinterpret_cast<uintptr_t>(static_cast<const CContextBase*>(this)); }
+    uintptr_t ContextValue() const
+    {
+        return reinterpret_cast<uintptr_t>(static_cast<const CContextBase*>(this));
+    }
     CCypherLog* Log() const { return m_log.get(); }
     uint64_t BytesSent() const { return m_bytesSent; }
     uint64_t BytesReceived() const { return m_bytesReceived; }
@@ -67,7 +70,8 @@ public:
     virtual int GetTimeout() const = 0;
     virtual uint32_t GetBlockSize() const = 0;
     virtual int GetCounter() const = 0;
-    virtual void Setup(int id, const char* name, const char* url, int timeout, uint32_t blockBound) = 0;
+    virtual void Setup(int id, const char* name, const char* url, int timeout,
+                       uint32_t blockBound) = 0;
     virtual void SetUrl(const char* url) = 0;
     virtual void SetArgs(const char* args) = 0;
     virtual int IncrementCounter() = 0;
@@ -84,7 +88,8 @@ public:
     int GetTimeout() const override { return m_timeout; }
     uint32_t GetBlockSize() const override { return m_blockBound; }
     int GetCounter() const override { return m_counter; }
-    void Setup(int id, const char* name, const char* url, int timeout, uint32_t blockBound) override;
+    void Setup(int id, const char* name, const char* url, int timeout,
+               uint32_t blockBound) override;
     void SetUrl(const char* url) override;
     void SetArgs(const char* args) override;
     int IncrementCounter() override;
@@ -113,4 +118,4 @@ private:
     int m_counter = 0;
 };
 
-}  // namespace NetEx
+} // namespace NetEx

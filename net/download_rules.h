@@ -12,9 +12,9 @@ class CUrlComponents;
 bool IsRequestFailure(int result, int error, int status);
 
 enum RangeAnswer {
-    eRangeAnswer_Part,        // the asked part: deliver the body as it is
-    eRangeAnswer_WholeFile,   // a 200 with the whole file: the part starts `begin` bytes in
-    eRangeAnswer_Wrong,       // anything else (wrong Content-Range, 206 without it, ...): never delivered
+    eRangeAnswer_Part, // the asked part: deliver the body as it is
+    eRangeAnswer_WholeFile, // a 200 with the whole file: the part starts `begin` bytes in
+    eRangeAnswer_Wrong, // anything else (wrong Content-Range, 206 without it, ...): never delivered
 };
 // begin: first byte asked for; rawHeaders: the raw response head as WinINet returns it.
 RangeAnswer CheckRangeAnswer(uint32_t begin, int status, const std::string& rawHeaders);
@@ -36,4 +36,4 @@ std::string PercentEncodeQueryValue(const std::string& value);
 // (path and query text); the separators "/?&=#" and existing "%xx" escapes are kept.
 std::string EncodeRequestTarget(const std::string& target);
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -20,15 +20,19 @@ namespace {
 
 constexpr int kMaxRedirects = 2;
 
-std::string BufferText(const CBuffer& buffer) {
+std::string BufferText(const CBuffer& buffer)
+{
     std::string text;
     buffer.ToString(text);
     return text;
 }
 
-std::u16string Utf16Of(const std::string& text) {
-    if (text.empty()) return std::u16string();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+std::u16string Utf16Of(const std::string& text)
+{
+    if (text.empty())
+        return std::u16string();
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::u16string out(static_cast<size_t>(length > 0 ? length : 0), u'\0');
     if (length > 0)
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -36,39 +40,52 @@ std::u16string Utf16Of(const std::string& text) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
-CDownloader::~CDownloader() {
+CDownloader::~CDownloader()
+{
     Detach(INFINITE);
     std::lock_guard<std::mutex> lock(m_queueLock);
-    for (CRequestHttx* request : m_done) delete request;
+    for (CRequestHttx* request : m_done)
+        delete request;
     m_done.clear();
 }
 
-void CDownloader::LogLine(const std::string& text) {
-    if (m_log) m_log->Write(Utf16Of(text).c_str(), true);
+void CDownloader::LogLine(const std::string& text)
+{
+    if (m_log)
+        m_log->Write(Utf16Of(text).c_str(), true);
 }
 
-std::string CDownloader::WorkingUrlOf(CRequestHttx* request) {
+std::string CDownloader::WorkingUrlOf(CRequestHttx* request)
+{
     request->GetUrl().Rebuild();
     return request->GetUrl().GetUrl();
 }
 
-bool CDownloader::Connect(const std::string& serverUrl) {
-    if (serverUrl.empty()) return false;
-    if (serverUrl == m_connectedServer) return true;
-    if (!m_transport) return false;
+bool CDownloader::Connect(const std::string& serverUrl)
+{
+    if (serverUrl.empty())
+        return false;
+    if (serverUrl == m_connectedServer)
+        return true;
+    if (!m_transport)
+        return false;
     // After a failed creation the connected server is empty but a context may still exist:
     // destroying one that is gone only gives a context-not-found report, which is ignored.
     if ((!m_connectedServer.empty() || m_contextPosted) && m_transport->IsSessionOpen())
-        m_transport->PostCommand(NetEx::eNetMessage_DestroyContext, reinterpret_cast<WPARAM>(this), kContextId);
+        m_transport->PostCommand(NetEx::eNetMessage_DestroyContext, reinterpret_cast<WPARAM>(this),
+                                 kContextId);
     m_connectedServer = serverUrl;
     NetEx::CContextHttx* context = nullptr;
     if (m_transport->NewContext(this, context)) {
-        context->Setup(kContextId, m_contextName.c_str(), serverUrl.c_str(), kContextTimeout, kContextBlockBound);
+        context->Setup(kContextId, m_contextName.c_str(), serverUrl.c_str(), kContextTimeout,
+                       kContextBlockBound);
         const int scheme = context->GetUrl().GetScheme();
-        if ((scheme == NetEx::kSchemeHttp || scheme == NetEx::kSchemeHttps) && context->GetBlockSize() != 0 &&
-            m_transport->PostCommand(NetEx::eNetMessage_CreateContext, reinterpret_cast<WPARAM>(this),
+        if ((scheme == NetEx::kSchemeHttp || scheme == NetEx::kSchemeHttps) &&
+            context->GetBlockSize() != 0 &&
+            m_transport->PostCommand(NetEx::eNetMessage_CreateContext,
+                                     reinterpret_cast<WPARAM>(this),
                                      reinterpret_cast<LPARAM>(context))) {
             m_contextPosted = true;
             return true;
@@ -79,16 +96,20 @@ bool CDownloader::Connect(const std::string& serverUrl) {
     return false;
 }
 
-bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int readBlock, bool rawResponseHeaders,
-                       const char* extraHeader, uint32_t rangeBegin, uint32_t rangeLength, bool addRange) {
+bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int readBlock,
+                       bool rawResponseHeaders, const char* extraHeader, uint32_t rangeBegin,
+                       uint32_t rangeLength, bool addRange)
+{
     CRequestHttx* request = nullptr;
-    if (!NewRequest(request, nullptr)) return false;
+    if (!NewRequest(request, nullptr))
+        return false;
     // Raw response heads are kept for every type: they tell whether the body arrived whole.
     (void)rawResponseHeaders;
-    request->Setup(kContextId, type, pathAndQuery.c_str(), true, verb, 0, kOpenFlags, 0, readBlock, false, true,
-                   nullptr, nullptr);
+    request->Setup(kContextId, type, pathAndQuery.c_str(), true, verb, 0, kOpenFlags, 0, readBlock,
+                   false, true, nullptr, nullptr);
     request->AddHeader("Accept: application/xml\r\n");
-    if (extraHeader) request->AddHeader(extraHeader);
+    if (extraHeader)
+        request->AddHeader(extraHeader);
     if (addRange) {
         request->AddRange(rangeBegin, rangeLength);
         request->SetUserData(rangeBegin);
@@ -96,18 +117,23 @@ bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int 
     return SendRequest(request);
 }
 
-bool CDownloader::DownloadCUDFile(const std::string& url) {
+bool CDownloader::DownloadCUDFile(const std::string& url)
+{
     m_pendingType = eDownloadType_CudFile;
-    if (!m_notify || url.empty()) return false;
+    if (!m_notify || url.empty())
+        return false;
     LogLine("CDownloader::DownloadCUDFile");
     CUrlComponents parsed(url);
     m_serverUrl = parsed.GetServerUrl();
     Connect(m_serverUrl);
-    return Send(eDownloadType_CudFile, parsed.GetPathAndQuery(), NetEx::eVerb_Get, 0, false, nullptr, 0, 0, false);
+    return Send(eDownloadType_CudFile, parsed.GetPathAndQuery(), NetEx::eVerb_Get, 0, false,
+                nullptr, 0, 0, false);
 }
 
-bool CDownloader::DownloadKB(const std::string& url) {
-    if (!m_notify || url.empty()) return false;
+bool CDownloader::DownloadKB(const std::string& url)
+{
+    if (!m_notify || url.empty())
+        return false;
     m_pendingType = eDownloadType_KB;
     CUrlComponents parsed(url);
     const bool probe = m_kbSize == 0;
@@ -116,59 +142,73 @@ bool CDownloader::DownloadKB(const std::string& url) {
         m_serverUrl = parsed.GetServerUrl();
         Connect(m_serverUrl);
     }
-    return Send(eDownloadType_KB, parsed.GetPathAndQuery(), probe ? NetEx::eVerb_Head : NetEx::eVerb_Get, kKBReadBlock,
-                true, nullptr, 0, 0, false);
+    return Send(eDownloadType_KB, parsed.GetPathAndQuery(),
+                probe ? NetEx::eVerb_Head : NetEx::eVerb_Get, kKBReadBlock, true, nullptr, 0, 0,
+                false);
 }
 
-bool CDownloader::DownloadLicense(const std::string& path) {
+bool CDownloader::DownloadLicense(const std::string& path)
+{
     m_pendingType = eDownloadType_License;
-    if (!m_notify || path.empty()) return false;
+    if (!m_notify || path.empty())
+        return false;
     LogLine("CDownloader::DownloadLicense: " + path);
     Connect(m_serverUrl);
     std::string target = NetEx::EncodeRequestTarget(path);
-    if (target[0] != '/' && target.find("://") == std::string::npos) target.insert(0, 1, '/');  // a path, not a host
+    if (target[0] != '/' && target.find("://") == std::string::npos)
+        target.insert(0, 1, '/'); // a path, not a host
     CUrlComponents parsed(target);
     parsed.SetArg("LANG", NetEx::PercentEncodeQueryValue(m_languageCode).c_str());
     return Send(eDownloadType_License, parsed.GetPathAndQuery(), NetEx::eVerb_Get, 0, false,
                 "Accept-Encoding: gzip, deflate\r\n", 0, 0, false);
 }
 
-bool CDownloader::DownloadUpdateXml(const std::string& url) {
+bool CDownloader::DownloadUpdateXml(const std::string& url)
+{
     m_pendingType = eDownloadType_UpdateXml;
-    if (!m_notify || url.empty()) return false;
+    if (!m_notify || url.empty())
+        return false;
     Connect(m_serverUrl);
     CUrlComponents parsed(NetEx::EncodeRequestTarget(url));
     parsed.SetArg(std::to_string(LogClockNowMs()).c_str(), nullptr);
     const std::string pathAndQuery = parsed.GetPathAndQuery();
     LogLine("");
     LogLine("CDownloader::DownloadUpdateXml: " + pathAndQuery);
-    return Send(eDownloadType_UpdateXml, pathAndQuery, NetEx::eVerb_Get, 0, false, nullptr, 0, 0, false);
+    return Send(eDownloadType_UpdateXml, pathAndQuery, NetEx::eVerb_Get, 0, false, nullptr, 0, 0,
+                false);
 }
 
-bool CDownloader::DownloadUpdate(const std::string& url, int begin, int length) {
+bool CDownloader::DownloadUpdate(const std::string& url, int begin, int length)
+{
     m_pendingType = eDownloadType_Update;
-    if (!m_notify || url.empty() || begin < 0 || length < 0) return false;
+    if (!m_notify || url.empty() || begin < 0 || length < 0)
+        return false;
     Connect(m_serverUrl);
     CUrlComponents parsed(NetEx::EncodeRequestTarget(url));
-    if (!m_clientVersion.empty()) parsed.SetArg(NetEx::PercentEncodeQueryValue(m_clientVersion).c_str(), nullptr);
+    if (!m_clientVersion.empty())
+        parsed.SetArg(NetEx::PercentEncodeQueryValue(m_clientVersion).c_str(), nullptr);
     const std::string pathAndQuery = parsed.GetPathAndQuery();
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, " (begin: %d, length: %d)", begin, length);
     LogLine("");
     LogLine("CDownloader::DownloadUpdate: " + pathAndQuery + numbers);
-    return Send(eDownloadType_Update, pathAndQuery, NetEx::eVerb_Get, -1, true, nullptr, static_cast<uint32_t>(begin),
-                static_cast<uint32_t>(length), true);
+    return Send(eDownloadType_Update, pathAndQuery, NetEx::eVerb_Get, -1, true, nullptr,
+                static_cast<uint32_t>(begin), static_cast<uint32_t>(length), true);
 }
 
 // ---- transport thread
 
-void CDownloader::OnRequestProgress(CRequestHttx* request) {
+void CDownloader::OnRequestProgress(CRequestHttx* request)
+{
     const int type = request->GetRequestId();
-    if (type != eDownloadType_KB && type != eDownloadType_Update) return;
-    PostMessageW(m_uiWindow, eWindowsMessage_DownloadBytes, 0, static_cast<LPARAM>(request->GetBytesRead()));
+    if (type != eDownloadType_KB && type != eDownloadType_Update)
+        return;
+    PostMessageW(m_uiWindow, eWindowsMessage_DownloadBytes, 0,
+                 static_cast<LPARAM>(request->GetBytesRead()));
 }
 
-void CDownloader::OnRequestCompleted(CRequestHttx* request) {
+void CDownloader::OnRequestCompleted(CRequestHttx* request)
+{
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_done.push_back(request);
@@ -177,11 +217,13 @@ void CDownloader::OnRequestCompleted(CRequestHttx* request) {
     PostMessageW(m_uiWindow, eWindowsMessage_RequestDone, 0, 0);
 }
 
-void CDownloader::OnError(NetEx::NetErrorRecord* record) {
-    const bool destroyOfMissingContext =
-        record->kind == NetEx::eNetError_ContextNotFound && record->requestId == NetEx::kNoRequestId;
+void CDownloader::OnError(NetEx::NetErrorRecord* record)
+{
+    const bool destroyOfMissingContext = record->kind == NetEx::eNetError_ContextNotFound &&
+                                         record->requestId == NetEx::kNoRequestId;
     delete record;
-    if (destroyOfMissingContext) return;
+    if (destroyOfMissingContext)
+        return;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         ++m_transportErrors;
@@ -191,12 +233,14 @@ void CDownloader::OnError(NetEx::NetErrorRecord* record) {
 
 // ---- UI thread
 
-void CDownloader::OnRequestDoneMessage() {
+void CDownloader::OnRequestDoneMessage()
+{
     for (;;) {
         CRequestHttx* request = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_queueLock);
-            if (m_done.empty()) return;
+            if (m_done.empty())
+                return;
             request = m_done.front();
             m_done.pop_front();
         }
@@ -204,24 +248,30 @@ void CDownloader::OnRequestDoneMessage() {
     }
 }
 
-void CDownloader::OnTransportErrorMessage() {
+void CDownloader::OnTransportErrorMessage()
+{
     int errors = 0;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         errors = m_transportErrors;
         m_transportErrors = 0;
     }
-    if (errors == 0) return;
+    if (errors == 0)
+        return;
     // The context may not exist: the next Connect creates it again.
     m_connectedServer.clear();
-    if (m_pendingType == 0) return;
+    if (m_pendingType == 0)
+        return;
     const int type = m_pendingType;
     m_pendingType = 0;
-    if (m_notify) m_notify->fireNetError(type, 0, 404, std::string());
+    if (m_notify)
+        m_notify->fireNetError(type, 0, 404, std::string());
 }
 
-void CDownloader::OnDownloadBytes(LPARAM bytes) {
-    if (!m_notify) return;
+void CDownloader::OnDownloadBytes(LPARAM bytes)
+{
+    if (!m_notify)
+        return;
     if (m_pendingType == eDownloadType_Update) {
         m_notify->fireBytesReceived(static_cast<int>(bytes), true);
     } else if (m_pendingType == eDownloadType_KB) {
@@ -230,18 +280,24 @@ void CDownloader::OnDownloadBytes(LPARAM bytes) {
     }
 }
 
-void CDownloader::OnRequestDone(CRequestHttx* request) {
+void CDownloader::OnRequestDone(CRequestHttx* request)
+{
     std::unique_ptr<CRequestHttx> owned(request);
     const int type = request->GetRequestId();
-    if (type < eDownloadType_CudFile || type > eDownloadType_Affiliate) return;
-    if (!NetEx::IsRequestFailure(request->GetResult(), request->GetError(), request->GetHttpStatus()) &&
+    if (type < eDownloadType_CudFile || type > eDownloadType_Affiliate)
+        return;
+    if (!NetEx::IsRequestFailure(request->GetResult(), request->GetError(),
+                                 request->GetHttpStatus()) &&
         request->GetVerb() != NetEx::eVerb_Head &&
-        NetEx::IsBodyTruncated(BufferText(request->GetRawResponseHeaders()), request->GetResponseSize())) {
+        NetEx::IsBodyTruncated(BufferText(request->GetRawResponseHeaders()),
+                               request->GetResponseSize())) {
         // The connection ended before the announced length: what arrived is not the whole answer.
-        LogLine("CDownloader: answer shorter than announced (" + std::to_string(request->GetResponseSize()) + " bytes)");
+        LogLine("CDownloader: answer shorter than announced (" +
+                std::to_string(request->GetResponseSize()) + " bytes)");
         request->Fail(NetEx::kErrorInternetConnectionReset);
     }
-    if (NetEx::IsRequestFailure(request->GetResult(), request->GetError(), request->GetHttpStatus())) {
+    if (NetEx::IsRequestFailure(request->GetResult(), request->GetError(),
+                                request->GetHttpStatus())) {
         OnRequestFailed(request);
         return;
     }
@@ -249,24 +305,39 @@ void CDownloader::OnRequestDone(CRequestHttx* request) {
         FollowRedirect(request);
         return;
     }
-    if (!m_notify) return;
+    if (!m_notify)
+        return;
     if (type == eDownloadType_KB && m_kbSize == 0) {
         OnKBProbeAnswer(request);
         return;
     }
     m_pendingType = 0;
     switch (type) {
-        case eDownloadType_CudFile: m_notify->fireCUDFileReceived(request->GetResponse()); break;
-        case eDownloadType_KB: m_notify->fireKBReceived(request->GetResponse()); break;
-        case eDownloadType_License: m_notify->fireLicenseReceived(request->GetResponse()); break;
-        case eDownloadType_UpdateXml: m_notify->fireUpdateXmlReceived(request->GetResponse()); break;
-        case eDownloadType_Update: DeliverFilePart(request, false); break;
-        case eDownloadType_Affiliate: m_notify->fireAffiliateReceived(); break;
-        default: break;
+    case eDownloadType_CudFile:
+        m_notify->fireCUDFileReceived(request->GetResponse());
+        break;
+    case eDownloadType_KB:
+        m_notify->fireKBReceived(request->GetResponse());
+        break;
+    case eDownloadType_License:
+        m_notify->fireLicenseReceived(request->GetResponse());
+        break;
+    case eDownloadType_UpdateXml:
+        m_notify->fireUpdateXmlReceived(request->GetResponse());
+        break;
+    case eDownloadType_Update:
+        DeliverFilePart(request, false);
+        break;
+    case eDownloadType_Affiliate:
+        m_notify->fireAffiliateReceived();
+        break;
+    default:
+        break;
     }
 }
 
-void CDownloader::OnKBProbeAnswer(CRequestHttx* request) {
+void CDownloader::OnKBProbeAnswer(CRequestHttx* request)
+{
     const int size = NetEx::ContentLengthOfHead(BufferText(request->GetRawResponseHeaders()));
     if (size == 0) {
         m_kbSize = -1;
@@ -282,7 +353,8 @@ void CDownloader::OnKBProbeAnswer(CRequestHttx* request) {
 
 // A ranged answer is delivered only when it is the part that was asked for. A server that ignores
 // Range sends the whole file with 200: the part then begins `begin` bytes into it.
-void CDownloader::DeliverFilePart(CRequestHttx* request, bool error) {
+void CDownloader::DeliverFilePart(CRequestHttx* request, bool error)
+{
     const uint32_t begin = static_cast<uint32_t>(request->GetUserData());
     CBuffer& body = request->GetResponse();
     if (request->GetHttpStatus() == 0) {
@@ -291,26 +363,34 @@ void CDownloader::DeliverFilePart(CRequestHttx* request, bool error) {
     }
     const std::string head = BufferText(request->GetRawResponseHeaders());
     switch (NetEx::CheckRangeAnswer(begin, request->GetHttpStatus(), head)) {
-        case NetEx::eRangeAnswer_Part: m_notify->fireFilePartReceived(body, error); return;
-        case NetEx::eRangeAnswer_WholeFile:
-            if (body.Size() > begin) {
-                CBuffer part;
-                part.Append(body.AddressAt(begin), body.Size() - begin);
-                m_notify->fireFilePartReceived(part, error);
-                return;
-            }
-            if (error) return;  // nothing of the part arrived
-            break;
-        case NetEx::eRangeAnswer_Wrong: break;
+    case NetEx::eRangeAnswer_Part:
+        m_notify->fireFilePartReceived(body, error);
+        return;
+    case NetEx::eRangeAnswer_WholeFile:
+        if (body.Size() > begin) {
+            CBuffer part;
+            part.Append(body.AddressAt(begin), body.Size() - begin);
+            m_notify->fireFilePartReceived(part, error);
+            return;
+        }
+        if (error)
+            return; // nothing of the part arrived
+        break;
+    case NetEx::eRangeAnswer_Wrong:
+        break;
     }
-    LogLine("CDownloader: the answer is not the requested part (status " + std::to_string(request->GetHttpStatus()) +
-            ", begin " + std::to_string(begin) + "); discarded");
-    if (!error) m_notify->fireNetError(eDownloadType_Update, 0, request->GetHttpStatus(), std::string());
+    LogLine("CDownloader: the answer is not the requested part (status " +
+            std::to_string(request->GetHttpStatus()) + ", begin " + std::to_string(begin) +
+            "); discarded");
+    if (!error)
+        m_notify->fireNetError(eDownloadType_Update, 0, request->GetHttpStatus(), std::string());
 }
 
-void CDownloader::OnRequestFailed(CRequestHttx* request) {
+void CDownloader::OnRequestFailed(CRequestHttx* request)
+{
     const int type = request->GetRequestId();
-    if (type < eDownloadType_CudFile || type > eDownloadType_Affiliate || !m_notify) return;
+    if (type < eDownloadType_CudFile || type > eDownloadType_Affiliate || !m_notify)
+        return;
     if (type == eDownloadType_KB && m_kbSize == 0) {
         m_kbSize = -1;
         DownloadKB(WorkingUrlOf(request));
@@ -320,15 +400,18 @@ void CDownloader::OnRequestFailed(CRequestHttx* request) {
     if (type == eDownloadType_Update && (status == 0 || (status >= 200 && status <= 299)))
         DeliverFilePart(request, true);
     std::string text;
-    if (status == 502 || status == 503) text = BufferText(request->GetResponse());
+    if (status == 502 || status == 503)
+        text = BufferText(request->GetResponse());
     m_pendingType = 0;
     m_notify->fireNetError(type, request->GetError(), status, text);
 }
 
-void CDownloader::FollowRedirect(CRequestHttx* request) {
+void CDownloader::FollowRedirect(CRequestHttx* request)
+{
     const std::string location = BufferText(request->GetLocation());
     std::string trimmed = location;
-    while (!trimmed.empty() && trimmed.back() == '\0') trimmed.pop_back();
+    while (!trimmed.empty() && trimmed.back() == '\0')
+        trimmed.pop_back();
     if (trimmed.empty() || request->GetRedirectCount() > kMaxRedirects) {
         OnRequestFailed(request);
         return;

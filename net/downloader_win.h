@@ -17,9 +17,9 @@ class CRequestHttx;
 }
 
 enum DownloaderWindowMessage {
-    eWindowsMessage_DownloadBytes = WM_USER + 1690,   // lParam: bytes of the last read pass
-    eWindowsMessage_RequestDone = WM_USER + 1691,     // wake-up: finished requests are queued
-    eWindowsMessage_TransportError = WM_USER + 1692,  // wake-up: a transport error is queued
+    eWindowsMessage_DownloadBytes = WM_USER + 1690, // lParam: bytes of the last read pass
+    eWindowsMessage_RequestDone = WM_USER + 1691, // wake-up: finished requests are queued
+    eWindowsMessage_TransportError = WM_USER + 1692, // wake-up: a transport error is queued
 };
 
 class CDownloader : public NetEx::CNetClient {
@@ -27,7 +27,7 @@ public:
     static constexpr int kContextId = 0;
     static constexpr int kContextTimeout = 15000;
     static constexpr uint32_t kContextBlockBound = 0x400000;
-    static constexpr uint32_t kOpenFlags = 0x80280000;  // RELOAD | NO_AUTO_REDIRECT | NO_COOKIES
+    static constexpr uint32_t kOpenFlags = 0x80280000; // RELOAD | NO_AUTO_REDIRECT | NO_COOKIES
     static constexpr int kKBReadBlock = 102400;
 
     CDownloader() = default;
@@ -64,8 +64,9 @@ public:
     void OnError(NetEx::NetErrorRecord* record) override;
 
 private:
-    bool Send(int type, const std::string& pathAndQuery, int verb, int readBlock, bool rawResponseHeaders,
-              const char* extraHeader, uint32_t rangeBegin, uint32_t rangeLength, bool addRange);
+    bool Send(int type, const std::string& pathAndQuery, int verb, int readBlock,
+              bool rawResponseHeaders, const char* extraHeader, uint32_t rangeBegin,
+              uint32_t rangeLength, bool addRange);
     void OnRequestFailed(NetEx::CRequestHttx* request);
     void FollowRedirect(NetEx::CRequestHttx* request);
     void OnKBProbeAnswer(NetEx::CRequestHttx* request);

@@ -40,4 +40,4 @@ protected:
     HANDLE m_event = nullptr;
 };
 
-}  // namespace NetEx
+} // namespace NetEx

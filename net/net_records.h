@@ -22,14 +22,18 @@ enum NetMessage {
     eNetMessage_InternetStatus = 0x40C,
 };
 
-enum NetErrorKind { eNetError_SessionClosed = 1, eNetError_ContextCreation = 2, eNetError_ContextNotFound = 3 };
+enum NetErrorKind {
+    eNetError_SessionClosed = 1,
+    eNetError_ContextCreation = 2,
+    eNetError_ContextNotFound = 3
+};
 
 constexpr int kNoRequestId = static_cast<int>(0x80000000u);
 constexpr int kErrorInternetHandleExists = 12036;
 
 struct TransportSettings {
     std::string agent;
-    int accessType = 0;  // INTERNET_OPEN_TYPE_PRECONFIG
+    int accessType = 0; // INTERNET_OPEN_TYPE_PRECONFIG
     std::string proxy;
     std::string proxyBypass;
 };
@@ -37,8 +41,8 @@ struct TransportSettings {
 struct TransportLogSettings {
     bool enabled = false;
     bool flush = false;
-    std::string directory;  // ends in "\"
-    CBuffer key;            // empty: plain-text logs
+    std::string directory; // ends in "\"
+    CBuffer key; // empty: plain-text logs
     int bufferSize = 0;
     int maxWrite = 0;
 };
@@ -69,4 +73,4 @@ struct CancelRequestRecord {
     int requestId = 0;
 };
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -24,21 +24,24 @@ CHttxTransport* g_transport = nullptr;
 std::mutex g_parkedLock;
 std::map<HINTERNET, CRequestHttx*> g_parked;
 
-void ReleaseParked(HINTERNET handle) {
+void ReleaseParked(HINTERNET handle)
+{
     CRequestHttx* request = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_parkedLock);
         auto it = g_parked.find(handle);
-        if (it == g_parked.end()) return;
+        if (it == g_parked.end())
+            return;
         request = it->second;
         g_parked.erase(it);
     }
     delete request;
 }
 
-}  // namespace
+} // namespace
 
-void ParkRequestUntilHandleClosed(CRequestHttx* request) {
+void ParkRequestUntilHandleClosed(CRequestHttx* request)
+{
     HINTERNET handle = static_cast<HINTERNET>(request->GetHandle());
     if (!handle) {
         delete request;
@@ -52,25 +55,32 @@ void ParkRequestUntilHandleClosed(CRequestHttx* request) {
     InternetCloseHandle(handle);
 }
 
-size_t ParkedRequestCount() {
+size_t ParkedRequestCount()
+{
     std::lock_guard<std::mutex> lock(g_parkedLock);
     return g_parked.size();
 }
 
 // ---- CNetTransportBase
 
-CNetTransportBase::CNetTransportBase() : CWindowThread("CNetTransport thread") {
+CNetTransportBase::CNetTransportBase() : CWindowThread("CNetTransport thread")
+{
     AddHandler(kWakeMessage, this, &CNetTransportBase::OnWake);
-    AddCommand(eNetMessage_SetLogTimeZone, [this](WPARAM w, LPARAM l) { return OnSetLogTimeZone(w, l); });
-    AddCommand(eNetMessage_QueryStatistics, [this](WPARAM w, LPARAM l) { return OnQueryStatistics(w, l); });
-    AddCommand(eNetMessage_DetachClient, [this](WPARAM w, LPARAM l) { return OnDetachClient(w, l); });
+    AddCommand(eNetMessage_SetLogTimeZone,
+               [this](WPARAM w, LPARAM l) { return OnSetLogTimeZone(w, l); });
+    AddCommand(eNetMessage_QueryStatistics,
+               [this](WPARAM w, LPARAM l) { return OnQueryStatistics(w, l); });
+    AddCommand(eNetMessage_DetachClient,
+               [this](WPARAM w, LPARAM l) { return OnDetachClient(w, l); });
 }
 
 CNetTransportBase::~CNetTransportBase() = default;
 
-bool CNetTransportBase::PostCommand(UINT message, WPARAM wParam, LPARAM lParam) {
+bool CNetTransportBase::PostCommand(UINT message, WPARAM wParam, LPARAM lParam)
+{
     std::lock_guard<std::mutex> lock(m_queueLock);
-    if (!m_window || !m_accepting) return false;
+    if (!m_window || !m_accepting)
+        return false;
     m_queue.push_back(Command{message, wParam, lParam});
     if (!PostMessageW(m_window, kWakeMessage, 0, 0)) {
         m_queue.pop_back();
@@ -79,12 +89,14 @@ bool CNetTransportBase::PostCommand(UINT message, WPARAM wParam, LPARAM lParam) 
     return true;
 }
 
-int CNetTransportBase::OnWake(WPARAM, LPARAM) {
+int CNetTransportBase::OnWake(WPARAM, LPARAM)
+{
     for (;;) {
         Command command;
         {
             std::lock_guard<std::mutex> lock(m_queueLock);
-            if (m_queue.empty()) return 0;
+            if (m_queue.empty())
+                return 0;
             command = m_queue.front();
             m_queue.pop_front();
         }
@@ -101,31 +113,39 @@ int CNetTransportBase::OnWake(WPARAM, LPARAM) {
     }
 }
 
-void CNetTransportBase::DropCommand(UINT, WPARAM, LPARAM) {}
+void CNetTransportBase::DropCommand(UINT, WPARAM, LPARAM)
+{
+}
 
-void CNetTransportBase::SetAccepting(bool accepting) {
+void CNetTransportBase::SetAccepting(bool accepting)
+{
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_accepting = accepting;
 }
 
-void CNetTransportBase::DropQueuedCommands() {
+void CNetTransportBase::DropQueuedCommands()
+{
     std::deque<Command> left;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         left.swap(m_queue);
     }
-    for (const Command& c : left) DropCommand(c.message, c.wParam, c.lParam);
+    for (const Command& c : left)
+        DropCommand(c.message, c.wParam, c.lParam);
 }
 
-int CNetTransportBase::OnSetLogTimeZone(WPARAM wParam, LPARAM lParam) {
+int CNetTransportBase::OnSetLogTimeZone(WPARAM wParam, LPARAM lParam)
+{
     m_logTimeZoneOffset = static_cast<int64_t>(wParam);
     m_logTimeZoneBias = static_cast<intptr_t>(lParam);
     return 0;
 }
 
-int CNetTransportBase::OnQueryStatistics(WPARAM wParam, LPARAM) {
+int CNetTransportBase::OnQueryStatistics(WPARAM wParam, LPARAM)
+{
     CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
-    if (!client) return 0;
+    if (!client)
+        return 0;
     NetStatisticsRecord* record = new NetStatisticsRecord;
     record->bytesSent = m_bytesSent;
     record->bytesReceived = m_bytesReceived;
@@ -133,7 +153,8 @@ int CNetTransportBase::OnQueryStatistics(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-bool CNetTransportBase::CreateTransportWindow() {
+bool CNetTransportBase::CreateTransportWindow()
+{
     HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
@@ -143,28 +164,39 @@ bool CNetTransportBase::CreateTransportWindow() {
         wc.lpfnWndProc = &CWindowThread::WindowProc;
         wc.hInstance = module;
         wc.lpszClassName = kWindowClass;
-        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return false;
     }
     // Message-only: not enumerable as a top-level window, no broadcasts.
-    m_window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    m_window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module,
+                               nullptr);
     return m_window != nullptr;
 }
 
 // ---- CHttxTransport
 
-CHttxTransport::CHttxTransport() {
+CHttxTransport::CHttxTransport()
+{
     AddCommand(eNetMessage_OpenSession, [this](WPARAM w, LPARAM l) { return OnOpenSession(w, l); });
-    AddCommand(eNetMessage_CloseSession, [this](WPARAM w, LPARAM l) { return OnCloseSession(w, l); });
-    AddCommand(eNetMessage_SetLogSettings, [this](WPARAM w, LPARAM l) { return OnSetLogSettings(w, l); });
-    AddCommand(eNetMessage_CreateContext, [this](WPARAM w, LPARAM l) { return OnCreateContext(w, l); });
-    AddCommand(eNetMessage_ModifyContext, [this](WPARAM w, LPARAM l) { return OnModifyContext(w, l); });
-    AddCommand(eNetMessage_DestroyContext, [this](WPARAM w, LPARAM l) { return OnDestroyContext(w, l); });
+    AddCommand(eNetMessage_CloseSession,
+               [this](WPARAM w, LPARAM l) { return OnCloseSession(w, l); });
+    AddCommand(eNetMessage_SetLogSettings,
+               [this](WPARAM w, LPARAM l) { return OnSetLogSettings(w, l); });
+    AddCommand(eNetMessage_CreateContext,
+               [this](WPARAM w, LPARAM l) { return OnCreateContext(w, l); });
+    AddCommand(eNetMessage_ModifyContext,
+               [this](WPARAM w, LPARAM l) { return OnModifyContext(w, l); });
+    AddCommand(eNetMessage_DestroyContext,
+               [this](WPARAM w, LPARAM l) { return OnDestroyContext(w, l); });
     AddCommand(eNetMessage_SendRequest, [this](WPARAM w, LPARAM l) { return OnSendRequest(w, l); });
-    AddCommand(eNetMessage_CancelRequest, [this](WPARAM w, LPARAM l) { return OnCancelRequest(w, l); });
-    AddCommand(eNetMessage_InternetStatus, [this](WPARAM w, LPARAM l) { return OnInternetStatus(w, l); });
+    AddCommand(eNetMessage_CancelRequest,
+               [this](WPARAM w, LPARAM l) { return OnCancelRequest(w, l); });
+    AddCommand(eNetMessage_InternetStatus,
+               [this](WPARAM w, LPARAM l) { return OnInternetStatus(w, l); });
 }
 
-CHttxTransport::~CHttxTransport() {
+CHttxTransport::~CHttxTransport()
+{
     for (CContextHttx* context : m_contexts) {
         context->Close();
         delete context;
@@ -173,48 +205,63 @@ CHttxTransport::~CHttxTransport() {
     delete m_logSettings;
 }
 
-bool CHttxTransport::OpenSession(const TransportSettings& settings) {
-    if (m_sessionOpen || !m_window || !m_readyEvent) return false;
+bool CHttxTransport::OpenSession(const TransportSettings& settings)
+{
+    if (m_sessionOpen || !m_window || !m_readyEvent)
+        return false;
     ResetEvent(m_readyEvent);
-    if (!PostCommand(eNetMessage_OpenSession, 0, reinterpret_cast<LPARAM>(&settings))) return false;
-    if (WaitForSingleObject(m_readyEvent, INFINITE) != WAIT_OBJECT_0) return false;
+    if (!PostCommand(eNetMessage_OpenSession, 0, reinterpret_cast<LPARAM>(&settings)))
+        return false;
+    if (WaitForSingleObject(m_readyEvent, INFINITE) != WAIT_OBJECT_0)
+        return false;
     ResetEvent(m_readyEvent);
     return m_result;
 }
 
-bool CHttxTransport::SetLogSettings(TransportLogSettings* settings) {
-    if (!m_sessionOpen || !PostCommand(eNetMessage_SetLogSettings, 0, reinterpret_cast<LPARAM>(settings))) {
+bool CHttxTransport::SetLogSettings(TransportLogSettings* settings)
+{
+    if (!m_sessionOpen ||
+        !PostCommand(eNetMessage_SetLogSettings, 0, reinterpret_cast<LPARAM>(settings))) {
         delete settings;
         return false;
     }
     return true;
 }
 
-bool CHttxTransport::NewContext(CNetClient* client, CContextHttx*& context) {
-    if (!m_sessionOpen || !client) return false;
+bool CHttxTransport::NewContext(CNetClient* client, CContextHttx*& context)
+{
+    if (!m_sessionOpen || !client)
+        return false;
     delete context;
     context = new CContextHttx;
     return true;
 }
 
-void CHttxTransport::ReportLogFailure(const std::string& contextName, int error) {
-    if (!m_launcherLog) return;
-    const std::string line = "Request log of " + contextName + " cannot be opened (error " + std::to_string(error) +
-                             "); requests go on without it";
+void CHttxTransport::ReportLogFailure(const std::string& contextName, int error)
+{
+    if (!m_launcherLog)
+        return;
+    const std::string line = "Request log of " + contextName + " cannot be opened (error " +
+                             std::to_string(error) + "); requests go on without it";
     m_launcherLog(m_launcherLogUser, line.c_str(), 1);
 }
 
-int CHttxTransport::OnOpenSession(WPARAM, LPARAM lParam) {
+int CHttxTransport::OnOpenSession(WPARAM, LPARAM lParam)
+{
     CEventRiser riser(m_readyEvent);
     m_result = false;
     const TransportSettings* settings = reinterpret_cast<const TransportSettings*>(lParam);
-    if (m_sessionOpen || !settings) return 0;
-    HINTERNET session = InternetOpenA(settings->agent.c_str(), static_cast<DWORD>(settings->accessType),
-                                      settings->proxy.empty() ? nullptr : settings->proxy.c_str(),
-                                      settings->proxyBypass.empty() ? nullptr : settings->proxyBypass.c_str(),
-                                      INTERNET_FLAG_ASYNC);
-    if (!session) return 0;
-    if (InternetSetStatusCallbackA(session, &CHttxTransport::StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK) {
+    if (m_sessionOpen || !settings)
+        return 0;
+    HINTERNET session =
+        InternetOpenA(settings->agent.c_str(), static_cast<DWORD>(settings->accessType),
+                      settings->proxy.empty() ? nullptr : settings->proxy.c_str(),
+                      settings->proxyBypass.empty() ? nullptr : settings->proxyBypass.c_str(),
+                      INTERNET_FLAG_ASYNC);
+    if (!session)
+        return 0;
+    if (InternetSetStatusCallbackA(session, &CHttxTransport::StatusCallback) ==
+        INTERNET_INVALID_STATUS_CALLBACK) {
         InternetCloseHandle(session);
         return 0;
     }
@@ -230,7 +277,8 @@ int CHttxTransport::OnOpenSession(WPARAM, LPARAM lParam) {
     if (InternetQueryOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, &size) &&
         connections < kMinConnectionsPerServer) {
         connections = kMinConnectionsPerServer;
-        InternetSetOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof connections);
+        InternetSetOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections,
+                           sizeof connections);
     }
     BOOL decoding = TRUE;
     InternetSetOptionA(session, INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
@@ -240,10 +288,12 @@ int CHttxTransport::OnOpenSession(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-int CHttxTransport::OnCloseSession(WPARAM, LPARAM) {
+int CHttxTransport::OnCloseSession(WPARAM, LPARAM)
+{
     CEventRiser riser(m_readyEvent);
     m_result = false;
-    if (!m_sessionOpen) return 0;
+    if (!m_sessionOpen)
+        return 0;
     RemoveContexts(nullptr);
     InternetSetStatusCallbackA(m_session, nullptr);
     InternetCloseHandle(m_session);
@@ -253,7 +303,8 @@ int CHttxTransport::OnCloseSession(WPARAM, LPARAM) {
     return 0;
 }
 
-int CHttxTransport::OnSetLogSettings(WPARAM, LPARAM lParam) {
+int CHttxTransport::OnSetLogSettings(WPARAM, LPARAM lParam)
+{
     TransportLogSettings* settings = reinterpret_cast<TransportLogSettings*>(lParam);
     if (!m_sessionOpen) {
         delete settings;
@@ -264,8 +315,11 @@ int CHttxTransport::OnSetLogSettings(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-void CHttxTransport::ReportError(CNetClient* client, int kind, int error, int contextId, int requestId) {
-    if (!client) return;
+void CHttxTransport::ReportError(CNetClient* client, int kind, int error, int contextId,
+                                 int requestId)
+{
+    if (!client)
+        return;
     NetErrorRecord* record = new NetErrorRecord;
     record->kind = kind;
     record->error = error;
@@ -274,23 +328,28 @@ void CHttxTransport::ReportError(CNetClient* client, int kind, int error, int co
     client->OnError(record);
 }
 
-CContextHttx* CHttxTransport::FindContext(CNetClient* client, int id) {
+CContextHttx* CHttxTransport::FindContext(CNetClient* client, int id)
+{
     for (CContextHttx* context : m_contexts)
-        if (context->GetClient() == client && context->GetId() == id) return context;
+        if (context->GetClient() == client && context->GetId() == id)
+            return context;
     return nullptr;
 }
 
-int CHttxTransport::OnCreateContext(WPARAM wParam, LPARAM lParam) {
+int CHttxTransport::OnCreateContext(WPARAM wParam, LPARAM lParam)
+{
     CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
     std::unique_ptr<CContextHttx> context(reinterpret_cast<CContextHttx*>(lParam));
-    if (!context) return 0;
+    if (!context)
+        return 0;
     const int id = context->GetId();
     if (!m_sessionOpen) {
         ReportError(client, eNetError_SessionClosed, 0, id, kNoRequestId);
         return 0;
     }
     if (FindContext(client, id)) {
-        ReportError(client, eNetError_ContextCreation, kErrorInternetHandleExists, id, kNoRequestId);
+        ReportError(client, eNetError_ContextCreation, kErrorInternetHandleExists, id,
+                    kNoRequestId);
         return 0;
     }
     const int error = context->Open(client, this);
@@ -300,14 +359,17 @@ int CHttxTransport::OnCreateContext(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     m_contexts.push_back(context.release());
-    if (client) client->OnContextCreated(id);
+    if (client)
+        client->OnContextCreated(id);
     return 0;
 }
 
-int CHttxTransport::OnModifyContext(WPARAM wParam, LPARAM lParam) {
+int CHttxTransport::OnModifyContext(WPARAM wParam, LPARAM lParam)
+{
     CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
     std::unique_ptr<CContextHttx> carrier(reinterpret_cast<CContextHttx*>(lParam));
-    if (!carrier) return 0;
+    if (!carrier)
+        return 0;
     if (!m_sessionOpen) {
         ReportError(client, eNetError_SessionClosed, 0, carrier->GetId(), kNoRequestId);
         return 0;
@@ -318,11 +380,13 @@ int CHttxTransport::OnModifyContext(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     context->Modify(*carrier);
-    if (client) client->OnContextModified(context->GetId());
+    if (client)
+        client->OnContextModified(context->GetId());
     return 0;
 }
 
-int CHttxTransport::OnDestroyContext(WPARAM wParam, LPARAM lParam) {
+int CHttxTransport::OnDestroyContext(WPARAM wParam, LPARAM lParam)
+{
     CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
     const int id = static_cast<int>(lParam);
     if (!m_sessionOpen) {
@@ -337,22 +401,27 @@ int CHttxTransport::OnDestroyContext(WPARAM wParam, LPARAM lParam) {
     m_contexts.remove(context);
     context->Close();
     delete context;
-    if (client) client->OnContextDestroyed(id);
+    if (client)
+        client->OnContextDestroyed(id);
     return 0;
 }
 
-int CHttxTransport::OnSendRequest(WPARAM wParam, LPARAM lParam) {
+int CHttxTransport::OnSendRequest(WPARAM wParam, LPARAM lParam)
+{
     CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
     CRequestHttx* request = reinterpret_cast<CRequestHttx*>(lParam);
-    if (!request) return 0;
+    if (!request)
+        return 0;
     if (!m_sessionOpen) {
-        ReportError(client, eNetError_SessionClosed, 0, request->GetContextId(), request->GetRequestId());
+        ReportError(client, eNetError_SessionClosed, 0, request->GetContextId(),
+                    request->GetRequestId());
         delete request;
         return 0;
     }
     CContextHttx* context = FindContext(client, request->GetContextId());
     if (!context) {
-        ReportError(client, eNetError_ContextNotFound, 0, request->GetContextId(), request->GetRequestId());
+        ReportError(client, eNetError_ContextNotFound, 0, request->GetContextId(),
+                    request->GetRequestId());
         delete request;
         return 0;
     }
@@ -360,22 +429,27 @@ int CHttxTransport::OnSendRequest(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-int CHttxTransport::OnCancelRequest(WPARAM wParam, LPARAM lParam) {
+int CHttxTransport::OnCancelRequest(WPARAM wParam, LPARAM lParam)
+{
     CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
     std::unique_ptr<CancelRequestRecord> record(reinterpret_cast<CancelRequestRecord*>(lParam));
-    if (!record) return 0;
+    if (!record)
+        return 0;
     CContextHttx* context = FindContext(client, record->contextId);
     if (!context) {
         ReportError(client, eNetError_ContextNotFound, 0, record->contextId, record->requestId);
         return 0;
     }
-    if (record->requestId != 0) context->CancelRequest(record->requestId);
+    if (record->requestId != 0)
+        context->CancelRequest(record->requestId);
     return 0;
 }
 
-int CHttxTransport::OnInternetStatus(WPARAM, LPARAM lParam) {
+int CHttxTransport::OnInternetStatus(WPARAM, LPARAM lParam)
+{
     std::unique_ptr<InternetStatusRecord> record(reinterpret_cast<InternetStatusRecord*>(lParam));
-    if (!record) return 0;
+    if (!record)
+        return 0;
     for (CContextHttx* context : m_contexts) {
         if (context->ContextValue() == record->context) {
             context->OnRequestNotification(*record);
@@ -385,28 +459,43 @@ int CHttxTransport::OnInternetStatus(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-int CHttxTransport::OnDetachClient(WPARAM wParam, LPARAM) {
+int CHttxTransport::OnDetachClient(WPARAM wParam, LPARAM)
+{
     CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
     m_result = true;
-    if (!client) return 0;
+    if (!client)
+        return 0;
     CEventRiser riser(client->DetachEvent());
     RemoveContexts(client);
     return 0;
 }
 
-void CHttxTransport::DropCommand(UINT message, WPARAM, LPARAM lParam) {
+void CHttxTransport::DropCommand(UINT message, WPARAM, LPARAM lParam)
+{
     switch (message) {
-        case eNetMessage_SetLogSettings: delete reinterpret_cast<TransportLogSettings*>(lParam); break;
-        case eNetMessage_CreateContext:
-        case eNetMessage_ModifyContext: delete reinterpret_cast<CContextHttx*>(lParam); break;
-        case eNetMessage_SendRequest: delete reinterpret_cast<CRequestHttx*>(lParam); break;
-        case eNetMessage_CancelRequest: delete reinterpret_cast<CancelRequestRecord*>(lParam); break;
-        case eNetMessage_InternetStatus: delete reinterpret_cast<InternetStatusRecord*>(lParam); break;
-        default: break;
+    case eNetMessage_SetLogSettings:
+        delete reinterpret_cast<TransportLogSettings*>(lParam);
+        break;
+    case eNetMessage_CreateContext:
+    case eNetMessage_ModifyContext:
+        delete reinterpret_cast<CContextHttx*>(lParam);
+        break;
+    case eNetMessage_SendRequest:
+        delete reinterpret_cast<CRequestHttx*>(lParam);
+        break;
+    case eNetMessage_CancelRequest:
+        delete reinterpret_cast<CancelRequestRecord*>(lParam);
+        break;
+    case eNetMessage_InternetStatus:
+        delete reinterpret_cast<InternetStatusRecord*>(lParam);
+        break;
+    default:
+        break;
     }
 }
 
-void CHttxTransport::RemoveContexts(CNetClient* client) {
+void CHttxTransport::RemoveContexts(CNetClient* client)
+{
     for (auto it = m_contexts.begin(); it != m_contexts.end();) {
         if (!client || (*it)->GetClient() == client) {
             CContextHttx* context = *it;
@@ -419,8 +508,9 @@ void CHttxTransport::RemoveContexts(CNetClient* client) {
     }
 }
 
-void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,
-                                             DWORD infoLength) {
+void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
+                                             LPVOID info, DWORD infoLength)
+{
     if (status == INTERNET_STATUS_HANDLE_CLOSING) {
         ReleaseParked(handle);
         return;
@@ -428,27 +518,35 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
     if (status != INTERNET_STATUS_CONNECTION_CLOSED && status != INTERNET_STATUS_REQUEST_COMPLETE &&
         status != INTERNET_STATUS_REDIRECT)
         return;
-    if (context == 0) return;
+    if (context == 0)
+        return;
     InternetStatusRecord* record = new (std::nothrow) InternetStatusRecord;
-    if (!record) return;
+    if (!record)
+        return;
     record->handle = handle;
     record->context = context;
     record->status = static_cast<int>(status);
-    if (info && infoLength) record->info.Append(info, infoLength);
+    if (info && infoLength)
+        record->info.Append(info, infoLength);
     std::lock_guard<std::mutex> lock(g_transportLock);
-    if (!g_transport || !g_transport->PostCommand(eNetMessage_InternetStatus, 0, reinterpret_cast<LPARAM>(record)))
+    if (!g_transport ||
+        !g_transport->PostCommand(eNetMessage_InternetStatus, 0, reinterpret_cast<LPARAM>(record)))
         delete record;
 }
 
 // ---- CNetTransport
 
-CNetTransport::~CNetTransport() {
+CNetTransport::~CNetTransport()
+{
     std::lock_guard<std::mutex> lock(g_transportLock);
-    if (g_transport == this) g_transport = nullptr;
+    if (g_transport == this)
+        g_transport = nullptr;
 }
 
-bool CNetTransport::InitInstance() {
-    if (!CreateTransportWindow()) return false;
+bool CNetTransport::InitInstance()
+{
+    if (!CreateTransportWindow())
+        return false;
     {
         std::lock_guard<std::mutex> lock(g_transportLock);
         g_transport = this;
@@ -457,18 +555,21 @@ bool CNetTransport::InitInstance() {
     return CWindowThread::InitInstance();
 }
 
-void CNetTransport::OnExit(bool normalEnd) {
+void CNetTransport::OnExit(bool normalEnd)
+{
     {
         std::lock_guard<std::mutex> lock(g_transportLock);
-        if (g_transport == this) g_transport = nullptr;
+        if (g_transport == this)
+            g_transport = nullptr;
     }
     SetAccepting(false);
     OnCloseSession(0, 0);
     DropQueuedCommands();
     // Requests closed during a pending read are freed when WinINet lets go of them.
     const DWORD start = GetTickCount();
-    while (ParkedRequestCount() != 0 && GetTickCount() - start < kHandleClosingWaitMs) Sleep(10);
+    while (ParkedRequestCount() != 0 && GetTickCount() - start < kHandleClosingWaitMs)
+        Sleep(10);
     CWindowThread::OnExit(normalEnd);
 }
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -23,8 +23,10 @@ class CRequestHttx;
 class CEventRiser {
 public:
     explicit CEventRiser(HANDLE event) : m_event(event) {}
-    ~CEventRiser() {
-        if (m_event) SetEvent(m_event);
+    ~CEventRiser()
+    {
+        if (m_event)
+            SetEvent(m_event);
     }
     CEventRiser(const CEventRiser&) = delete;
     CEventRiser& operator=(const CEventRiser&) = delete;
@@ -75,7 +77,10 @@ private:
     std::map<UINT, std::function<int(WPARAM, LPARAM)>> m_commands;
 
 protected:
-    void AddCommand(UINT message, std::function<int(WPARAM, LPARAM)> handler) { m_commands[message] = handler; }
+    void AddCommand(UINT message, std::function<int(WPARAM, LPARAM)> handler)
+    {
+        m_commands[message] = handler;
+    }
 };
 
 class CHttxTransport : public CNetTransportBase {
@@ -96,7 +101,8 @@ public:
     uint64_t BytesSent() const { return m_bytesSent; }
     uint64_t BytesReceived() const { return m_bytesReceived; }
     // Where the transport reports what the request logs cannot hold (the launcher log). Set before start.
-    void SetLauncherLog(LogCallback callback, void* user) {
+    void SetLauncherLog(LogCallback callback, void* user)
+    {
         m_launcherLog = callback;
         m_launcherLogUser = user;
     }
@@ -119,8 +125,8 @@ protected:
     void RemoveContexts(CNetClient* client);
     CContextHttx* FindContext(CNetClient* client, int id);
     void ReportError(CNetClient* client, int kind, int error, int contextId, int requestId);
-    static void CALLBACK StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,
-                                        DWORD infoLength);
+    static void CALLBACK StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
+                                        LPVOID info, DWORD infoLength);
 
     std::atomic<bool> m_sessionOpen{false};
     HINTERNET m_session = nullptr;
@@ -143,4 +149,4 @@ public:
 void ParkRequestUntilHandleClosed(CRequestHttx* request);
 size_t ParkedRequestCount();
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -11,7 +11,7 @@ public:
     enum Result { eComplete = 0, eMalformed = -1, eIncomplete = -2, eNoSlots = -3 };
 
     struct Header {
-        const char* name;  // null for a continuation line
+        const char* name; // null for a continuation line
         size_t nameLength;
         const char* value;
         size_t valueLength;

@@ -10,23 +10,29 @@ namespace NetEx {
 
 namespace {
 
-void AppendText(CBuffer& buffer, const char* text) {
+void AppendText(CBuffer& buffer, const char* text)
+{
     const size_t length = std::strlen(text);
-    if (length) buffer.Append(text, static_cast<uint32_t>(length));
+    if (length)
+        buffer.Append(text, static_cast<uint32_t>(length));
 }
 
-}  // namespace
+} // namespace
 
-uint32_t NextAdaptiveBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound) {
+uint32_t NextAdaptiveBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound)
+{
     double factor = 2.0;
-    if (elapsedMs != 0) factor = std::min(1000.0 / static_cast<double>(elapsedMs < 0 ? -elapsedMs : elapsedMs), 2.0);
+    if (elapsedMs != 0)
+        factor =
+            std::min(1000.0 / static_cast<double>(elapsedMs < 0 ? -elapsedMs : elapsedMs), 2.0);
     const double next = static_cast<double>(bytes) * factor;
     uint32_t block = next >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(next);
     block = std::min(block, bound);
     return std::max(block, kAdaptiveFirstBlock);
 }
 
-uint32_t MixBoundaryValue(uint32_t x) {
+uint32_t MixBoundaryValue(uint32_t x)
+{
     x *= 1025;
     x ^= x >> 6;
     x *= 9;
@@ -40,44 +46,42 @@ CRequestHttx::CRequestHttx() = default;
 CRequestHttx::~CRequestHttx() = default;
 
 CRequestHttx::CRequestHttx(const CRequestHttx& other)
-    : m_contextId(other.m_contextId),
-      m_requestId(other.m_requestId),
-      m_firstUrl(other.m_firstUrl),
-      m_url(other.m_url),
-      m_mergeArgs(other.m_mergeArgs),
-      m_verb(other.m_verb),
-      m_timeout(other.m_timeout),
-      m_openFlags(other.m_openFlags),
-      m_securityFlags(other.m_securityFlags),
-      m_headers(other.m_headers),
-      m_body(other.m_body),
+    : m_contextId(other.m_contextId), m_requestId(other.m_requestId), m_firstUrl(other.m_firstUrl),
+      m_url(other.m_url), m_mergeArgs(other.m_mergeArgs), m_verb(other.m_verb),
+      m_timeout(other.m_timeout), m_openFlags(other.m_openFlags),
+      m_securityFlags(other.m_securityFlags), m_headers(other.m_headers), m_body(other.m_body),
       m_wantRawRequestHeaders(other.m_wantRawRequestHeaders),
       m_wantRawResponseHeaders(other.m_wantRawResponseHeaders),
-      m_redirectCount(other.m_redirectCount),
-      m_userData(other.m_userData),
-      m_maskPattern(other.m_maskPattern),
-      m_maskReplacement(other.m_maskReplacement),
-      m_readBlock(other.m_readBlock),
-      m_adaptive(other.m_adaptive) {}
+      m_redirectCount(other.m_redirectCount), m_userData(other.m_userData),
+      m_maskPattern(other.m_maskPattern), m_maskReplacement(other.m_maskReplacement),
+      m_readBlock(other.m_readBlock), m_adaptive(other.m_adaptive)
+{
+}
 
-void CRequestHttx::SetIds(int contextId, int requestId) {
+void CRequestHttx::SetIds(int contextId, int requestId)
+{
     m_contextId = contextId;
     m_requestId = requestId;
 }
 
-void CRequestHttx::SetFirstUrl(const char* text) {
+void CRequestHttx::SetFirstUrl(const char* text)
+{
     m_firstUrl.Parse(text);
 }
 
-void CRequestHttx::SetUrl(const char* text) {
+void CRequestHttx::SetUrl(const char* text)
+{
     m_url.Parse(text);
     m_firstUrl.Rebuild();
-    if (m_firstUrl.GetUrl().empty()) m_firstUrl.Parse(text);
+    if (m_firstUrl.GetUrl().empty())
+        m_firstUrl.Parse(text);
 }
 
-void CRequestHttx::Setup(int contextId, int requestId, const char* url, bool mergeArgs, int verb, int timeout,
-                         uint32_t openFlags, uint32_t securityFlags, int readBlock, bool wantRawRequestHeaders,
-                         bool wantRawResponseHeaders, const char* maskPattern, const char* maskReplacement) {
+void CRequestHttx::Setup(int contextId, int requestId, const char* url, bool mergeArgs, int verb,
+                         int timeout, uint32_t openFlags, uint32_t securityFlags, int readBlock,
+                         bool wantRawRequestHeaders, bool wantRawResponseHeaders,
+                         const char* maskPattern, const char* maskReplacement)
+{
     SetIds(contextId, requestId);
     SetUrl(url);
     m_mergeArgs = mergeArgs;
@@ -96,20 +100,25 @@ void CRequestHttx::Setup(int contextId, int requestId, const char* url, bool mer
     m_wantRawResponseHeaders = wantRawResponseHeaders;
     if (maskPattern && *maskPattern) {
         m_maskPattern = maskPattern;
-        if (maskReplacement) m_maskReplacement = maskReplacement;
+        if (maskReplacement)
+            m_maskReplacement = maskReplacement;
     }
 }
 
-void CRequestHttx::SetArgs(const char* text) {
+void CRequestHttx::SetArgs(const char* text)
+{
     m_url.ParseArgs(text);
     m_url.MarkForRebuild();
 }
 
-void CRequestHttx::AddHeader(const char* text) {
-    if (text && *text) AppendText(m_headers, text);
+void CRequestHttx::AddHeader(const char* text)
+{
+    if (text && *text)
+        AppendText(m_headers, text);
 }
 
-void CRequestHttx::AddRange(uint32_t begin, uint32_t length) {
+void CRequestHttx::AddRange(uint32_t begin, uint32_t length)
+{
     char line[128];
     if (length != 0)
         std::snprintf(line, sizeof line, "Range: bytes=%u-%u\r\n", begin, begin + length);
@@ -118,13 +127,15 @@ void CRequestHttx::AddRange(uint32_t begin, uint32_t length) {
     AppendText(m_headers, line);
 }
 
-void CRequestHttx::AddContentLength(uint32_t length) {
+void CRequestHttx::AddContentLength(uint32_t length)
+{
     char line[128];
     std::snprintf(line, sizeof line, "Content-Length: %u\r\n", length);
     AppendText(m_headers, line);
 }
 
-void CRequestHttx::BeginMultipart(const char* boundary) {
+void CRequestHttx::BeginMultipart(const char* boundary)
+{
     if (boundary && *boundary) {
         m_boundary = boundary;
     } else {
@@ -135,46 +146,62 @@ void CRequestHttx::BeginMultipart(const char* boundary) {
         std::snprintf(text, sizeof text, "block%u%u", first, second);
         m_boundary = text;
     }
-    if (m_boundary.size() > kMaxBoundaryLength) m_boundary.resize(kMaxBoundaryLength);
+    if (m_boundary.size() > kMaxBoundaryLength)
+        m_boundary.resize(kMaxBoundaryLength);
     char line[128];
-    std::snprintf(line, sizeof line, "Content-Type: multipart/form-data; boundary=%s\r\n", m_boundary.c_str());
+    std::snprintf(line, sizeof line, "Content-Type: multipart/form-data; boundary=%s\r\n",
+                  m_boundary.c_str());
     AppendText(m_headers, line);
 }
 
-void CRequestHttx::AppendBody(const void* bytes, uint32_t count) {
-    if (bytes && count) m_body.Append(bytes, count);
+void CRequestHttx::AppendBody(const void* bytes, uint32_t count)
+{
+    if (bytes && count)
+        m_body.Append(bytes, count);
 }
 
-void CRequestHttx::TakeBody(CBuffer& buffer) {
+void CRequestHttx::TakeBody(CBuffer& buffer)
+{
     m_body.Attach(buffer);
 }
 
-bool CRequestHttx::AddFormPart(const char* name, const char* fileName, const char* contentType) {
-    if (m_boundary.empty() || !name || !*name || !contentType || !*contentType) return false;
-    std::string part = "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
-    if (fileName && *fileName) part += std::string("; filename=\"") + fileName + "\"";
+bool CRequestHttx::AddFormPart(const char* name, const char* fileName, const char* contentType)
+{
+    if (m_boundary.empty() || !name || !*name || !contentType || !*contentType)
+        return false;
+    std::string part =
+        "--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
+    if (fileName && *fileName)
+        part += std::string("; filename=\"") + fileName + "\"";
     part += std::string("\r\nContent-Type: ") + contentType + "\r\n\r\n";
-    if (part.size() >= 1024) return false;
+    if (part.size() >= 1024)
+        return false;
     m_body.Append(part.data(), static_cast<uint32_t>(part.size()));
     return true;
 }
 
-bool CRequestHttx::EndMultipart() {
-    if (m_boundary.empty()) return false;
+bool CRequestHttx::EndMultipart()
+{
+    if (m_boundary.empty())
+        return false;
     const std::string end = "--" + m_boundary + "--\r\n\r\n";
     m_body.Append(end.data(), static_cast<uint32_t>(end.size()));
     return true;
 }
 
-void CRequestHttx::LowerBlockTo(uint32_t bound) {
-    if (m_readBlock != 0 && m_readBlock > bound) m_readBlock = bound;
+void CRequestHttx::LowerBlockTo(uint32_t bound)
+{
+    if (m_readBlock != 0 && m_readBlock > bound)
+        m_readBlock = bound;
 }
 
-void CRequestHttx::AdaptBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound) {
+void CRequestHttx::AdaptBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound)
+{
     m_readBlock = NextAdaptiveBlock(bytes, elapsedMs, bound);
 }
 
-void CRequestHttx::TakeAnswerOf(const CRequestHttx& other) {
+void CRequestHttx::TakeAnswerOf(const CRequestHttx& other)
+{
     m_state = other.m_state;
     m_response = other.m_response;
     m_location = other.m_location;
@@ -188,10 +215,11 @@ void CRequestHttx::TakeAnswerOf(const CRequestHttx& other) {
     m_error = other.m_error;
 }
 
-void CRequestHttx::Fail(int error) {
+void CRequestHttx::Fail(int error)
+{
     m_error = error;
     m_result = kRequestFailed;
     m_state = eRequest_Done;
 }
 
-}  // namespace NetEx
+} // namespace NetEx

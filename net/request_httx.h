@@ -12,7 +12,13 @@ namespace NetEx {
 class CContextHttx;
 
 enum RequestVerb { eVerb_Get = 0, eVerb_Post = 1, eVerb_Delete = 2, eVerb_Head = 3 };
-enum RequestState { eRequest_New = 0, eRequest_Opened = 1, eRequest_Sent = 2, eRequest_Reading = 3, eRequest_Done = 4 };
+enum RequestState {
+    eRequest_New = 0,
+    eRequest_Opened = 1,
+    eRequest_Sent = 2,
+    eRequest_Reading = 3,
+    eRequest_Done = 4
+};
 
 constexpr int kRequestFailed = 4;
 constexpr int kErrorIoPending = 997;
@@ -53,9 +59,10 @@ public:
     virtual void SetIds(int contextId, int requestId) = 0;
     virtual void SetFirstUrl(const char* text) = 0;
     virtual void SetUrl(const char* text) = 0;
-    virtual void Setup(int contextId, int requestId, const char* url, bool mergeArgs, int verb, int timeout,
-                       uint32_t openFlags, uint32_t securityFlags, int readBlock, bool wantRawRequestHeaders,
-                       bool wantRawResponseHeaders, const char* maskPattern, const char* maskReplacement) = 0;
+    virtual void Setup(int contextId, int requestId, const char* url, bool mergeArgs, int verb,
+                       int timeout, uint32_t openFlags, uint32_t securityFlags, int readBlock,
+                       bool wantRawRequestHeaders, bool wantRawResponseHeaders,
+                       const char* maskPattern, const char* maskReplacement) = 0;
     virtual void SetArgs(const char* text) = 0;
     virtual void SetUserData(uintptr_t value) = 0;
     virtual void AddHeader(const char* text) = 0;
@@ -105,8 +112,9 @@ public:
     void SetFirstUrl(const char* text) override;
     void SetUrl(const char* text) override;
     void Setup(int contextId, int requestId, const char* url, bool mergeArgs, int verb, int timeout,
-               uint32_t openFlags, uint32_t securityFlags, int readBlock, bool wantRawRequestHeaders,
-               bool wantRawResponseHeaders, const char* maskPattern, const char* maskReplacement) override;
+               uint32_t openFlags, uint32_t securityFlags, int readBlock,
+               bool wantRawRequestHeaders, bool wantRawResponseHeaders, const char* maskPattern,
+               const char* maskReplacement) override;
     void SetArgs(const char* text) override;
     void SetUserData(uintptr_t value) override { m_userData = value; }
     void AddHeader(const char* text) override;
@@ -193,4 +201,4 @@ uint32_t NextAdaptiveBlock(uint32_t bytes, int64_t elapsedMs, uint32_t bound);
 // The final steps of the one-at-a-time hash, used to mix the boundary's random values.
 uint32_t MixBoundaryValue(uint32_t x);
 
-}  // namespace NetEx
+} // namespace NetEx

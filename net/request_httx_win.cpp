@@ -14,26 +14,34 @@ namespace NetEx {
 
 namespace {
 
-static_assert(sizeof(INTERNET_BUFFERSA) <= 64, "the read record storage must hold INTERNET_BUFFERSA");
+static_assert(sizeof(INTERNET_BUFFERSA) <= 64,
+              "the read record storage must hold INTERNET_BUFFERSA");
 
-INTERNET_BUFFERSA& ReadRecordOf(unsigned char* storage) {
+INTERNET_BUFFERSA& ReadRecordOf(unsigned char* storage)
+{
     return *reinterpret_cast<INTERNET_BUFFERSA*>(storage);
 }
 
 const DWORD kTimeoutOptions[] = {
-    INTERNET_OPTION_CONNECT_TIMEOUT,      INTERNET_OPTION_RECEIVE_TIMEOUT,    INTERNET_OPTION_SEND_TIMEOUT,
-    INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,  INTERNET_OPTION_RECEIVE_TIMEOUT,
-    INTERNET_OPTION_SEND_TIMEOUT,         INTERNET_OPTION_DISCONNECTED_TIMEOUT, INTERNET_OPTION_LISTEN_TIMEOUT,
+    INTERNET_OPTION_CONNECT_TIMEOUT,   INTERNET_OPTION_RECEIVE_TIMEOUT,
+    INTERNET_OPTION_SEND_TIMEOUT,      INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
+    INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
+    INTERNET_OPTION_SEND_TIMEOUT,      INTERNET_OPTION_DISCONNECTED_TIMEOUT,
+    INTERNET_OPTION_LISTEN_TIMEOUT,
 };
 
 // Queries a header into the buffer; raw header blocks end with two counted zero bytes.
-void QueryInto(HINTERNET handle, DWORD what, CBuffer& out, bool addTwoZeros) {
+void QueryInto(HINTERNET handle, DWORD what, CBuffer& out, bool addTwoZeros)
+{
     DWORD length = 0;
     HttpQueryInfoA(handle, what, nullptr, &length, nullptr);
-    if (length == 0 || length > 0x100000) return;  // bounded: heads are small
-    if (!out.EnsureFree(length + 2)) return;
+    if (length == 0 || length > 0x100000)
+        return; // bounded: heads are small
+    if (!out.EnsureFree(length + 2))
+        return;
     DWORD got = length;
-    if (!HttpQueryInfoA(handle, what, out.WriteAddress(length + 2), &got, nullptr)) return;
+    if (!HttpQueryInfoA(handle, what, out.WriteAddress(length + 2), &got, nullptr))
+        return;
     out.Commit(got);
     if (addTwoZeros) {
         out.AppendZeros(2);
@@ -42,19 +50,24 @@ void QueryInto(HINTERNET handle, DWORD what, CBuffer& out, bool addTwoZeros) {
 
 // The buffer's own growth is exact; a long body would be copied again on every read. Grow by the
 // larger of the block and the data so far (at most 64 MiB at a time) so copies stay few.
-bool EnsureResponseRoom(CBuffer& response, uint32_t wanted) {
-    if (response.FreeSpace() >= wanted) return true;
+bool EnsureResponseRoom(CBuffer& response, uint32_t wanted)
+{
+    if (response.FreeSpace() >= wanted)
+        return true;
     constexpr uint32_t kMaxStep = 64u << 20;
     const uint64_t step = std::max<uint64_t>(wanted, std::min<uint64_t>(response.Size(), kMaxStep));
     const uint64_t capacity = static_cast<uint64_t>(response.Size()) + step;
-    if (capacity <= 0xFFFFFFFFull && response.Reserve(static_cast<uint32_t>(capacity))) return true;
+    if (capacity <= 0xFFFFFFFFull && response.Reserve(static_cast<uint32_t>(capacity)))
+        return true;
     return response.EnsureFree(wanted);
 }
 
-}  // namespace
+} // namespace
 
-bool CRequestHttx::Open() {
-    if (m_state != eRequest_New || !m_context) return false;
+bool CRequestHttx::Open()
+{
+    if (m_state != eRequest_New || !m_context)
+        return false;
     if (m_context->GetUrl().GetScheme() == kSchemeHttps)
         m_openFlags |= INTERNET_FLAG_SECURE;
     else
@@ -62,8 +75,9 @@ bool CRequestHttx::Open() {
     const char* verb = VerbText(m_verb);
     const std::string object = m_url.GetPathAndQuery();
     const char* accept[] = {"*/*", nullptr};
-    HINTERNET handle = HttpOpenRequestA(m_context->Connection(), verb ? verb : "GET", object.c_str(), nullptr, nullptr,
-                                        accept, m_openFlags, static_cast<DWORD_PTR>(m_context->ContextValue()));
+    HINTERNET handle = HttpOpenRequestA(m_context->Connection(), verb ? verb : "GET",
+                                        object.c_str(), nullptr, nullptr, accept, m_openFlags,
+                                        static_cast<DWORD_PTR>(m_context->ContextValue()));
     m_error = static_cast<int>(GetLastError());
     if (!handle) {
         m_result = kRequestFailed;
@@ -75,16 +89,21 @@ bool CRequestHttx::Open() {
     return true;
 }
 
-bool CRequestHttx::Send() {
-    if ((m_state != eRequest_Opened && m_state != eRequest_Sent) || !m_handle) return false;
+bool CRequestHttx::Send()
+{
+    if ((m_state != eRequest_Opened && m_state != eRequest_Sent) || !m_handle)
+        return false;
     HINTERNET handle = static_cast<HINTERNET>(m_handle);
-    DWORD timeout = static_cast<DWORD>(m_timeout != 0 ? m_timeout : (m_context ? m_context->GetTimeout() : 0));
-    for (DWORD option : kTimeoutOptions) InternetSetOptionA(handle, option, &timeout, sizeof timeout);
+    DWORD timeout =
+        static_cast<DWORD>(m_timeout != 0 ? m_timeout : (m_context ? m_context->GetTimeout() : 0));
+    for (DWORD option : kTimeoutOptions)
+        InternetSetOptionA(handle, option, &timeout, sizeof timeout);
     // Certificate errors are never ignored, whatever a caller asks for.
-    constexpr uint32_t kIgnoreFlags = SECURITY_FLAG_IGNORE_REVOCATION | SECURITY_FLAG_IGNORE_UNKNOWN_CA |
-                                      SECURITY_FLAG_IGNORE_WRONG_USAGE | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
-                                      SECURITY_FLAG_IGNORE_CERT_DATE_INVALID | SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP |
-                                      SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+    constexpr uint32_t kIgnoreFlags =
+        SECURITY_FLAG_IGNORE_REVOCATION | SECURITY_FLAG_IGNORE_UNKNOWN_CA |
+        SECURITY_FLAG_IGNORE_WRONG_USAGE | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
+        SECURITY_FLAG_IGNORE_CERT_DATE_INVALID | SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP |
+        SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS;
     const uint32_t securityFlags = m_securityFlags & ~kIgnoreFlags;
     if (securityFlags != 0) {
         DWORD flags = 0;
@@ -93,8 +112,9 @@ bool CRequestHttx::Send() {
         flags |= securityFlags;
         InternetSetOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
-    const BOOL sent = HttpSendRequestA(handle, m_headers.Size() ? reinterpret_cast<const char*>(m_headers.Data()) : nullptr,
-                                       m_headers.Size(), m_body.Size() ? m_body.Data() : nullptr, m_body.Size());
+    const BOOL sent = HttpSendRequestA(
+        handle, m_headers.Size() ? reinterpret_cast<const char*>(m_headers.Data()) : nullptr,
+        m_headers.Size(), m_body.Size() ? m_body.Data() : nullptr, m_body.Size());
     m_error = sent ? 0 : static_cast<int>(GetLastError());
     if (sent || m_error == kErrorIoPending) {
         m_state = eRequest_Sent;
@@ -104,8 +124,10 @@ bool CRequestHttx::Send() {
     return false;
 }
 
-void CRequestHttx::CompleteRead(uint32_t error) {
-    if (error == 0) return;
+void CRequestHttx::CompleteRead(uint32_t error)
+{
+    if (error == 0)
+        return;
     // A failed read wrote nothing usable: forget the block instead of committing it.
     INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
     record.lpvBuffer = nullptr;
@@ -114,9 +136,11 @@ void CRequestHttx::CompleteRead(uint32_t error) {
     m_readError = error;
 }
 
-void CRequestHttx::CommitReadBlock() {
+void CRequestHttx::CommitReadBlock()
+{
     INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
-    if (!record.lpvBuffer) return;
+    if (!record.lpvBuffer)
+        return;
     const uint32_t length = record.dwBufferLength;
     m_response.Commit(length);
     m_bytesRead += static_cast<int>(length);
@@ -125,8 +149,9 @@ void CRequestHttx::CommitReadBlock() {
     m_readPending = false;
     if (m_adaptive && m_bytesRead != 0 && m_readStartTime != 0) {
         const int64_t elapsed = LogClockNowMs() - m_readStartTime;
-        m_readBlock = NextAdaptiveBlock(static_cast<uint32_t>(m_bytesRead), elapsed,
-                                        m_context ? m_context->GetBlockSize() : kAdaptiveFirstBlock);
+        m_readBlock =
+            NextAdaptiveBlock(static_cast<uint32_t>(m_bytesRead), elapsed,
+                              m_context ? m_context->GetBlockSize() : kAdaptiveFirstBlock);
     }
 }
 
@@ -134,21 +159,27 @@ namespace {
 
 // Room for an announced body in one allocation, so a long body is not moved while it grows.
 // The announced length comes from the server: it is only a hint, bounded before use.
-void ReserveAnnouncedBody(HINTERNET handle, CBuffer& response) {
+void ReserveAnnouncedBody(HINTERNET handle, CBuffer& response)
+{
     constexpr DWORD kMaxAnnouncedReserve = 512u << 20;
     DWORD length = 0;
     DWORD size = sizeof length;
     if (response.Size() != 0 ||
-        !HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr))
+        !HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
+                        nullptr))
         return;
-    if (length > response.FreeSpace() && length <= kMaxAnnouncedReserve) response.Reserve(length);
+    if (length > response.FreeSpace() && length <= kMaxAnnouncedReserve)
+        response.Reserve(length);
 }
 
-}  // namespace
+} // namespace
 
-int CRequestHttx::ReadResponse() {
-    if (m_state == eRequest_Sent && m_handle) ReserveAnnouncedBody(static_cast<HINTERNET>(m_handle), m_response);
-    if (m_state == eRequest_Sent) m_state = eRequest_Reading;
+int CRequestHttx::ReadResponse()
+{
+    if (m_state == eRequest_Sent && m_handle)
+        ReserveAnnouncedBody(static_cast<HINTERNET>(m_handle), m_response);
+    if (m_state == eRequest_Sent)
+        m_state = eRequest_Reading;
     if (m_state != eRequest_Reading) {
         m_error = kErrorInvalidHandle;
         m_result = kRequestFailed;
@@ -170,14 +201,16 @@ int CRequestHttx::ReadResponse() {
             count = m_readBlock;
         } else if (!InternetQueryDataAvailable(handle, &count, 0, 0)) {
             m_error = static_cast<int>(GetLastError());
-            if (m_error != kErrorIoPending) m_result = kRequestFailed;
+            if (m_error != kErrorIoPending)
+                m_result = kRequestFailed;
             break;
         }
         m_bytesAvailable = count;
         if (count == 0) {
             QueryResponseInfo();
             m_state = eRequest_Done;
-            if (IsRedirect()) ++m_redirectCount;
+            if (IsRedirect())
+                ++m_redirectCount;
             break;
         }
         const uint32_t wanted = std::max<uint32_t>(count, m_readBlock);
@@ -188,7 +221,8 @@ int CRequestHttx::ReadResponse() {
             m_result = kRequestFailed;
             break;
         }
-        if (m_adaptive) m_readStartTime = LogClockNowMs();
+        if (m_adaptive)
+            m_readStartTime = LogClockNowMs();
         const uint32_t length = m_readBlock != 0 ? m_readBlock : m_response.FreeSpace();
         INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
         std::memset(&record, 0, sizeof record);
@@ -196,15 +230,18 @@ int CRequestHttx::ReadResponse() {
         record.lpvBuffer = m_response.WriteAddress(length);
         record.dwBufferLength = length;
         m_readPending = true;
-        if (InternetReadFileExA(handle, &record, IRF_ASYNC, static_cast<DWORD_PTR>(m_context->ContextValue()))) {
+        if (InternetReadFileExA(handle, &record, IRF_ASYNC,
+                                static_cast<DWORD_PTR>(m_context->ContextValue()))) {
             m_readPending = false;
             lastReadGotData = record.dwBufferLength != 0;
-            if (lastReadGotData) continue;
+            if (lastReadGotData)
+                continue;
             // A synchronous read of nothing: the body has ended.
             CommitReadBlock();
             QueryResponseInfo();
             m_state = eRequest_Done;
-            if (IsRedirect()) ++m_redirectCount;
+            if (IsRedirect())
+                ++m_redirectCount;
             break;
         }
         m_error = static_cast<int>(GetLastError());
@@ -220,28 +257,36 @@ int CRequestHttx::ReadResponse() {
         m_result = kRequestFailed;
         m_state = eRequest_Done;
     }
-    if (m_result != 0 && m_status == 0) QueryResponseInfo();
+    if (m_result != 0 && m_status == 0)
+        QueryResponseInfo();
     return m_state;
 }
 
-void CRequestHttx::QueryResponseInfo() {
-    if (!m_handle) return;
+void CRequestHttx::QueryResponseInfo()
+{
+    if (!m_handle)
+        return;
     HINTERNET handle = static_cast<HINTERNET>(m_handle);
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (HttpQueryInfoA(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+    if (HttpQueryInfoA(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                       nullptr))
         m_status = static_cast<int>(status);
-    if (IsRedirect() && m_location.Size() == 0) QueryInto(handle, HTTP_QUERY_LOCATION, m_location, false);
+    if (IsRedirect() && m_location.Size() == 0)
+        QueryInto(handle, HTTP_QUERY_LOCATION, m_location, false);
     if (m_wantRawRequestHeaders && m_rawRequestHeaders.Size() == 0)
-        QueryInto(handle, HTTP_QUERY_RAW_HEADERS_CRLF | HTTP_QUERY_FLAG_REQUEST_HEADERS, m_rawRequestHeaders, true);
+        QueryInto(handle, HTTP_QUERY_RAW_HEADERS_CRLF | HTTP_QUERY_FLAG_REQUEST_HEADERS,
+                  m_rawRequestHeaders, true);
     if (m_wantRawResponseHeaders && m_rawResponseHeaders.Size() == 0)
         QueryInto(handle, HTTP_QUERY_RAW_HEADERS_CRLF, m_rawResponseHeaders, true);
 }
 
-void CRequestHttx::CloseHandle() {
-    if (!m_handle) return;
+void CRequestHttx::CloseHandle()
+{
+    if (!m_handle)
+        return;
     InternetCloseHandle(static_cast<HINTERNET>(m_handle));
     m_handle = nullptr;
 }
 
-}  // namespace NetEx
+} // namespace NetEx

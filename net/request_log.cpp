@@ -21,85 +21,107 @@ const char kLabelHttx[] = "Httx: ";
 
 namespace {
 
-void WriteText(CLog& log, const char* text) {
+void WriteText(CLog& log, const char* text)
+{
     log.Write(text, static_cast<uint32_t>(std::strlen(text)));
 }
 
-void WriteText(CLog& log, const std::string& text) {
+void WriteText(CLog& log, const std::string& text)
+{
     log.Write(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-void TextLine(CLog& log, const char* label, const std::string& text) {
+void TextLine(CLog& log, const char* label, const std::string& text)
+{
     WriteText(log, label);
     WriteText(log, text);
     WriteText(log, "\r\n");
 }
 
-void NumberLine(CLog& log, const char* label, int64_t value) {
+void NumberLine(CLog& log, const char* label, int64_t value)
+{
     WriteText(log, label);
     log.WriteInt(value);
 }
 
-void Title(CLog& log, const char* title) {
+void Title(CLog& log, const char* title)
+{
     log.WriteTitle(title, 0);
 }
 
-void Block(CLog& log, const char* name, const std::string& text) {
-    if (text.empty()) return;
+void Block(CLog& log, const char* name, const std::string& text)
+{
+    if (text.empty())
+        return;
     WriteText(log, name);
     WriteText(log, "\r\n");
     WriteText(log, text);
     WriteText(log, "\r\n");
 }
 
-void Body(CLog& log, const std::string& body) {
-    if (body.empty()) return;
+void Body(CLog& log, const std::string& body)
+{
+    if (body.empty())
+        return;
     NumberLine(log, kLabelSize, static_cast<int64_t>(body.size()));
     Block(log, "Data:", body);
 }
 
-std::string MaskBody(const std::string& body, const std::string& pattern, const std::string& replacement) {
-    if (pattern.empty()) return body;
+std::string MaskBody(const std::string& body, const std::string& pattern,
+                     const std::string& replacement)
+{
+    if (pattern.empty())
+        return body;
     try {
         return std::regex_replace(body, std::regex(pattern), replacement);
     } catch (const std::regex_error&) {
-        return std::string();  // a broken mask never lets the unmasked body through
+        return std::string(); // a broken mask never lets the unmasked body through
     }
 }
 
-}  // namespace
+} // namespace
 
-std::string FormatContextName(const std::string& name, int id) {
-    if (!name.empty()) return "Httx." + name;
+std::string FormatContextName(const std::string& name, int id)
+{
+    if (!name.empty())
+        return "Httx." + name;
     return "Httx.Context" + std::to_string(id);
 }
 
-std::string SanitizeLogName(const std::string& name) {
+std::string SanitizeLogName(const std::string& name)
+{
     std::string out = name;
     for (char& c : out) {
         const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b >= 0x7F || std::strchr("\"*/:<>?\\|", c)) c = '-';
+        if (b < 0x20 || b >= 0x7F || std::strchr("\"*/:<>?\\|", c))
+            c = '-';
     }
     return out;
 }
 
-std::string ContextLogFileName(uint32_t processId, const std::string& contextName) {
+std::string ContextLogFileName(uint32_t processId, const std::string& contextName)
+{
     return std::to_string(processId) + "." + SanitizeLogName(contextName) + ".log";
 }
 
-const char* NetErrorCategory(uint32_t error) {
-    if (error >= 10000 && error <= 11999) return "Winsock error";
-    if (error >= 12000 && error <= 12174) return "WinInet error";
+const char* NetErrorCategory(uint32_t error)
+{
+    if (error >= 10000 && error <= 11999)
+        return "Winsock error";
+    if (error >= 12000 && error <= 12174)
+        return "WinInet error";
     return "Error";
 }
 
-const char* VerbText(int verb) {
+const char* VerbText(int verb)
+{
     static const char* const kVerbs[] = {"GET", "POST", "DELETE", "HEAD"};
     return verb >= 0 && verb < 4 ? kVerbs[verb] : nullptr;
 }
 
-void LogCreatingContext(CLog& log, const std::string& url, int id, const std::string& args, int timeout,
-                        uint32_t blockBound) {
+void LogCreatingContext(CLog& log, const std::string& url, int id, const std::string& args,
+                        int timeout, uint32_t blockBound)
+{
     Title(log, "Creating context");
     TextLine(log, kLabelUrl, RedactUrlUserInfo(url));
     NumberLine(log, kLabelId, id);
@@ -109,7 +131,8 @@ void LogCreatingContext(CLog& log, const std::string& url, int id, const std::st
     log.EndEntry();
 }
 
-void LogModifyingContext(CLog& log, const std::string& args, int timeout, uint32_t blockBound) {
+void LogModifyingContext(CLog& log, const std::string& args, int timeout, uint32_t blockBound)
+{
     Title(log, "Modifying context");
     TextLine(log, kLabelArgs, args);
     NumberLine(log, kLabelTimeout, timeout);
@@ -117,15 +140,18 @@ void LogModifyingContext(CLog& log, const std::string& args, int timeout, uint32
     log.EndEntry();
 }
 
-void LogDestroyingContext(CLog& log) {
+void LogDestroyingContext(CLog& log)
+{
     Title(log, "Destroying context");
     log.WriteTitle(nullptr, 0);
     log.EndEntry();
 }
 
-void LogSendingRequest(CLog& log, const std::string& path, int verb, int id, const std::string& cookies,
-                       const std::string& headers, const std::string& body, const std::string& maskPattern,
-                       const std::string& maskReplacement) {
+void LogSendingRequest(CLog& log, const std::string& path, int verb, int id,
+                       const std::string& cookies, const std::string& headers,
+                       const std::string& body, const std::string& maskPattern,
+                       const std::string& maskReplacement)
+{
     Title(log, "Sending request >>>");
     TextLine(log, kLabelPath, path);
     const char* verbText = VerbText(verb);
@@ -137,7 +163,8 @@ void LogSendingRequest(CLog& log, const std::string& path, int verb, int id, con
     log.EndEntry();
 }
 
-void LogRequestProgress(CLog& log, const std::string& path, int id, int size) {
+void LogRequestProgress(CLog& log, const std::string& path, int id, int size)
+{
     Title(log, "Request progress");
     TextLine(log, kLabelPath, path);
     NumberLine(log, kLabelId, id);
@@ -145,15 +172,17 @@ void LogRequestProgress(CLog& log, const std::string& path, int id, int size) {
     log.EndEntry();
 }
 
-void LogRequestCompleted(CLog& log, const std::string& path, int id) {
+void LogRequestCompleted(CLog& log, const std::string& path, int id)
+{
     Title(log, "Request completed");
     TextLine(log, kLabelPath, path);
     NumberLine(log, kLabelId, id);
     log.EndEntry();
 }
 
-void LogRequestDataReceived(CLog& log, const std::string& path, int id, int status, const std::string& headers,
-                            const std::string& body) {
+void LogRequestDataReceived(CLog& log, const std::string& path, int id, int status,
+                            const std::string& headers, const std::string& body)
+{
     Title(log, "Request data received <<<");
     TextLine(log, kLabelPath, path);
     NumberLine(log, kLabelId, id);
@@ -163,24 +192,29 @@ void LogRequestDataReceived(CLog& log, const std::string& path, int id, int stat
     log.EndEntry();
 }
 
-void LogCancelingRequest(CLog& log, const std::string& path, int id) {
+void LogCancelingRequest(CLog& log, const std::string& path, int id)
+{
     Title(log, "Canceling request");
     TextLine(log, kLabelPath, path);
     NumberLine(log, kLabelId, id);
     log.EndEntry();
 }
 
-void LogRequestRedirected(CLog& log, const std::string& url, int id) {
+void LogRequestRedirected(CLog& log, const std::string& url, int id)
+{
     Title(log, "Request redirected");
     std::string text = url;
-    while (!text.empty() && text.back() == '\0') text.pop_back();
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
     TextLine(log, kLabelUrl, RedactUrlUserInfo(text));
     NumberLine(log, kLabelId, id);
     log.EndEntry();
 }
 
-void LogNetErrorLines(CLog& log, int32_t error, const std::string& message) {
-    if (error == 0) return;
+void LogNetErrorLines(CLog& log, int32_t error, const std::string& message)
+{
+    if (error == 0)
+        return;
     if (error == -1) {
         WriteText(log, "Failed\r\n");
     } else {
@@ -193,4 +227,4 @@ void LogNetErrorLines(CLog& log, int32_t error, const std::string& message) {
     log.EndEntry();
 }
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -9,32 +9,42 @@ namespace {
 const char kHttpPrefix[] = "http://";
 constexpr size_t kHttpPrefixLength = 7;
 
-std::string Text(const char* text, size_t length) {
+std::string Text(const char* text, size_t length)
+{
     return text ? std::string(text, length) : std::string();
 }
 
-bool IsArgSeparator(char c) {
+bool IsArgSeparator(char c)
+{
     return c == '?' || c == '#' || c == '&';
 }
 
-}  // namespace
+} // namespace
 
-CUrlComponents::CUrlComponents(const char* text) {
-    if (text && *text) Parse(text);
+CUrlComponents::CUrlComponents(const char* text)
+{
+    if (text && *text)
+        Parse(text);
 }
 
-CUrlComponents::CUrlComponents(const std::string& text) : CUrlComponents(text.c_str()) {}
+CUrlComponents::CUrlComponents(const std::string& text) : CUrlComponents(text.c_str())
+{
+}
 
-CUrlComponents::CUrlComponents(const CUrlComponents& other) {
+CUrlComponents::CUrlComponents(const CUrlComponents& other)
+{
     Assign(other);
 }
 
-CUrlComponents& CUrlComponents::operator=(const CUrlComponents& other) {
-    if (this != &other) Assign(other);
+CUrlComponents& CUrlComponents::operator=(const CUrlComponents& other)
+{
+    if (this != &other)
+        Assign(other);
     return *this;
 }
 
-void CUrlComponents::Assign(const CUrlComponents& other) {
+void CUrlComponents::Assign(const CUrlComponents& other)
+{
     m_url = other.m_url;
     m_schemeText = other.m_schemeText;
     m_scheme = other.m_scheme;
@@ -50,7 +60,8 @@ void CUrlComponents::Assign(const CUrlComponents& other) {
     m_urlDirty = other.m_urlDirty;
 }
 
-void CUrlComponents::Clear() {
+void CUrlComponents::Clear()
+{
     m_url.clear();
     m_schemeText.clear();
     m_host.clear();
@@ -64,21 +75,27 @@ void CUrlComponents::Clear() {
     m_urlDirty = false;
 }
 
-bool CUrlComponents::CrackOnce(const char* text, UrlRecord& record, uint32_t& error) {
+bool CUrlComponents::CrackOnce(const char* text, UrlRecord& record, uint32_t& error)
+{
     record = UrlRecord();
     return CrackUrl(text, record, error);
 }
 
-bool CUrlComponents::Crack(const char* text, UrlRecord& record, std::string& workArea) {
+bool CUrlComponents::Crack(const char* text, UrlRecord& record, std::string& workArea)
+{
     uint32_t error = 0;
     if (CrackOnce(text, record, error)) {
-        if (record.hostLength != 0) return true;
-        error = kErrorInternetUnrecognizedScheme;  // a host-less success goes on as a scheme-less text
+        if (record.hostLength != 0)
+            return true;
+        error =
+            kErrorInternetUnrecognizedScheme; // a host-less success goes on as a scheme-less text
     }
-    if (error != kErrorInternetUnrecognizedScheme) return false;
+    if (error != kErrorInternetUnrecognizedScheme)
+        return false;
 
     const size_t textLength = std::strlen(text);
-    if (workArea.size() + textLength >= kWorkAreaSize) return false;
+    if (workArea.size() + textLength >= kWorkAreaSize)
+        return false;
     const std::string prefix = workArea;
     workArea += text;
     if (CrackOnce(workArea.c_str(), record, error)) {
@@ -91,11 +108,14 @@ bool CUrlComponents::Crack(const char* text, UrlRecord& record, std::string& wor
         // Some crackers accept "http:///path"; it is a partial URL all the same.
         error = kErrorInternetInvalidUrl;
     }
-    if (error != kErrorInternetInvalidUrl) return false;
+    if (error != kErrorInternetInvalidUrl)
+        return false;
 
-    if (prefix.size() + 1 + textLength >= kWorkAreaSize) return false;
+    if (prefix.size() + 1 + textLength >= kWorkAreaSize)
+        return false;
     workArea = prefix + "0" + text;
-    if (!CrackOnce(workArea.c_str(), record, error)) return false;
+    if (!CrackOnce(workArea.c_str(), record, error))
+        return false;
     record.host = nullptr;
     record.hostLength = 0;
     record.port = 0;
@@ -105,13 +125,17 @@ bool CUrlComponents::Crack(const char* text, UrlRecord& record, std::string& wor
     return true;
 }
 
-bool CUrlComponents::Parse(const char* text) {
+bool CUrlComponents::Parse(const char* text)
+{
     Clear();
-    if (!text || !*text) return true;
-    if (std::strlen(text) > kMaxParseLength) return false;
+    if (!text || !*text)
+        return true;
+    if (std::strlen(text) > kMaxParseLength)
+        return false;
     std::string workArea = kHttpPrefix;
     UrlRecord record;
-    if (!Crack(text, record, workArea)) return false;
+    if (!Crack(text, record, workArea))
+        return false;
     m_schemeText = Text(record.schemeText, record.schemeLength);
     m_scheme = record.scheme;
     m_host = Text(record.host, record.hostLength);
@@ -119,24 +143,30 @@ bool CUrlComponents::Parse(const char* text) {
     m_user = Text(record.user, record.userLength);
     m_password = Text(record.password, record.passwordLength);
     m_path = Text(record.path, record.pathLength);
-    if (!m_path.empty() && m_path.back() == '/') m_path.pop_back();
+    if (!m_path.empty() && m_path.back() == '/')
+        m_path.pop_back();
     ParseArgs(Text(record.extra, record.extraLength).c_str());
     m_urlDirty = true;
     return true;
 }
 
-void CUrlComponents::ClearArgs() {
+void CUrlComponents::ClearArgs()
+{
     m_args.clear();
     m_argText.clear();
     m_argsDirty = false;
 }
 
-void CUrlComponents::ParseArgs(const char* text) {
+void CUrlComponents::ParseArgs(const char* text)
+{
     ClearArgs();
-    if (!text || !*text) return;
+    if (!text || !*text)
+        return;
     const char* p = text;
-    while (*p && !IsArgSeparator(*p)) ++p;
-    if (!*p) return;
+    while (*p && !IsArgSeparator(*p))
+        ++p;
+    if (!*p)
+        return;
     if (*p == '&') {
         m_firstSeparator = '?';
     } else {
@@ -144,10 +174,13 @@ void CUrlComponents::ParseArgs(const char* text) {
         ++p;
     }
     while (true) {
-        while (*p && IsArgSeparator(*p)) ++p;
-        if (!*p) break;
+        while (*p && IsArgSeparator(*p))
+            ++p;
+        if (!*p)
+            break;
         const char* end = p;
-        while (*end && !IsArgSeparator(*end)) ++end;
+        while (*end && !IsArgSeparator(*end))
+            ++end;
         const std::string piece(p, static_cast<size_t>(end - p));
         const size_t equals = piece.find('=');
         if (equals == std::string::npos)
@@ -159,8 +192,10 @@ void CUrlComponents::ParseArgs(const char* text) {
     }
 }
 
-bool CUrlComponents::BuildArgs() {
-    if (!m_argsDirty) return true;
+bool CUrlComponents::BuildArgs()
+{
+    if (!m_argsDirty)
+        return true;
     m_argText.clear();
     m_argsDirty = false;
     bool first = true;
@@ -176,15 +211,18 @@ bool CUrlComponents::BuildArgs() {
     return m_argText.size() < kWorkAreaSize;
 }
 
-bool CUrlComponents::SetArg(const char* name, const char* value) {
-    if (!name || !*name) return false;
+bool CUrlComponents::SetArg(const char* name, const char* value)
+{
+    if (!name || !*name)
+        return false;
     m_args[name] = value ? value : "";
     m_argsDirty = true;
     m_urlDirty = true;
     return true;
 }
 
-bool CUrlComponents::FillUrlComponents(UrlRecord& record) const {
+bool CUrlComponents::FillUrlComponents(UrlRecord& record) const
+{
     bool defaulted = false;
     if (m_scheme != kSchemeNone) {
         record.scheme = m_scheme;
@@ -210,18 +248,24 @@ bool CUrlComponents::FillUrlComponents(UrlRecord& record) const {
     return defaulted;
 }
 
-bool CUrlComponents::CreateWithoutDefaultScheme(UrlRecord& record, bool schemeDefaulted, std::string& out) const {
+bool CUrlComponents::CreateWithoutDefaultScheme(UrlRecord& record, bool schemeDefaulted,
+                                                std::string& out) const
+{
     if (!CreateUrl(record, out) || out.size() >= kWorkAreaSize) {
         out.clear();
         return false;
     }
-    if (schemeDefaulted && out.size() > 6) out.erase(0, kHttpPrefixLength);
+    if (schemeDefaulted && out.size() > 6)
+        out.erase(0, kHttpPrefixLength);
     return true;
 }
 
-bool CUrlComponents::Rebuild() {
-    if (!m_argsDirty && !m_urlDirty) return true;
-    if (!BuildArgs()) return false;
+bool CUrlComponents::Rebuild()
+{
+    if (!m_argsDirty && !m_urlDirty)
+        return true;
+    if (!BuildArgs())
+        return false;
     if (m_scheme != kSchemePartial && !m_host.empty()) {
         UrlRecord record;
         const bool defaulted = FillUrlComponents(record);
@@ -234,7 +278,8 @@ bool CUrlComponents::Rebuild() {
             record.extraLength = m_argText.size();
         }
         std::string url;
-        if (!CreateWithoutDefaultScheme(record, defaulted, url)) return false;
+        if (!CreateWithoutDefaultScheme(record, defaulted, url))
+            return false;
         m_url = url;
     } else {
         m_url = m_path + m_argText;
@@ -243,9 +288,12 @@ bool CUrlComponents::Rebuild() {
     return true;
 }
 
-std::string CUrlComponents::GetServerUrl() const {
-    if (m_schemeText.empty() && m_host.empty()) return std::string();
-    if (m_scheme == kSchemePartial) return std::string();
+std::string CUrlComponents::GetServerUrl() const
+{
+    if (m_schemeText.empty() && m_host.empty())
+        return std::string();
+    if (m_scheme == kSchemePartial)
+        return std::string();
     UrlRecord record;
     const bool defaulted = FillUrlComponents(record);
     std::string url;
@@ -253,13 +301,16 @@ std::string CUrlComponents::GetServerUrl() const {
     return url;
 }
 
-std::string CUrlComponents::GetPathAndQuery() {
+std::string CUrlComponents::GetPathAndQuery()
+{
     BuildArgs();
     return m_path + m_argText;
 }
 
-bool CUrlComponents::MergeBase(const CUrlComponents& base, bool mergeArgs) {
-    if (base.m_host.empty()) return false;
+bool CUrlComponents::MergeBase(const CUrlComponents& base, bool mergeArgs)
+{
+    if (base.m_host.empty())
+        return false;
     m_schemeText = base.m_schemeText;
     m_scheme = base.m_scheme;
     m_host = base.m_host;
@@ -268,11 +319,12 @@ bool CUrlComponents::MergeBase(const CUrlComponents& base, bool mergeArgs) {
     m_password = base.m_password;
     m_path = base.m_path + m_path;
     if (mergeArgs && !base.m_args.empty()) {
-        for (const auto& entry : base.m_args) m_args.insert(entry);
+        for (const auto& entry : base.m_args)
+            m_args.insert(entry);
         m_argsDirty = true;
     }
     m_urlDirty = true;
     return true;
 }
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -11,9 +11,9 @@ namespace NetEx {
 class CUrlComponents {
 public:
     static constexpr size_t kMaxParseLength = 2076;
-    static constexpr size_t kWorkAreaSize = 2084;  // characters, the terminating zero included
-    static constexpr int kSchemeNone = -1;     // no scheme written: http assumed
-    static constexpr int kSchemePartial = -2;  // no host: path and arguments only
+    static constexpr size_t kWorkAreaSize = 2084; // characters, the terminating zero included
+    static constexpr int kSchemeNone = -1; // no scheme written: http assumed
+    static constexpr int kSchemePartial = -2; // no host: path and arguments only
 
     using ArgumentMap = std::map<std::string, std::string>;
 
@@ -39,7 +39,11 @@ public:
     std::string GetServerUrl() const;
     std::string GetPathAndQuery();
     // The arguments changed outside ParseArgs/SetArg: rebuild text and arguments.
-    void MarkForRebuild() { m_argsDirty = true; m_urlDirty = true; }
+    void MarkForRebuild()
+    {
+        m_argsDirty = true;
+        m_urlDirty = true;
+    }
 
     const std::string& GetUrl() const { return m_url; }
     const std::string& GetSchemeText() const { return m_schemeText; }
@@ -55,7 +59,8 @@ public:
 
 private:
     static bool CrackOnce(const char* text, UrlRecord& record, uint32_t& error);
-    bool CreateWithoutDefaultScheme(UrlRecord& record, bool schemeDefaulted, std::string& out) const;
+    bool CreateWithoutDefaultScheme(UrlRecord& record, bool schemeDefaulted,
+                                    std::string& out) const;
 
     std::string m_url;
     std::string m_schemeText;
@@ -72,4 +77,4 @@ private:
     bool m_urlDirty = true;
 };
 
-}  // namespace NetEx
+} // namespace NetEx

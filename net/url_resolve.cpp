@@ -11,14 +11,16 @@ struct Reference {
     std::string scheme, authority, path, query, fragment;
 };
 
-Reference Split(const std::string& text) {
+Reference Split(const std::string& text)
+{
     Reference r;
     size_t pos = 0;
     size_t i = 0;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' ||
-                               text[i] == '-' || text[i] == '.'))
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) ||
+                               text[i] == '+' || text[i] == '-' || text[i] == '.'))
         ++i;
-    if (i > 0 && i < text.size() && text[i] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    if (i > 0 && i < text.size() && text[i] == ':' &&
+        std::isalpha(static_cast<unsigned char>(text[0]))) {
         r.hasScheme = true;
         r.scheme = text.substr(0, i);
         pos = i + 1;
@@ -26,7 +28,8 @@ Reference Split(const std::string& text) {
     if (text.compare(pos, 2, "//") == 0) {
         r.hasAuthority = true;
         const size_t end = text.find_first_of("/?#", pos + 2);
-        r.authority = text.substr(pos + 2, end == std::string::npos ? std::string::npos : end - pos - 2);
+        r.authority =
+            text.substr(pos + 2, end == std::string::npos ? std::string::npos : end - pos - 2);
         pos = end == std::string::npos ? text.size() : end;
     }
     const size_t pathEnd = text.find_first_of("?#", pos);
@@ -35,7 +38,8 @@ Reference Split(const std::string& text) {
     if (pos < text.size() && text[pos] == '?') {
         const size_t end = text.find('#', pos);
         r.hasQuery = true;
-        r.query = text.substr(pos + 1, end == std::string::npos ? std::string::npos : end - pos - 1);
+        r.query =
+            text.substr(pos + 1, end == std::string::npos ? std::string::npos : end - pos - 1);
         pos = end == std::string::npos ? text.size() : end;
     }
     if (pos < text.size() && text[pos] == '#') {
@@ -45,25 +49,33 @@ Reference Split(const std::string& text) {
     return r;
 }
 
-std::string Merge(const Reference& base, const std::string& path) {
-    if (base.hasAuthority && base.path.empty()) return "/" + path;
+std::string Merge(const Reference& base, const std::string& path)
+{
+    if (base.hasAuthority && base.path.empty())
+        return "/" + path;
     const size_t slash = base.path.rfind('/');
     return slash == std::string::npos ? path : base.path.substr(0, slash + 1) + path;
 }
 
-std::string Join(const Reference& r) {
+std::string Join(const Reference& r)
+{
     std::string out;
-    if (r.hasScheme) out += r.scheme + ":";
-    if (r.hasAuthority) out += "//" + r.authority;
+    if (r.hasScheme)
+        out += r.scheme + ":";
+    if (r.hasAuthority)
+        out += "//" + r.authority;
     out += r.path;
-    if (r.hasQuery) out += "?" + r.query;
-    if (r.hasFragment) out += "#" + r.fragment;
+    if (r.hasQuery)
+        out += "?" + r.query;
+    if (r.hasFragment)
+        out += "#" + r.fragment;
     return out;
 }
 
-}  // namespace
+} // namespace
 
-std::string RemoveDotSegments(const std::string& path) {
+std::string RemoveDotSegments(const std::string& path)
+{
     std::string input = path;
     std::string output;
     while (!input.empty()) {
@@ -90,7 +102,8 @@ std::string RemoveDotSegments(const std::string& path) {
     return output;
 }
 
-std::string ResolveUrlReference(const std::string& base, const std::string& reference) {
+std::string ResolveUrlReference(const std::string& base, const std::string& reference)
+{
     const Reference b = Split(base);
     const Reference r = Split(reference);
     Reference t;
@@ -122,4 +135,4 @@ std::string ResolveUrlReference(const std::string& base, const std::string& refe
     return Join(t);
 }
 
-}  // namespace NetEx
+} // namespace NetEx

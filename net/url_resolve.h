@@ -10,4 +10,4 @@ std::string ResolveUrlReference(const std::string& base, const std::string& refe
 
 std::string RemoveDotSegments(const std::string& path);
 
-}  // namespace NetEx
+} // namespace NetEx

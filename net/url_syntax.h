@@ -33,7 +33,7 @@ struct UrlRecord {
     size_t passwordLength = 0;
     const char* path = nullptr;
     size_t pathLength = 0;
-    const char* extra = nullptr;  // from the first "?" or "#" on
+    const char* extra = nullptr; // from the first "?" or "#" on
     size_t extraLength = 0;
 };
 
@@ -47,4 +47,4 @@ bool CreateUrlPortable(const UrlRecord& record, std::string& url);
 bool CrackUrl(const char* text, UrlRecord& record, uint32_t& error);
 bool CreateUrl(const UrlRecord& record, std::string& url);
 
-}  // namespace NetEx
+} // namespace NetEx

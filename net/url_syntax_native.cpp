@@ -3,12 +3,14 @@
 
 namespace NetEx {
 
-bool CrackUrl(const char* text, UrlRecord& record, uint32_t& error) {
+bool CrackUrl(const char* text, UrlRecord& record, uint32_t& error)
+{
     return CrackUrlPortable(text, record, error);
 }
 
-bool CreateUrl(const UrlRecord& record, std::string& url) {
+bool CreateUrl(const UrlRecord& record, std::string& url)
+{
     return CreateUrlPortable(record, url);
 }
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -11,7 +11,8 @@ namespace {
 
 constexpr DWORD kUrlAreaSize = 2084;
 
-void FromComponents(const URL_COMPONENTSA& c, UrlRecord& record) {
+void FromComponents(const URL_COMPONENTSA& c, UrlRecord& record)
+{
     record.scheme = c.nScheme;
     record.schemeText = c.lpszScheme;
     record.schemeLength = c.lpszScheme ? c.dwSchemeLength : 0;
@@ -33,15 +34,18 @@ struct TerminatedParts {
     std::string scheme, host, user, password, path, extra;
 };
 
-char* Terminated(std::string& holder, const char* text, size_t length) {
-    if (!text) return nullptr;
+char* Terminated(std::string& holder, const char* text, size_t length)
+{
+    if (!text)
+        return nullptr;
     holder.assign(text, length);
     return &holder[0];
 }
 
-}  // namespace
+} // namespace
 
-bool CrackUrl(const char* text, UrlRecord& record, uint32_t& error) {
+bool CrackUrl(const char* text, UrlRecord& record, uint32_t& error)
+{
     URL_COMPONENTSA c;
     std::memset(&c, 0, sizeof c);
     c.dwStructSize = sizeof c;
@@ -56,20 +60,26 @@ bool CrackUrl(const char* text, UrlRecord& record, uint32_t& error) {
     return true;
 }
 
-bool CreateUrl(const UrlRecord& record, std::string& url) {
+bool CreateUrl(const UrlRecord& record, std::string& url)
+{
     TerminatedParts parts;
     URL_COMPONENTSA c;
     std::memset(&c, 0, sizeof c);
     c.dwStructSize = sizeof c;
     c.nScheme = static_cast<INTERNET_SCHEME>(record.scheme);
-    c.lpszScheme = record.schemeLength ? Terminated(parts.scheme, record.schemeText, record.schemeLength) : nullptr;
+    c.lpszScheme = record.schemeLength
+                       ? Terminated(parts.scheme, record.schemeText, record.schemeLength)
+                       : nullptr;
     c.dwSchemeLength = static_cast<DWORD>(parts.scheme.size());
     c.lpszHostName = Terminated(parts.host, record.host, record.hostLength);
     c.dwHostNameLength = static_cast<DWORD>(parts.host.size());
     c.nPort = record.port;
-    c.lpszUserName = record.userLength ? Terminated(parts.user, record.user, record.userLength) : nullptr;
+    c.lpszUserName =
+        record.userLength ? Terminated(parts.user, record.user, record.userLength) : nullptr;
     c.dwUserNameLength = static_cast<DWORD>(parts.user.size());
-    c.lpszPassword = record.passwordLength ? Terminated(parts.password, record.password, record.passwordLength) : nullptr;
+    c.lpszPassword = record.passwordLength
+                         ? Terminated(parts.password, record.password, record.passwordLength)
+                         : nullptr;
     c.dwPasswordLength = static_cast<DWORD>(parts.password.size());
     c.lpszUrlPath = Terminated(parts.path, record.path, record.pathLength);
     c.dwUrlPathLength = static_cast<DWORD>(parts.path.size());
@@ -85,4 +95,4 @@ bool CreateUrl(const UrlRecord& record, std::string& url) {
     return true;
 }
 
-}  // namespace NetEx
+} // namespace NetEx

@@ -9,7 +9,7 @@ SUDO=""
 
 PACKAGES=(
     # toolchains and build tools
-    cmake ninja-build make perl xz-utils dpkg-dev g++ clang libclang-rt-14-dev
+    cmake ninja-build make perl clang-format xz-utils dpkg-dev g++ clang libclang-rt-14-dev
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-i686-dev mingw-w64-x86-64-dev libz-mingw-w64-dev

@@ -82,6 +82,16 @@ prepare_wine() {
     wine_prefixes+=("$prefix")
 }
 
+# One code format for the whole tree (.clang-format).
+echo "== checking the code format"
+if git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror) 2>/tmp/format.$$; then
+    passed=$((passed + 1))
+else
+    head -n 20 /tmp/format.$$
+    failed=$((failed + 1)); failures+=("code format")
+fi
+rm -f /tmp/format.$$
+
 for preset in host win32 win64; do
     build_preset "$preset" || { failed=$((failed + 1)); failures+=("build $preset"); }
 done

@@ -29,8 +29,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
 // Header CRC: the low 16 bits of the CRC-32 of the header from its type byte on.
 void SealHeader(std::vector<uint8_t>& header)
 {
-    const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, header.data() + 2, static_cast<uInt>(header.size() - 2)));
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, header.data() + 2, static_cast<uInt>(header.size() - 2)));
     header[0] = static_cast<uint8_t>(crc);
     header[1] = static_cast<uint8_t>(crc >> 8);
 }
@@ -89,7 +89,8 @@ bool Rar4StoreWriter::AddFile(const std::string& name, const std::vector<uint8_t
 
 bool Rar4StoreWriter::AddDirectory(const std::string& name)
 {
-    return AddBlock(name, std::vector<uint8_t>(), kDirectoryFlags, kAttrDirectory, EntryOptions(), 0, 0);
+    return AddBlock(name, std::vector<uint8_t>(), kDirectoryFlags, kAttrDirectory, EntryOptions(),
+                    0, 0);
 }
 
 bool Rar4StoreWriter::AddPacked(const std::string& name, const std::vector<uint8_t>& packed,
@@ -105,8 +106,10 @@ bool Rar4StoreWriter::AddBlock(const std::string& name, const std::vector<uint8_
     std::string stored;
     if (!NormaliseName(name, stored))
         return false;
-    const uint64_t size = options.declaredSize >= 0 ? static_cast<uint64_t>(options.declaredSize) : realSize;
-    const uint32_t crc = options.declaredCrc >= 0 ? static_cast<uint32_t>(options.declaredCrc) : realCrc;
+    const uint64_t size =
+        options.declaredSize >= 0 ? static_cast<uint64_t>(options.declaredSize) : realSize;
+    const uint32_t crc =
+        options.declaredCrc >= 0 ? static_cast<uint32_t>(options.declaredCrc) : realCrc;
     const uint64_t packedSize = packed.size();
     flags |= kLongBlock | options.extraFlags;
     const bool large = (size >> 32) != 0 || (packedSize >> 32) != 0;

@@ -32,8 +32,8 @@ TestProduct::~TestProduct()
     // The outside checks read what a run left behind; they name a file for the product's names.
     wchar_t keep[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"KELVASH_KEEP_STATE", keep, MAX_PATH) > 0) {
-        WriteTextFile(keep, Narrow(id + L"\n" + folder + L"\n" + regPath + L"\n" + fullName + L"\n" +
-                                   ProgramsFolder() + L"\n"));
+        WriteTextFile(keep, Narrow(id + L"\n" + folder + L"\n" + regPath + L"\n" + fullName +
+                                   L"\n" + ProgramsFolder() + L"\n"));
         return;
     }
     for (int slot = 0; slot < 10; ++slot)

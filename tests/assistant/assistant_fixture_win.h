@@ -10,10 +10,10 @@
 
 struct TestProduct {
     std::wstring id;
-    std::wstring root;        // C:\KelvashTests\<id>
-    std::wstring folder;      // root\Game
-    std::wstring regPath;     // SOFTWARE\KelvashTest\<id>
-    std::wstring fullName;    // KelvashTest <id>
+    std::wstring root; // C:\KelvashTests\<id>
+    std::wstring folder; // root\Game
+    std::wstring regPath; // SOFTWARE\KelvashTest\<id>
+    std::wstring fullName; // KelvashTest <id>
     std::wstring iconName = L"Kelvash Game";
     std::wstring launcherName = L"Launcher.exe";
 

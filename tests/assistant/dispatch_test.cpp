@@ -20,7 +20,8 @@ struct Message {
 
 std::ostream& operator<<(std::ostream& os, const Message& m)
 {
-    return os << std::hex << "{0x" << m.message << ", " << std::dec << m.wParam << ", " << m.lParam << "}";
+    return os << std::hex << "{0x" << m.message << ", " << std::dec << m.wParam << ", " << m.lParam
+              << "}";
 }
 
 class FakeLog : public IAssistantLog {
@@ -85,13 +86,41 @@ public:
     explicit FakeWorkers(AssistantSession& s) : session(s) {}
     void StartCancelWatcher() override { calls += "watch;"; }
     void DropMissingInstallDirs() override { calls += "drop;"; }
-    bool InstallClient(int slot) override { calls += "install(" + std::to_string(slot) + ");"; return Fail(); }
-    bool InstallKB() override { calls += "kb;"; return Fail(); }
-    bool Uninstall() override { calls += "uninstall;"; return Fail(); }
-    bool GetRights() override { calls += "rights;"; return Fail(); }
-    bool IconUpdate() override { calls += "icons;"; return Fail(); }
-    bool KillClientProcesses() override { calls += "kill;"; return killOk; }
-    bool SetLongName() override { calls += "rename;"; return Fail(); }
+    bool InstallClient(int slot) override
+    {
+        calls += "install(" + std::to_string(slot) + ");";
+        return Fail();
+    }
+    bool InstallKB() override
+    {
+        calls += "kb;";
+        return Fail();
+    }
+    bool Uninstall() override
+    {
+        calls += "uninstall;";
+        return Fail();
+    }
+    bool GetRights() override
+    {
+        calls += "rights;";
+        return Fail();
+    }
+    bool IconUpdate() override
+    {
+        calls += "icons;";
+        return Fail();
+    }
+    bool KillClientProcesses() override
+    {
+        calls += "kill;";
+        return killOk;
+    }
+    bool SetLongName() override
+    {
+        calls += "rename;";
+        return Fail();
+    }
 
     bool Fail()
     {
@@ -137,8 +166,14 @@ struct DispatchRun {
 constexpr uint32_t kInit = eWindowsMessage_KelvashInitResult;
 constexpr uint32_t kWork = eWindowsMessage_KelvashWorkResult;
 
-Message P(int percent) { return {kWork, 6, percent}; }
-Message R(int command, int code) { return {kWork, static_cast<uint64_t>(command), code}; }
+Message P(int percent)
+{
+    return {kWork, 6, percent};
+}
+Message R(int command, int code)
+{
+    return {kWork, static_cast<uint64_t>(command), code};
+}
 
 } // namespace
 
@@ -220,7 +255,7 @@ TEST(AssistantWireDispatch, ServerThatDoesNotOwnTheWindowIsRefused)
 
 TEST(AssistantWireDispatch, ReadAndCommandFailures)
 {
-    {   // no command at all
+    { // no command at all
         DispatchRun run;
         EXPECT_FALSE(run.Go());
         EXPECT_EQ(run.messages.sent.back(), R(0, CntReadPipe));
@@ -234,7 +269,7 @@ TEST(AssistantWireDispatch, ReadAndCommandFailures)
                   (Message{kWork, static_cast<uint32_t>(bad), UnknownPipeCmd}));
         EXPECT_EQ(run.workers.calls, "");
     }
-    {   // truncated record: 12, not stored as the last result
+    { // truncated record: 12, not stored as the last result
         DispatchRun run;
         int32_t command = 1;
         run.pipe.Append(&command, 4);
@@ -244,7 +279,7 @@ TEST(AssistantWireDispatch, ReadAndCommandFailures)
         EXPECT_EQ(run.session.LastResult(), NoError);
         EXPECT_EQ(run.workers.calls, "");
     }
-    {   // an icon record missing
+    { // an icon record missing
         DispatchRun run;
         run.Command(5, 3);
         run.pipe.bytes.resize(run.pipe.bytes.size() - 654);
@@ -310,8 +345,8 @@ TEST(AssistantWireDispatch, PacedProgressInsideOneRun)
     env.step = 10;
     AssistantSession session(log, messages, env);
     session.SendProgress(0);
-    session.SendProgress(5, true);   // 10 ms later: dropped
-    session.SendProgress(100);       // always
+    session.SendProgress(5, true); // 10 ms later: dropped
+    session.SendProgress(100); // always
     EXPECT_EQ(messages.sent, (std::vector<Message>{P(0), P(100)}));
 
     session.ResetFileProgress(2);

@@ -17,7 +17,8 @@ std::vector<std::wstring> ValueNames(const std::wstring& keyPath)
     for (DWORD i = 0;; ++i) {
         wchar_t name[256];
         DWORD length = 256;
-        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             break;
         names.push_back(name);
     }
@@ -46,13 +47,15 @@ TEST(AssistantInstall, FreshInstallWritesEntryListRightsAndShortcuts)
 {
     TestProduct p;
     std::vector<int> progress;
-    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons(), &progress), 0);
+    ASSERT_EQ(
+        RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons(), &progress),
+        0);
     ExpectProgress(progress, {0, 5, 10, 15, 70, 80, 95, 100});
 
     std::wstring key = p.UninstallKey(0);
-    std::vector<std::wstring> expectedNames = {L"DisplayName", L"UninstallString", L"DisplayIcon",
-                                               L"InstallLocation", L"HelpLink", L"URLInfoAbout",
-                                               L"URLUpdateInfo"};
+    std::vector<std::wstring> expectedNames = {
+        L"DisplayName", L"UninstallString", L"DisplayIcon",  L"InstallLocation",
+        L"HelpLink",    L"URLInfoAbout",    L"URLUpdateInfo"};
     // Wine lists values sorted by name, so only the set of names can be compared here.
     std::vector<std::wstring> names = ValueNames(key);
     std::sort(names.begin(), names.end());
@@ -60,8 +63,9 @@ TEST(AssistantInstall, FreshInstallWritesEntryListRightsAndShortcuts)
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(MachineString(key, L"DisplayName"), p.fullName);
     std::wstring desktop = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY);
-    EXPECT_EQ(MachineString(key, L"UninstallString"),
-              L"\"" + p.folder + L"\\Launcher.exe\" /uninstall \"" + desktop + L"\\Kelvash Game.lnk\"");
+    EXPECT_EQ(MachineString(key, L"UninstallString"), L"\"" + p.folder +
+                                                          L"\\Launcher.exe\" /uninstall \"" +
+                                                          desktop + L"\\Kelvash Game.lnk\"");
     EXPECT_EQ(MachineString(key, L"DisplayIcon"), L"\"" + p.folder + L"\\Launcher.exe\",0");
     EXPECT_EQ(MachineString(key, L"InstallLocation"), p.folder);
     EXPECT_EQ(MachineString(key, L"URLUpdateInfo"), L"https://example.invalid/update");
@@ -112,7 +116,8 @@ TEST(AssistantInstall, NonEmptyUnregisteredFolderIsRefused)
     TestProduct p;
     SHCreateDirectoryExW(nullptr, p.folder.c_str(), nullptr);
     ASSERT_TRUE(WriteTextFile(p.folder + L"\\someone-elses.txt", "keep"));
-    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), CntCreateDir);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()),
+              CntCreateDir);
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
     EXPECT_TRUE(PathExists(p.folder + L"\\someone-elses.txt"));
 }
@@ -124,7 +129,9 @@ TEST(AssistantInstall, IconUpdateDeletesRemovedApplicationsOnly)
     std::vector<IconRecord> icons = {MakeIcon(L"Tool", L"bin\\tool.exe", false),
                                      MakeIcon(L"Extra", L"extra.exe", true)};
     std::vector<int> progress;
-    EXPECT_EQ(RunAssistant(eLauncherCmd_IconUpdate, p.Record(eLauncherCmd_IconUpdate), icons, &progress), 0);
+    EXPECT_EQ(
+        RunAssistant(eLauncherCmd_IconUpdate, p.Record(eLauncherCmd_IconUpdate), icons, &progress),
+        0);
     EXPECT_EQ(progress, (std::vector<int>{50, 100}));
     EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"));
     EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Extra.lnk"));
@@ -134,15 +141,18 @@ TEST(AssistantInstall, IconUpdateDeletesRemovedApplicationsOnly)
 TEST(AssistantInstall, GetRightsOnlyForARegisteredInstallation)
 {
     TestProduct p;
-    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}), CntFoundDir);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}),
+              CntFoundDir);
     EXPECT_FALSE(MachineKeyExists(p.regPath));
 
     ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), 0);
     DeleteMachineTree(p.regPath + L"\\Install\\Extra");
     std::vector<int> progress;
-    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}, &progress), 0);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}, &progress),
+              0);
     EXPECT_TRUE(progress.empty());
-    EXPECT_NE(KeyDaclSddl(p.regPath).find(L"(A;OICI;GA;;;" + CurrentUserSidString() + L")"), std::wstring::npos);
+    EXPECT_NE(KeyDaclSddl(p.regPath).find(L"(A;OICI;GA;;;" + CurrentUserSidString() + L")"),
+              std::wstring::npos);
 }
 
 TEST(AssistantInstall, GroupOrOtherAccountIsNeverMadeOwner)
@@ -188,7 +198,8 @@ TEST(AssistantAttack, RefusedFieldsChangeNothing)
         {"launcher name with a parent step", L"launcher", L"..\\x", EmptyFullNameEx},
         {"full name naming the Startup folder", L"full", L"Startup", EmptyFullNameEx},
         {"registry path outside SOFTWARE", L"reg", L"SYSTEM\\KelvashTestAttack", CntSetRights},
-        {"registry path of the system", L"reg", L"SOFTWARE\\Microsoft\\KelvashTestAttack", CntSetRights},
+        {"registry path of the system", L"reg", L"SOFTWARE\\Microsoft\\KelvashTestAttack",
+         CntSetRights},
         {"system folder", L"folder", L"C:\\windows\\KelvashTestAttack", CntCreateDir},
     };
     std::wstring startup = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Startup";
@@ -210,7 +221,8 @@ TEST(AssistantAttack, RefusedFieldsChangeNothing)
         EXPECT_FALSE(PathExists(L"C:\\windows\\KelvashTestAttack")) << row.what;
         EXPECT_FALSE(PathExists(startup + L"\\Kelvash Game.lnk")) << row.what;
         EXPECT_FALSE(PathExists(p.root + L"\\x")) << row.what;
-        EXPECT_FALSE(MachineKeyExists(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Startup 0"));
+        EXPECT_FALSE(MachineKeyExists(
+            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Startup 0"));
     }
 }
 
@@ -234,7 +246,8 @@ TEST(AssistantAttack, KillOfAProcessOutsideTheInstallationIsRefused)
     ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), 0);
     // A process whose image lies outside the installation.
     std::wstring outside = p.root + L"\\outside.exe";
-    ASSERT_TRUE(CopyFileW(UnixToWinePath(UPDATE_INSTALLER_STANDIN).c_str(), outside.c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW(UnixToWinePath(UPDATE_INSTALLER_STANDIN).c_str(), outside.c_str(), FALSE));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};

@@ -22,12 +22,16 @@ TEST(AssistantPipe, InitResultCarriesProcessIdAndLogRecordsTheConnection)
     EXPECT_TRUE(harness.PeerEndedPipe());
 
     std::string log = harness.ReadLog();
-    std::string fileName = Narrow(harness.AssistantPath().substr(harness.AssistantPath().rfind(L'\\') + 1));
+    std::string fileName =
+        Narrow(harness.AssistantPath().substr(harness.AssistantPath().rfind(L'\\') + 1));
     EXPECT_EQ(log.find(" Kelvash started "), 31u) << log;
-    EXPECT_NE(log.find("OpenPipe '\\\\.\\pipe\\launcher_" + fileName + "' - ok\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("OpenPipe '\\\\.\\pipe\\launcher_" + fileName + "' - ok\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Pipe closed\r\n"), std::string::npos) << log;
     for (const HarnessMessage& m : harness.Messages())
-        EXPECT_NE(m.message, static_cast<UINT>(eWindowsMessage_KelvashWorkResult)) << "no result for command 6";
+        EXPECT_NE(m.message, static_cast<UINT>(eWindowsMessage_KelvashWorkResult))
+            << "no result for command 6";
 }
 
 TEST(AssistantPipe, CancelReceivedAsTheCommandRunsNothing)
@@ -98,9 +102,11 @@ TEST(AssistantPipe, BusyPipeGivesOpenPipeError)
     CLauncherHarness harness;
     harness.PrepareAssistant();
     ASSERT_TRUE(harness.CreatePipe());
-    std::wstring fileName = harness.AssistantPath().substr(harness.AssistantPath().rfind(L'\\') + 1);
-    HANDLE squatter = CreateFileW((L"\\\\.\\pipe\\launcher_" + fileName).c_str(),
-                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::wstring fileName =
+        harness.AssistantPath().substr(harness.AssistantPath().rfind(L'\\') + 1);
+    HANDLE squatter =
+        CreateFileW((L"\\\\.\\pipe\\launcher_" + fileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(harness.StartWithWindow(harness.Window()));
     HarnessMessage init;
@@ -121,7 +127,8 @@ TEST(AssistantPipe, ServerThatDoesNotOwnTheWindowIsRefused)
     ASSERT_TRUE(harness.WaitForExit(30000));
     EXPECT_TRUE(harness.Messages().empty());
     EXPECT_TRUE(harness.PeerEndedPipe());
-    EXPECT_NE(harness.ReadLog().find("Pipe server does not own the launcher window"), std::string::npos);
+    EXPECT_NE(harness.ReadLog().find("Pipe server does not own the launcher window"),
+              std::string::npos);
 }
 
 TEST(AssistantPipe, WrongArgumentCountEndsSilently)

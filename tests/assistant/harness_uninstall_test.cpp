@@ -39,7 +39,8 @@ TEST(AssistantUninstall, RemovesTheInstallationButLockedFilesAndNestedLaunchers)
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
 
     std::vector<int> progress;
-    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}, &progress), 0);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}, &progress),
+              0);
     CloseHandle(locked);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), 0);
@@ -91,7 +92,8 @@ TEST(AssistantUninstall, CancelledUninstallKeepsTheRegistrationAndFails)
     CLauncherHarness harness;
     AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
     record.nIconCount = 0;
-    EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record, {}, 60000, true), CntDelInstDirFromReg);
+    EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record, {}, 60000, true),
+              CntDelInstDirFromReg);
     EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
     EXPECT_TRUE(PathExists(p.folder + L"\\Launcher.exe"));
@@ -121,8 +123,8 @@ namespace {
 
 std::wstring RenameArgument(const std::wstring& newFolder, const TestProduct& old)
 {
-    return L"\"" + newFolder + L"\" \"KT\" \"" + old.fullName + L"\" \"" + old.regPath +
-           L"\" \"" + old.iconName + L"\" 0";
+    return L"\"" + newFolder + L"\" \"KT\" \"" + old.fullName + L"\" \"" + old.regPath + L"\" \"" +
+           old.iconName + L"\" 0";
 }
 
 } // namespace
@@ -144,7 +146,8 @@ TEST(AssistantRename, EqualRegistryPathsKeepTheSlotUnderTheNewName)
     EXPECT_FALSE(PathExists(p.folder));
     EXPECT_TRUE(PathExists(newFolder + L"\\client.dat"));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), newFolder);
-    std::wstring newKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + newName + L" 0";
+    std::wstring newKey =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + newName + L" 0";
     EXPECT_EQ(MachineString(newKey, L"InstallLocation"), newFolder);
     EXPECT_EQ(MachineString(newKey, L"DisplayName"), newName);
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0))) << "the entry under the old name is gone";
@@ -177,11 +180,12 @@ TEST(AssistantRename, RefusedTargetsLeaveEverythingInPlace)
     std::wstring occupied = p.root + L"\\Occupied";
     CreateDirectoryW(occupied.c_str(), nullptr);
     ASSERT_TRUE(WriteTextFile(occupied + L"\\keep.txt", "keep"));
-    for (const std::wstring& target : {occupied, std::wstring(L"C:\\KelvashElsewhere\\Game"),
-                                       p.root + L"\\..\\Escape"}) {
+    for (const std::wstring& target :
+         {occupied, std::wstring(L"C:\\KelvashElsewhere\\Game"), p.root + L"\\..\\Escape"}) {
         AssistantCommandRecord record = p.Record(eLauncherCmd_SetLongName);
         SetText(record.chTemp, RenameArgument(target, p));
-        EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, {}), CntCreateDir) << Narrow(target);
+        EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, {}), CntCreateDir)
+            << Narrow(target);
         EXPECT_TRUE(PathExists(p.folder + L"\\Launcher.exe"));
         EXPECT_TRUE(PathExists(occupied + L"\\keep.txt"));
         EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);

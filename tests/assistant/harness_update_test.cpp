@@ -28,8 +28,9 @@ struct UpdateRun {
 
     std::string StandinLog()
     {
-        HANDLE file = CreateFileW((harness.RunFolder() + L"\\update_installer_standin.log").c_str(),
-                                  GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file =
+            CreateFileW((harness.RunFolder() + L"\\update_installer_standin.log").c_str(),
+                        GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return std::string();
         char buffer[4096];
@@ -52,10 +53,13 @@ TEST(AssistantUpdate, MissingPackageGives15)
 
 TEST(AssistantUpdate, ExitCodes)
 {
-    struct Row { const char* content; int result; };
+    struct Row {
+        const char* content;
+        int result;
+    };
     const Row rows[] = {
         {"exit=0", NoError},
-        {"exit=3010", NoError},   // installed, restart needed
+        {"exit=3010", NoError}, // installed, restart needed
         {"exit=5", KBExitCode},
         {"exit=2359302", NoError}, // 0x240006: already installed
     };
@@ -63,7 +67,8 @@ TEST(AssistantUpdate, ExitCodes)
         UpdateRun run;
         ASSERT_TRUE(WriteTextFile(run.package, row.content));
         EXPECT_EQ(run.Run(), row.result) << row.content;
-        EXPECT_FALSE(PathExists(run.package)) << "the package is deleted after the run: " << row.content;
+        EXPECT_FALSE(PathExists(run.package))
+            << "the package is deleted after the run: " << row.content;
         std::string started = run.StandinLog();
         // The installer ran on a copy in an administrators-only folder, not on the user's file.
         EXPECT_NE(started.find("\\Temp\\KelvashUpdate"), std::string::npos) << started;
@@ -82,7 +87,8 @@ TEST(AssistantUpdate, UserFileAssociationIsNeverUsed)
     ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\.msu", &key), ERROR_SUCCESS);
     RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"KelvashTestMsu"), 30);
     RegCloseKey(key);
-    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\KelvashTestMsu\\shell\\open\\command", &key),
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER,
+                            L"Software\\Classes\\KelvashTestMsu\\shell\\open\\command", &key),
               ERROR_SUCCESS);
     RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(hijack.c_str()),
                    static_cast<DWORD>((hijack.size() + 1) * 2));

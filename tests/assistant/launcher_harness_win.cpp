@@ -120,8 +120,9 @@ bool SetMachineString(const std::wstring& keyPath, const wchar_t* name, const st
     HKEY key = nullptr;
     if (RegCreateKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str(), &key) != ERROR_SUCCESS)
         return false;
-    bool ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    bool ok =
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }
@@ -143,8 +144,8 @@ std::wstring KeyDaclSddl(const std::wstring& keyPath)
     std::wstring result;
     if (RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, buffer.data(), &size) == ERROR_SUCCESS) {
         LPWSTR text = nullptr;
-        if (ConvertSecurityDescriptorToStringSecurityDescriptorW(buffer.data(), SDDL_REVISION_1,
-                                                                 DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                buffer.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
             result = text;
             LocalFree(text);
         }
@@ -244,7 +245,8 @@ DWORD WINAPI CLauncherHarness::WindowThread(void* self)
     return 0;
 }
 
-LRESULT CALLBACK CLauncherHarness::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK CLauncherHarness::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam)
 {
     auto* harness = reinterpret_cast<CLauncherHarness*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (harness && message >= eWindowsMessage_KelvashInitResult &&
@@ -282,7 +284,8 @@ bool CLauncherHarness::CreatePipe()
     std::wstring fileName = m_assistant.substr(m_assistant.rfind(L'\\') + 1);
     std::wstring name = L"\\\\.\\pipe\\launcher_" + fileName;
     m_pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1024, 1024, 0, nullptr);
+                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1024, 1024, 0,
+                              nullptr);
     return m_pipe != INVALID_HANDLE_VALUE;
 }
 
@@ -374,7 +377,8 @@ bool CLauncherHarness::PeerEndedPipe()
     if (ReadFile(m_pipe, &byte, 1, &got, nullptr))
         return false;
     DWORD error = GetLastError();
-    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_NO_DATA;
+    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
+           error == ERROR_NO_DATA;
 }
 
 int CLauncherHarness::RunCommand(int32_t command, const AssistantCommandRecord* record,

@@ -19,7 +19,7 @@ TEST(AssistantWirePacing, TickCounterWrapStillPaces)
     ProgressPacer pacer;
     pacer.MarkSent(0xFFFFFFF0u);
     EXPECT_FALSE(pacer.ShouldSend(20, true, 0x10u)); // 32 ms later
-    EXPECT_TRUE(pacer.ShouldSend(20, true, 0x40u));  // 80 ms later
+    EXPECT_TRUE(pacer.ShouldSend(20, true, 0x40u)); // 80 ms later
 }
 
 TEST(AssistantWireFileProgress, TotalTwoShowsFiftyThenNinetyNine)

@@ -12,8 +12,8 @@ namespace {
 std::wstring DescriptorSddl(CRightsDescriptor& descriptor)
 {
     LPWSTR text = nullptr;
-    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.Get(), SDDL_REVISION_1,
-                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor.Get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
         return std::wstring();
     std::wstring result = text;
     LocalFree(text);
@@ -37,8 +37,9 @@ TEST(AssistantRights, DescriptorHoldsTheFiveInheritableEntriesInOrder)
 {
     CRightsDescriptor descriptor;
     ASSERT_TRUE(descriptor.Make(CurrentUserSamName(), GetCurrentProcessId()));
-    EXPECT_EQ(DescriptorSddl(descriptor), L"D:(A;OICI;GA;;;BA)(A;OICI;GA;;;" + OwnSid() +
-                                              L")(A;OICI;GXGR;;;BU)(A;OICI;GA;;;SY)(A;OICI;CC;;;WD)");
+    EXPECT_EQ(DescriptorSddl(descriptor),
+              L"D:(A;OICI;GA;;;BA)(A;OICI;GA;;;" + OwnSid() +
+                  L")(A;OICI;GXGR;;;BU)(A;OICI;GA;;;SY)(A;OICI;CC;;;WD)");
     ACL_SIZE_INFORMATION size = {};
     ASSERT_TRUE(GetAclInformation(descriptor.Dacl(), &size, sizeof size, AclSizeInformation));
     EXPECT_EQ(size.AceCount, 5u);

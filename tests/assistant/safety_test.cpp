@@ -4,7 +4,10 @@
 
 TEST(AssistantWireSafety, ProductRegistryPaths)
 {
-    struct Row { const char16_t* path; bool allowed; };
+    struct Row {
+        const char16_t* path;
+        bool allowed;
+    };
     const Row rows[] = {
         {u"SOFTWARE\\Kelvash\\Game", true},
         {u"Software\\Kelvash", true},
@@ -26,7 +29,11 @@ TEST(AssistantWireSafety, ProductRegistryPaths)
 
 TEST(AssistantWireSafety, ShortcutAndFileNamesAreSingleComponents)
 {
-    struct Row { const char16_t* name; bool plain; bool shortcut; };
+    struct Row {
+        const char16_t* name;
+        bool plain;
+        bool shortcut;
+    };
     const Row rows[] = {
         {u"Kelvash Online", true, true},
         {u"Launcher.exe", true, true},
@@ -66,7 +73,10 @@ TEST(AssistantWireSafety, InstallFolders)
     const std::vector<std::u16string> exact = {u"C:\\Program Files", u"C:\\Users",
                                                u"C:\\Users\\bob", u"C:\\ProgramData"};
     const std::vector<std::u16string> trees = {u"C:\\windows"};
-    struct Row { const char16_t* folder; bool allowed; };
+    struct Row {
+        const char16_t* folder;
+        bool allowed;
+    };
     const Row rows[] = {
         {u"D:\\Games\\Kelvash", true},
         {u"C:\\Program Files\\Kelvash", true},
@@ -106,5 +116,6 @@ TEST(AssistantWireSafety, RenameTargets)
     EXPECT_FALSE(IsAllowedRenameTarget(u"D:\\Games\\Old", u"D:\\Other\\New"));
     EXPECT_FALSE(IsAllowedRenameTarget(u"D:\\Games\\Old", u"D:\\Games\\New\\Deeper"));
     EXPECT_FALSE(IsAllowedRenameTarget(u"D:\\Games\\Old", u"D:\\Games\\.."));
-    EXPECT_FALSE(IsAllowedRenameTarget(u"D:\\Games\\Old", u"D:\\Games\\" + std::u16string(260, u'n')));
+    EXPECT_FALSE(
+        IsAllowedRenameTarget(u"D:\\Games\\Old", u"D:\\Games\\" + std::u16string(260, u'n')));
 }

@@ -15,7 +15,13 @@ TEST(AssistantWireSlots, ChoiceTable)
     for (auto& e : full)
         e = u"D:\\Games\\Full";
 
-    struct Row { const char* name; const InstallDirEntries* entries; int listed; bool isNew; int slot; };
+    struct Row {
+        const char* name;
+        const InstallDirEntries* entries;
+        int listed;
+        bool isNew;
+        int slot;
+    };
     const Row rows[] = {
         {"fresh install takes slot 0", &empty, -1, true, 0},
         {"second install takes slot 1", &one, -1, true, 1},

@@ -13,11 +13,19 @@ TEST(AssistantWireTexts, PipeAndLogNamesFollowTheModuleFileName)
 
 TEST(AssistantWireTexts, WindowArgumentTakesLeadingDigits)
 {
-    struct Row { const char16_t* arg; int64_t value; };
+    struct Row {
+        const char16_t* arg;
+        int64_t value;
+    };
     const Row rows[] = {
-        {u"123456", 123456}, {u"42abc", 42}, {u"abc", 0}, {u"", 0},
-        {u"-5000", -5000},   // "%d" of a handle above 0x7FFFFFFF
-        {u"4294967295", 4294967295LL}, {u"99999999999", 0}, {u" 12", 0},
+        {u"123456", 123456},
+        {u"42abc", 42},
+        {u"abc", 0},
+        {u"", 0},
+        {u"-5000", -5000}, // "%d" of a handle above 0x7FFFFFFF
+        {u"4294967295", 4294967295LL},
+        {u"99999999999", 0},
+        {u" 12", 0},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ParseWindowArgument(row.arg), row.value);
@@ -48,7 +56,8 @@ TEST(AssistantWireTexts, DesktopLinkIsBetweenThirdAndFourthQuote)
 
 TEST(AssistantWireTexts, RenameValuesAreCutFromQuotes)
 {
-    auto v = ParseRenameValues(u"\"D:\\New\" \"Old\" \"Old Game\" \"SOFTWARE\\Old\" \"Old Icon\" 17");
+    auto v =
+        ParseRenameValues(u"\"D:\\New\" \"Old\" \"Old Game\" \"SOFTWARE\\Old\" \"Old Icon\" 17");
     EXPECT_EQ(v[0], u"D:\\New");
     EXPECT_EQ(v[1], u"Old");
     EXPECT_EQ(v[2], u"Old Game");

@@ -16,9 +16,11 @@ TEST(AssistantWireRecords, SizesAndOffsetsMatchTheWire)
 TEST(AssistantWireRecords, FieldsReadFromLittleEndianBytes)
 {
     unsigned char bytes[sizeof(AssistantCommandRecord)] = {};
-    bytes[0] = 3;                       // nCommand
-    bytes[4] = 'C'; bytes[6] = ':';     // chInstallFolder "C:"
-    bytes[5144] = 0x02; bytes[5145] = 0x01; // nIconCount 0x102
+    bytes[0] = 3; // nCommand
+    bytes[4] = 'C';
+    bytes[6] = ':'; // chInstallFolder "C:"
+    bytes[5144] = 0x02;
+    bytes[5145] = 0x01; // nIconCount 0x102
     bytes[5141] = 1;
     AssistantCommandRecord record;
     std::memcpy(&record, bytes, sizeof record);
@@ -59,7 +61,10 @@ TEST(AssistantWireCodes, ValuesAndLauncherLogTexts)
     EXPECT_EQ(eLauncherCmd_Cancel, 9);
     EXPECT_EQ(KBExitCode, 17);
 
-    struct Row { int code; const char* text; };
+    struct Row {
+        int code;
+        const char* text;
+    };
     const Row rows[] = {
         {0, " .. OK"},
         {1, " .. error: CntCreateDir"},

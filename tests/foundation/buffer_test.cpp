@@ -21,7 +21,7 @@ std::string Text(const CBuffer& b)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BufferTest, ConstructionAndExactGrowth)
 {
@@ -37,7 +37,7 @@ TEST(BufferTest, ConstructionAndExactGrowth)
 
     CBuffer b;
     EXPECT_EQ(b.Append("abc", 3), 3u);
-    EXPECT_EQ(b.Capacity(), 3u);  // exact, no doubling
+    EXPECT_EQ(b.Capacity(), 3u); // exact, no doubling
     EXPECT_EQ(b.Append("de", 2), 2u);
     EXPECT_EQ(b.Capacity(), 5u);
     EXPECT_EQ(Text(b), "abcde");
@@ -70,7 +70,7 @@ TEST(BufferTest, ReserveGrowsShrinksAndReleases)
     EXPECT_EQ(b.Capacity(), 50u);
     EXPECT_EQ(Text(b), "hello world");
 
-    EXPECT_TRUE(b.Reserve(5));  // cuts the data
+    EXPECT_TRUE(b.Reserve(5)); // cuts the data
     EXPECT_EQ(b.Size(), 5u);
     EXPECT_EQ(Text(b), "hello");
 
@@ -83,7 +83,7 @@ TEST(BufferTest, ReserveGrowsShrinksAndReleases)
 TEST(BufferTest, InPlaceWriteProtocol)
 {
     CBuffer b = Filled("ab");
-    EXPECT_EQ(b.WriteAddress(1), nullptr);  // no free space, and it never grows
+    EXPECT_EQ(b.WriteAddress(1), nullptr); // no free space, and it never grows
     EXPECT_FALSE(b.Commit(1));
     EXPECT_EQ(b.Size(), 2u);
 
@@ -95,10 +95,10 @@ TEST(BufferTest, InPlaceWriteProtocol)
     ASSERT_NE(p, nullptr);
     std::memcpy(p, "cdef", 4);
     EXPECT_TRUE(b.Commit(4));
-    EXPECT_FALSE(b.Commit(7));  // more than the 6 bytes still free
+    EXPECT_FALSE(b.Commit(7)); // more than the 6 bytes still free
     EXPECT_EQ(Text(b), "abcdef");
 
-    EXPECT_TRUE(b.EnsureFree(6));  // already free: no reallocation
+    EXPECT_TRUE(b.EnsureFree(6)); // already free: no reallocation
     EXPECT_EQ(b.Capacity(), 12u);
 }
 
@@ -113,7 +113,7 @@ TEST(BufferTest, GrowthBeyond32BitsFailsWithoutChange)
 
     CBuffer g;
     g.SetGranularity(4096);
-    EXPECT_FALSE(g.Reserve(UINT32_MAX - 10));  // rounding would wrap
+    EXPECT_FALSE(g.Reserve(UINT32_MAX - 10)); // rounding would wrap
     EXPECT_EQ(g.Capacity(), 0u);
 }
 
@@ -126,7 +126,7 @@ TEST(BufferTest, HugeReserveIsAFalseResultNotAnException)
     bool ok = true;
     EXPECT_NO_THROW(ok = b.Reserve(UINT32_MAX));
     if (ok) {
-        EXPECT_EQ(b.Capacity(), UINT32_MAX);  // the machine had the memory
+        EXPECT_EQ(b.Capacity(), UINT32_MAX); // the machine had the memory
     } else {
         EXPECT_EQ(Text(b), "data");
         EXPECT_EQ(b.Capacity(), 4u);
@@ -225,7 +225,7 @@ TEST(BufferTest, StringViews)
     b.ToString(s);
     EXPECT_TRUE(s.empty());
 
-    const uint8_t bytes[] = {'h', 0, 'i', 0, 0x3A, 0x04, 'x'};  // odd trailing byte ignored
+    const uint8_t bytes[] = {'h', 0, 'i', 0, 0x3A, 0x04, 'x'}; // odd trailing byte ignored
     b.Append(bytes, sizeof bytes);
     b.ToWString(w);
     EXPECT_EQ(w, std::u16string(u"hi\u043A"));
@@ -237,12 +237,12 @@ TEST(BufferTest, XorRangeContinuesTheKeyStream)
     CBuffer b;
     const uint8_t zeros[7] = {};
     b.Append(zeros, 7);
-    EXPECT_EQ(b.XorRange(0, 4, key, 3, 0), 1);  // 4 bytes: positions 0,1,2,0 -> next 1
+    EXPECT_EQ(b.XorRange(0, 4, key, 3, 0), 1); // 4 bytes: positions 0,1,2,0 -> next 1
     EXPECT_EQ(b.XorRange(4, 3, key, 3, 1), 1);
     const uint8_t expected[] = {1, 2, 3, 1, 2, 3, 1};
     EXPECT_EQ(std::memcmp(b.Data(), expected, 7), 0);
 
-    EXPECT_EQ(b.XorRange(7, 0, key, 3, 2), 2);  // empty range at the end
+    EXPECT_EQ(b.XorRange(7, 0, key, 3, 2), 2); // empty range at the end
     EXPECT_EQ(b.XorRange(8, 0, key, 3, 0), -1);
     EXPECT_EQ(b.XorRange(5, 3, key, 3, 0), -1);
     EXPECT_EQ(b.XorRange(0, 1, key, 3, 3), -1);

@@ -32,7 +32,7 @@ struct AesVector {
     const char* name;
     const char* key;
     const char* plain;
-    const char* cipher;  // with the PKCS#7 block openssl enc appends
+    const char* cipher; // with the PKCS#7 block openssl enc appends
 };
 
 // FIPS-197 C.1, SP 800-38A F.1.1; padding blocks and short keys checked with openssl enc.
@@ -45,7 +45,7 @@ const AesVector kVectors[] = {
     {"short_key_zero_filled", "0102", "616263", "7c624fca44c2ab5d7ff82251c7a5d824"},
 };
 
-}  // namespace
+} // namespace
 
 TEST(CipherTest, KnownVectorsBothWays)
 {
@@ -60,14 +60,15 @@ TEST(CipherTest, KnownVectorsBothWays)
         std::vector<uint8_t> cipher = Hex(v.cipher);
         CBuffer back;
         CCipher decrypt;
-        ASSERT_TRUE(decrypt.Decrypt(v.key, cipher.data(), static_cast<uint32_t>(cipher.size()), back));
+        ASSERT_TRUE(
+            decrypt.Decrypt(v.key, cipher.data(), static_cast<uint32_t>(cipher.size()), back));
         EXPECT_EQ(HexOf(back), v.plain);
     }
 }
 
 TEST(CipherTest, OutputLengthsFollowPadding)
 {
-    const char* key = "00112233445566778899AABBCCDDEEFF";  // upper case is hexadecimal too
+    const char* key = "00112233445566778899AABBCCDDEEFF"; // upper case is hexadecimal too
     for (uint32_t length : {0u, 1u, 15u, 16u, 17u, 1000u}) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> input(length, 0x5A);
@@ -84,10 +85,10 @@ TEST(CipherTest, OutputLengthsFollowPadding)
 TEST(CipherTest, BadKeyTextsFailBeforeAnyWork)
 {
     const char* bad[] = {
-        "000102030405060708090a0b0c0d0e0f0",   // 33 characters
-        "000102030405060708090a0b0c0d0e0f00",  // 34 characters
-        "012",                                 // odd length
-        "0g",                                  // not hexadecimal
+        "000102030405060708090a0b0c0d0e0f0", // 33 characters
+        "000102030405060708090a0b0c0d0e0f00", // 34 characters
+        "012", // odd length
+        "0g", // not hexadecimal
         " 1",
         "1 ",
         "+1",
@@ -113,7 +114,8 @@ TEST(CipherTest, WrongKeyAndPlainInputFailThePaddingCheck)
     CBuffer plain;
     EXPECT_FALSE(CCipher().Decrypt("00", "<Client></Client", 16, plain));
     CBuffer partial;
-    EXPECT_FALSE(CCipher().Decrypt(kVectors[0].key, cipher.data(), 20, partial));  // not whole blocks
+    EXPECT_FALSE(
+        CCipher().Decrypt(kVectors[0].key, cipher.data(), 20, partial)); // not whole blocks
 }
 
 TEST(CipherTest, OutputMustStartEmpty)

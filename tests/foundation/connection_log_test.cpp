@@ -57,7 +57,8 @@ std::string DecodeZcl1(const std::string& data, const std::string& key)
         std::string plain(text.size() + 8, '\0');
         int n = 0;
         EVP_DecryptUpdate(ctx, reinterpret_cast<uint8_t*>(&plain[0]), &n,
-                          reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+                          reinterpret_cast<const uint8_t*>(text.data()),
+                          static_cast<int>(text.size()));
         EVP_CIPHER_CTX_free(ctx);
         plain.resize(static_cast<size_t>(n));
         if (length != 0 && !plain.empty()) {
@@ -87,7 +88,7 @@ const uint8_t* KeyBytes()
     return reinterpret_cast<const uint8_t*>(kKey.data());
 }
 
-}  // namespace
+} // namespace
 
 TEST(LogTimestampTest, ZoneNames)
 {
@@ -121,19 +122,19 @@ TEST(LogTimestampTest, Offsets)
 
 TEST(LogTimestampTest, TextAndOncePerSecondRefresh)
 {
-    const int64_t now = 1797500000000LL;  // a December 2026 moment
+    const int64_t now = 1797500000000LL; // a December 2026 moment
     LogTimestamp stamp;
     stamp.zoneName = "GMT+3";
     UpdateLogTimestamp(stamp, now);
     EXPECT_EQ(stamp.text, " [GMT+3 " + LocalText(now) + "]");
 
     stamp.offset = -90061000;
-    UpdateLogTimestamp(stamp, now + 999);  // cached
+    UpdateLogTimestamp(stamp, now + 999); // cached
     EXPECT_EQ(stamp.text, " [GMT+3 " + LocalText(now) + "]");
     UpdateLogTimestamp(stamp, now + 1000);
     EXPECT_EQ(stamp.text, " [+1 d 1 h 1 m 1 s]L S[GMT+3 " + LocalText(now + 1000 - 90061000) + "]");
     std::string before = stamp.text;
-    UpdateLogTimestamp(stamp, now - 5000);  // the clock went back: refreshed
+    UpdateLogTimestamp(stamp, now - 5000); // the clock went back: refreshed
     EXPECT_NE(stamp.text, before);
 
     stamp.zoneName = std::string(80, 'Z');
@@ -167,7 +168,7 @@ TEST_F(ConnectionLogTest, PlainWritesAndMaxBlock)
     EXPECT_TRUE(log.Close());
     EXPECT_EQ(Contents(), "0123456789 ...block is too large...short-42\r\n\r\n");
 
-    CLog again;  // appends
+    CLog again; // appends
     ASSERT_TRUE(again.OpenA(LogPath().c_str()));
     again.Write("+", 1);
     again.Close();
@@ -192,11 +193,11 @@ TEST_F(ConnectionLogTest, TitleLinePadding)
     log.Close();
 
     std::string padding = " " + std::string(90, '=');
-    std::string expected = title10 + padding.substr(0, 90 - 28 - 10) + stamp + "\r\n" +
-                           title70 + padding.substr(0, 3) + stamp + "\r\n" +
-                           std::string(90 - 28, '=') + stamp + "\r\n";
+    std::string expected = title10 + padding.substr(0, 90 - 28 - 10) + stamp + "\r\n" + title70 +
+                           padding.substr(0, 3) + stamp + "\r\n" + std::string(90 - 28, '=') +
+                           stamp + "\r\n";
     EXPECT_EQ(Contents(), expected);
-    EXPECT_EQ(expected.find("\r\n"), 90u);  // a title line is 90 characters when it fits
+    EXPECT_EQ(expected.find("\r\n"), 90u); // a title line is 90 characters when it fits
 }
 
 TEST_F(ConnectionLogTest, FolderCreatedOneLevel)
@@ -210,7 +211,7 @@ TEST_F(ConnectionLogTest, FolderCreatedOneLevel)
     std::u16string wide = (Path("wide") / "net.log").u16string();
     CLog wideLog;
     ASSERT_TRUE(wideLog.OpenW(wide.c_str()));
-    EXPECT_FALSE(wideLog.Rotate());  // only narrow-path logs rotate
+    EXPECT_FALSE(wideLog.Rotate()); // only narrow-path logs rotate
     wideLog.Write("w", 1);
     wideLog.Close();
     EXPECT_EQ(ReadAll(Path("wide") / "net.log"), "w");
@@ -221,7 +222,7 @@ TEST_F(ConnectionLogTest, RotateNumbersOldFiles)
     CLog log;
     EXPECT_FALSE(log.Rotate());
     ASSERT_TRUE(log.OpenA(LogPath().c_str()));
-    EXPECT_TRUE(log.Rotate());  // empty: nothing happens
+    EXPECT_TRUE(log.Rotate()); // empty: nothing happens
     EXPECT_FALSE(std::filesystem::exists(Path("conn.log.000")));
     log.Write("first", 5);
     EXPECT_TRUE(log.Rotate());
@@ -271,7 +272,7 @@ TEST_F(ConnectionLogTest, CipheredHeaderPatchAndChain)
         CCypherLog log;
         ASSERT_TRUE(log.OpenCiphered(LogPath().c_str(), KeyBytes(), 16, 4096));
         log.Write("second run", 10);
-    }  // the destructor finishes the segment as Close does
+    } // the destructor finishes the segment as Close does
     std::string data = Contents();
     EXPECT_EQ(Le32(data, 4), firstSize);
     EXPECT_EQ(data.compare(firstSize, 4, "ZCL1"), 0);
@@ -288,10 +289,10 @@ TEST_F(ConnectionLogTest, CipheredLargeWritesAndMaxBlock)
         big += std::to_string(i * 7919) + (i % 13 ? "," : "\r\n");
     {
         CCypherLog log;
-        ASSERT_TRUE(log.OpenCiphered(LogPath().c_str(), KeyBytes(), 16, 100));  // tiny buffers
+        ASSERT_TRUE(log.OpenCiphered(LogPath().c_str(), KeyBytes(), 16, 100)); // tiny buffers
         log.Write(big.data(), static_cast<uint32_t>(big.size()));
         log.SetMaxBlock(10);
-        log.Write("0123456789abcdefghij", 20);  // cut, no marker below 25
+        log.Write("0123456789abcdefghij", 20); // cut, no marker below 25
         log.SetMaxBlock(30);
         log.Write(big.data(), 100);
         log.Close();
@@ -317,7 +318,7 @@ TEST_F(ConnectionLogTest, PlainFilesAndBadChainsAreRotated)
         ASSERT_TRUE(log.OpenCiphered(LogPath().c_str(), KeyBytes(), 16, 512));
     }
     EXPECT_EQ(ReadAll(Path("conn.log.000")), "plain text log");
-    WriteAll(Path("conn.log"), std::string("ZCL1\x40\0\0\0", 8));  // length past the end
+    WriteAll(Path("conn.log"), std::string("ZCL1\x40\0\0\0", 8)); // length past the end
     {
         CCypherLog log;
         ASSERT_TRUE(log.OpenCiphered(LogPath().c_str(), KeyBytes(), 16, 512));

@@ -26,7 +26,7 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CrcTest, TableMatchesThePolynomial)
 {
@@ -51,8 +51,8 @@ TEST(CrcTest, CheckValueAndEmptyInputs)
 TEST(CrcTest, MatchesZlibAndTableForEveryLengthClass)
 {
     std::vector<uint8_t> data = RandomBytes(70000, 7);
-    const size_t lengths[] = {1, 2, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 255, 256,
-                              1000, 4095, 4096, 65537};
+    const size_t lengths[] = {1,   2,   15,  16,  17,  63,   64,   65,   79,   80,
+                              127, 128, 129, 255, 256, 1000, 4095, 4096, 65537};
     for (size_t start : {0, 1, 3, 8, 15}) {
         for (size_t length : lengths) {
             SCOPED_TRACE(testing::Message() << "start " << start << " length " << length);
@@ -60,8 +60,9 @@ TEST(CrcTest, MatchesZlibAndTableForEveryLengthClass)
                 crc32(0x9E3779B9u, data.data() + start, static_cast<uInt>(length)));
             EXPECT_EQ(Crc32Continue(data.data() + start, length, 0x9E3779B9u), expected);
             EXPECT_EQ(TableCrc(data, start, length, 0x9E3779B9u), expected);
-            EXPECT_EQ(Crc32(data.data() + start, length),
-                      static_cast<uint32_t>(crc32(0, data.data() + start, static_cast<uInt>(length))));
+            EXPECT_EQ(
+                Crc32(data.data() + start, length),
+                static_cast<uint32_t>(crc32(0, data.data() + start, static_cast<uInt>(length))));
         }
     }
 }

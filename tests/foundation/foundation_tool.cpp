@@ -67,8 +67,9 @@ int Aes(bool encrypt, char** argv)
         return 2;
     CBuffer out;
     CCipher cipher;
-    bool ok = encrypt ? cipher.Encrypt(argv[2], input.data(), static_cast<uint32_t>(input.size()), out)
-                      : cipher.Decrypt(argv[2], input.data(), static_cast<uint32_t>(input.size()), out);
+    bool ok = encrypt
+                  ? cipher.Encrypt(argv[2], input.data(), static_cast<uint32_t>(input.size()), out)
+                  : cipher.Decrypt(argv[2], input.data(), static_cast<uint32_t>(input.size()), out);
     if (!ok)
         return 1;
     return WriteFile(argv[4], out.Data(), out.Size()) ? 0 : 2;
@@ -100,14 +101,14 @@ int ZclWrite(int argc, char** argv)
     }
     if (crash) {
         std::fflush(nullptr);
-        std::_Exit(0);  // no Close: the segment stays open, its last cipher block unwritten
+        std::_Exit(0); // no Close: the segment stays open, its last cipher block unwritten
     }
     bool closed = log->Close();
     delete log;
     return closed ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

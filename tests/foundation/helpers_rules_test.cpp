@@ -16,8 +16,8 @@ TEST(HelpersPath, DirectoryAndFileParts)
         S path, directory, file;
     } cases[] = {
         {u"C:\\a\\b.txt", u"C:\\a", u"b.txt"},
-        {u"b.txt", u"", u""},          // no "\": both empty, not the whole text
-        {u"\\b.txt", u"", u""},        // the only "\" is the first character
+        {u"b.txt", u"", u""}, // no "\": both empty, not the whole text
+        {u"\\b.txt", u"", u""}, // the only "\" is the first character
         {u"C:\\", u"C:", u""},
         {u"a\\b\\", u"a\\b", u""},
     };
@@ -46,7 +46,7 @@ TEST(HelpersPath, NormalizeFolderPath)
         {u"\"C:/Games//Client\"", u"C:\\Games\\Client"},
         {u"\"C:\\\\\\Games\\\\\\\\Client/\"", u"C:\\Games\\Client\\"},
         {u"C:\\Games\\Client", u"C:\\Games\\Client"},
-        {u"\\\\server\\share\\\\x", u"\\\\server\\share\\x"},  // network prefix kept
+        {u"\\\\server\\share\\\\x", u"\\\\server\\share\\x"}, // network prefix kept
         {u"//server/share", u"\\\\server\\share"},
         {u"\\\\\\server\\share", u"\\\\server\\share"},
         {u"\"\"", u""},
@@ -64,12 +64,9 @@ TEST(HelpersPath, PackageFileKind)
         const char* path;
         bool result, isPackage, isPkg;
     } cases[] = {
-        {"data\\a.pkg", true, true, true},
-        {"a.bin", true, true, false},
-        {"update.PKG", true, false, false},
-        {"a.zip", true, false, false},
-        {".pk", false, false, false},
-        {"abcdef", false, false, false},
+        {"data\\a.pkg", true, true, true},  {"a.bin", true, true, false},
+        {"update.PKG", true, false, false}, {"a.zip", true, false, false},
+        {".pk", false, false, false},       {"abcdef", false, false, false},
         {"a.b\\c", true, false, false},
     };
     for (const Case& c : cases) {
@@ -116,10 +113,8 @@ TEST(HelpersStrings, ReplaceAll)
     struct Case {
         std::string text, what, with, out;
     } cases[] = {
-        {"aaa", "a", "aa", "aaaaaa"},
-        {"<br/>x<br/>", "<br/>", "\n", "\nx\n"},
-        {"abc", "", "x", "abc"},
-        {"abc", "d", "x", "abc"},
+        {"aaa", "a", "aa", "aaaaaa"}, {"<br/>x<br/>", "<br/>", "\n", "\nx\n"},
+        {"abc", "", "x", "abc"},      {"abc", "d", "x", "abc"},
         {"aXbX", "X", "", "ab"},
     };
     for (Case c : cases) {
@@ -181,8 +176,8 @@ TEST(InstallDirsRules, ValueNamesAndUsability)
     EXPECT_TRUE(IsUsableInstallDirValue(1, text, sizeof(text)));
     EXPECT_TRUE(IsUsableInstallDirValue(2, text, sizeof(text)));
     EXPECT_TRUE(IsUsableInstallDirValue(1, nullptr, 0));
-    EXPECT_FALSE(IsUsableInstallDirValue(4, text, sizeof(text)));  // REG_DWORD
-    EXPECT_FALSE(IsUsableInstallDirValue(3, text, sizeof(text)));  // REG_BINARY
+    EXPECT_FALSE(IsUsableInstallDirValue(4, text, sizeof(text))); // REG_DWORD
+    EXPECT_FALSE(IsUsableInstallDirValue(3, text, sizeof(text))); // REG_BINARY
     EXPECT_FALSE(IsUsableInstallDirValue(1, unterminated, sizeof(unterminated)));
     EXPECT_FALSE(IsUsableInstallDirValue(1, odd, sizeof(odd)));
     EXPECT_FALSE(IsInstallationEntry(3));

@@ -105,7 +105,7 @@ TEST_F(HelpersFiles, DirectoryAndFileTests)
     EXPECT_TRUE(FileExists(P(L"f.txt")));
     EXPECT_FALSE(FileExists(P(L"missing")));
     EXPECT_FALSE(IsFolderEmpty(root));
-    EXPECT_TRUE(IsFolderEmpty(P(L"f.txt")));  // not a folder
+    EXPECT_TRUE(IsFolderEmpty(P(L"f.txt"))); // not a folder
     EXPECT_TRUE(IsFolderEmpty(P(L"missing")));
     ASSERT_TRUE(::CreateDirectoryW(P(L"empty").c_str(), nullptr));
     EXPECT_TRUE(IsFolderEmpty(P(L"empty")));
@@ -139,7 +139,7 @@ TEST_F(HelpersFiles, RemoveDirectoryTreeRemovesEverything)
     EXPECT_EQ(count, 4u);
     EXPECT_TRUE(RemoveDirectoryTree(P(L"t\\")));
     EXPECT_FALSE(Exists(P(L"t")));
-    EXPECT_FALSE(RemoveDirectoryTree(P(L"t")));  // nothing to list
+    EXPECT_FALSE(RemoveDirectoryTree(P(L"t"))); // nothing to list
 }
 
 bool RunningUnderWine()
@@ -180,7 +180,7 @@ TEST_F(HelpersFiles, JunctionIsRemovedAsLinkAndTargetIsUntouched)
 
     unsigned long count = 0;
     CountFolderEntries(tree, count);
-    EXPECT_EQ(count, 2u);  // own.txt and the link itself, nothing behind the link
+    EXPECT_EQ(count, 2u); // own.txt and the link itself, nothing behind the link
 
     bool removed = RemoveDirectoryTree(tree);
     EXPECT_EQ(ReadBytes(keep), "keep");
@@ -205,7 +205,7 @@ TEST_F(HelpersFiles, CopyFileReplace)
     ASSERT_TRUE(WriteBytes(target, "a much longer old content"));
     ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(CopyFileReplace(source, target));
-    EXPECT_EQ(ReadBytes(target), "short");  // no old tail bytes
+    EXPECT_EQ(ReadBytes(target), "short"); // no old tail bytes
 
     std::string big(300000, '\0');
     for (size_t i = 0; i < big.size(); ++i)
@@ -220,7 +220,7 @@ TEST_F(HelpersFiles, CopyFileReplace)
     EXPECT_TRUE(IsFolderEmpty(root) == false);
     unsigned long count = 0;
     CountFolderEntries(root, count);
-    EXPECT_EQ(count, 2u);  // no temporary file left
+    EXPECT_EQ(count, 2u); // no temporary file left
 
     // A target folder that does not exist: false, the source is untouched.
     EXPECT_FALSE(CopyFileReplace(source, P(L"no\\such\\dst.bin")));
@@ -230,7 +230,8 @@ TEST_F(HelpersFiles, DeleteFileForceClearsReadOnly)
 {
     std::wstring path = P(L"ro.txt");
     ASSERT_TRUE(WriteBytes(path, "x"));
-    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     EXPECT_FALSE(::DeleteFileW(path.c_str()));
     EXPECT_TRUE(DeleteFileForce(path));
     EXPECT_FALSE(Exists(path));
@@ -276,7 +277,7 @@ TEST_F(HelpersFiles, DeleteFileOnRebootRegistersAndLogs)
 TEST_F(HelpersFiles, ReadAppList)
 {
     std::vector<AppListRecord> records(3);
-    EXPECT_TRUE(ReadAppList(root, records));  // missing file
+    EXPECT_TRUE(ReadAppList(root, records)); // missing file
     EXPECT_TRUE(records.empty());
 
     AppListRecord written[2] = {};
@@ -292,8 +293,8 @@ TEST_F(HelpersFiles, ReadAppList)
 
     ASSERT_TRUE(WriteBytes(P(L"applist.dat"), std::string(653, 'x')));
     EXPECT_FALSE(ReadAppList(root, records));
-    EXPECT_EQ(records.size(), 2u);  // unchanged
-    EXPECT_FALSE(Exists(P(L"applist.dat")));  // the broken file is deleted
+    EXPECT_EQ(records.size(), 2u); // unchanged
+    EXPECT_FALSE(Exists(P(L"applist.dat"))); // the broken file is deleted
 }
 
 TEST_F(HelpersFiles, FindExistingParent)
@@ -328,8 +329,10 @@ TEST(HelpersStrings, CodePageConversions)
     EXPECT_EQ(WideToUtf8(L"\x041F\x0440\x0438"), "\xD0\x9F\xD1\x80\xD0\xB8");
     EXPECT_EQ(WideToUtf8(L"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
     // Invalid bytes become U+FFFD.
-    std::wstring replaced = Utf8ToWide(std::string("a\xFF" "b"));
-    EXPECT_EQ(replaced, std::wstring(L"a\xFFFD" L"b"));
+    std::wstring replaced = Utf8ToWide(std::string("a\xFF"
+                                                   "b"));
+    EXPECT_EQ(replaced, std::wstring(L"a\xFFFD"
+                                     L"b"));
     // The whole length, embedded NULs included.
     EXPECT_EQ(Utf8ToWide(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
     EXPECT_EQ(Utf8ToWide(""), L"");
@@ -411,7 +414,8 @@ TEST_F(HelpersFiles, KillsProcessesOfThatImageOnly)
     std::wstring victim = P(L"victim.exe");
     ASSERT_TRUE(::CopyFileW(GetModuleFilePath().c_str(), victim.c_str(), FALSE));
     ::SetEnvironmentVariableW(L"HELPERS_TEST_SLEEP", L"1");
-    std::wstring commandLine = L"\"" + victim + L"\" --gtest_filter=HelpersProcess.SleepWhenAskedByKillTest";
+    std::wstring commandLine =
+        L"\"" + victim + L"\" --gtest_filter=HelpersProcess.SleepWhenAskedByKillTest";
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi[2] = {};

@@ -50,15 +50,13 @@ protected:
         regPath = L"Software\\LauncherTest\\InstallDirs" + std::to_wstring(::GetCurrentProcessId());
         fullKey = L"HKLM\\" + regPath + L"\\Install";
     }
-    void TearDown() override
-    {
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, regPath.c_str());
-    }
+    void TearDown() override { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, regPath.c_str()); }
     void RegAdd(const std::wstring& name, const std::wstring& type, const std::wstring& data)
     {
         DWORD code = 1;
         std::string out = RunTool(L"reg add \"" + fullKey + L"\" /v " + name + L" /t " + type +
-                                  L" /d \"" + data + L"\" /f", &code);
+                                      L" /d \"" + data + L"\" /f",
+                                  &code);
         ASSERT_EQ(code, 0u) << out;
     }
     std::string Query(const std::wstring& name)
@@ -72,16 +70,17 @@ protected:
 TEST_F(InstallDirsRegistry, ReadsUsableValuesAndRepairsTheRest)
 {
     RegAdd(L"Directory", L"REG_SZ", L"\\\"C:/Games//Client\\\"");
-    RegAdd(L"Directory1", L"REG_SZ", L"D:\\\\");  // the tool reads "\\\"" as a quote
+    RegAdd(L"Directory1", L"REG_SZ", L"D:\\\\"); // the tool reads "\\\"" as a quote
     RegAdd(L"Directory2", L"REG_EXPAND_SZ", L"E:\\Game2");
     RegAdd(L"Directory3", L"REG_DWORD", L"5");
-    RegAdd(L"Directory6", L"REG_SZ", L"F:\\" + std::wstring(1019, L'a'));  // 1022 characters
-    RegAdd(L"Directory7", L"REG_SZ", L"F:\\" + std::wstring(1020, L'b'));  // 1023 characters
+    RegAdd(L"Directory6", L"REG_SZ", L"F:\\" + std::wstring(1019, L'a')); // 1022 characters
+    RegAdd(L"Directory7", L"REG_SZ", L"F:\\" + std::wstring(1020, L'b')); // 1023 characters
     // Odd-length and unterminated strings. The registry editor turns hex(1) data into
     // proper strings, so these are stored with their exact byte counts.
     HKEY raw = nullptr;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (regPath + L"\\Install").c_str(), 0,
-                              KEY_SET_VALUE, &raw), ERROR_SUCCESS);
+                              KEY_SET_VALUE, &raw),
+              ERROR_SUCCESS);
     const BYTE odd[] = {'C', 0, ':'};
     const BYTE unterminated[] = {'C', 0, ':', 0};
     ::RegSetValueExW(raw, L"Directory4", 0, REG_SZ, odd, sizeof(odd));
@@ -147,7 +146,8 @@ TEST_F(InstallDirsRegistry, MissingKeysReadAsNothing)
 
 TEST_F(InstallDirsRegistry, WriteRemoveAndDropMissing)
 {
-    std::wstring base = GetTempDirectory() + L"install_dirs_" + std::to_wstring(::GetCurrentProcessId());
+    std::wstring base =
+        GetTempDirectory() + L"install_dirs_" + std::to_wstring(::GetCurrentProcessId());
     std::wstring full = base + L"\\full", empty = base + L"\\empty";
     std::wstring fullPath = full;
     ASSERT_TRUE(CreateDirectoryPath(fullPath));
@@ -164,7 +164,7 @@ TEST_F(InstallDirsRegistry, WriteRemoveAndDropMissing)
     dirs.SetEntry(1, empty);
     dirs.SetEntry(2, base + L"\\gone");
     dirs.SetEntry(3, L"C:");
-    dirs.Write();  // creates the product key
+    dirs.Write(); // creates the product key
     EXPECT_TRUE(dirs.IsOpened());
     EXPECT_NE(Query(L"Directory").find(std::string(full.begin(), full.end())), std::string::npos);
     EXPECT_NE(Query(L"Directory9").find("REG_SZ"), std::string::npos);

@@ -29,24 +29,22 @@ TEST(LogRedactTest, CookieText)
 
 TEST(LogRedactTest, HeaderBlockKeepsLayout)
 {
-    std::string headers =
-        "HTTP/1.1 200 OK\r\n"
-        "Content-Type: text/xml\r\n"
-        "set-cookie: sid=abc; Path=/; HttpOnly\r\n"
-        "Authorization: Basic dXNlcjpwYXNz\r\n"
-        "Proxy-Authorization:Bearer xyz\r\n"
-        "Cookie: a=1; b=2\r\n"
-        "X-Other: Authorization: keep\r\n"
-        "\r\n";
-    std::string expected =
-        "HTTP/1.1 200 OK\r\n"
-        "Content-Type: text/xml\r\n"
-        "set-cookie: sid=<redacted>; Path=/; HttpOnly\r\n"
-        "Authorization: Basic <redacted>\r\n"
-        "Proxy-Authorization:Bearer <redacted>\r\n"
-        "Cookie: a=<redacted>; b=<redacted>\r\n"
-        "X-Other: Authorization: keep\r\n"
-        "\r\n";
+    std::string headers = "HTTP/1.1 200 OK\r\n"
+                          "Content-Type: text/xml\r\n"
+                          "set-cookie: sid=abc; Path=/; HttpOnly\r\n"
+                          "Authorization: Basic dXNlcjpwYXNz\r\n"
+                          "Proxy-Authorization:Bearer xyz\r\n"
+                          "Cookie: a=1; b=2\r\n"
+                          "X-Other: Authorization: keep\r\n"
+                          "\r\n";
+    std::string expected = "HTTP/1.1 200 OK\r\n"
+                           "Content-Type: text/xml\r\n"
+                           "set-cookie: sid=<redacted>; Path=/; HttpOnly\r\n"
+                           "Authorization: Basic <redacted>\r\n"
+                           "Proxy-Authorization:Bearer <redacted>\r\n"
+                           "Cookie: a=<redacted>; b=<redacted>\r\n"
+                           "X-Other: Authorization: keep\r\n"
+                           "\r\n";
     EXPECT_EQ(RedactHeaderBlock(headers), expected);
     EXPECT_EQ(RedactHeaderBlock("Authorization: token\nAccept: */*"),
               "Authorization: <redacted>\nAccept: */*");

@@ -45,22 +45,22 @@ std::string Utf16Bytes(const std::string& ascii)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LogBannerTest, FrameLines)
 {
     struct Case {
         size_t length;
-        size_t left;   // "=" before the blank
-        size_t right;  // "=" after the closing blank
+        size_t left; // "=" before the blank
+        size_t right; // "=" after the closing blank
     } cases[] = {{0, 39, 39}, {16, 31, 31}, {74, 2, 2}, {75, 1, 2}, {1, 38, 39}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         std::u16string text = Units(c.length);
         std::string line = Narrow(FormatLogBanner(text));
         EXPECT_EQ(line.size(), 80u);
-        EXPECT_EQ(line, std::string(c.left, '=') + " " + Narrow(text) + " " +
-                            std::string(c.right, '='));
+        EXPECT_EQ(line,
+                  std::string(c.left, '=') + " " + Narrow(text) + " " + std::string(c.right, '='));
     }
     std::u16string text = Units(76);
     EXPECT_EQ(Narrow(FormatLogBanner(text)), "=== " + Narrow(text) + " ===");
@@ -107,7 +107,7 @@ TEST_F(LogWriterTest, OpenEmptiesTheFileAndRefusesASecondOpen)
     EXPECT_TRUE(log.Write(u"first", false));
     EXPECT_EQ(ReadAll(Path("other.log")), "other");
     EXPECT_TRUE(log.Close());
-    EXPECT_EQ(Contents(), Utf16Bytes("first"));  // no byte-order mark
+    EXPECT_EQ(Contents(), Utf16Bytes("first")); // no byte-order mark
 }
 
 TEST_F(LogWriterTest, Utf16LinesAndFrames)
@@ -135,7 +135,7 @@ TEST_F(LogWriterTest, Utf8ModeConvertsAndEndsLinesWithTwoBytes)
     log.SetUtf8(true);
     log.SetAutoFlush(false);
     EXPECT_TRUE(log.Write(u"caf\u00e9 \u043a\U0001F600", true));
-    EXPECT_TRUE(log.WriteRaw(0, u"\xD800!"));  // an unpaired surrogate becomes U+FFFD
+    EXPECT_TRUE(log.WriteRaw(0, u"\xD800!")); // an unpaired surrogate becomes U+FFFD
     log.Close();
     EXPECT_EQ(Contents(), "caf\xC3\xA9 \xD0\xBA\xF0\x9F\x98\x80\r\n\xEF\xBF\xBD!");
 }

@@ -119,11 +119,11 @@ TEST(Pipe, BusyPipeThatStaysBusyGivesUpAfterTheWait)
     CNamedPipe server, first, second;
     std::wstring name = UniquePipeName(L"busy");
     ASSERT_TRUE(server.Create(name));
-    ASSERT_TRUE(first.Connect(name));  // the one instance is taken
+    ASSERT_TRUE(first.Connect(name)); // the one instance is taken
     DWORD before = ::GetTickCount();
     EXPECT_FALSE(second.Connect(name));
     DWORD elapsed = ::GetTickCount() - before;
-    EXPECT_GE(elapsed, 9000u);   // one 10000 ms wait for the busy pipe, then give up
+    EXPECT_GE(elapsed, 9000u); // one 10000 ms wait for the busy pipe, then give up
     EXPECT_LT(elapsed, 60000u);
     EXPECT_FALSE(second.IsOpen());
 }

@@ -17,7 +17,8 @@ TEST(OsInfo, QueryDescribesThisSystem)
     std::string text = WideToUtf8(info.Description());
     EXPECT_EQ(text.rfind("Microsoft Windows ", 0), 0u) << text;
     EXPECT_NE(text.find(" (Build " + std::to_string(info.Version().dwBuildNumber) + ")"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
 #ifdef _WIN64
     EXPECT_TRUE(info.Is64Bit()) << text;
     EXPECT_NE(text.find(", 64-bit"), std::string::npos) << text;

@@ -22,7 +22,8 @@ protected:
         target = folder + L"\\Game.exe";
         other = folder + L"\\Other.exe";
         for (const std::wstring& path : {target, other}) {
-            HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            HANDLE file =
+                ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(file, INVALID_HANDLE_VALUE);
             ::CloseHandle(file);
         }
@@ -48,8 +49,9 @@ protected:
         if (!link)
             return false;
         IPersistFile* file = nullptr;
-        bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-                  SUCCEEDED(file->Load(path.c_str(), STGM_READ));
+        bool ok =
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+            SUCCEEDED(file->Load(path.c_str(), STGM_READ));
         wchar_t text[MAX_PATH] = {};
         if (ok && SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, 0)))
             storedTarget = text;
@@ -73,11 +75,13 @@ TEST_F(Shortcut, CreateInNewSubFolderWithFolderIconThenDelete)
     std::wstring folder = GetDirectoryPart(path);
     EXPECT_FALSE(IsDirectory(folder));
 
-    ASSERT_TRUE(CreateShortcut(target, L"-server 1", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, true));
+    ASSERT_TRUE(
+        CreateShortcut(target, L"-server 1", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, true));
     EXPECT_TRUE(FileExists(path));
     std::wstring storedTarget, arguments, workingFolder;
     ASSERT_TRUE(LoadShortcut(path, storedTarget, arguments, workingFolder));
-    EXPECT_EQ(::lstrcmpiW(storedTarget.c_str(), target.c_str()), 0) << std::string(storedTarget.begin(), storedTarget.end());
+    EXPECT_EQ(::lstrcmpiW(storedTarget.c_str(), target.c_str()), 0)
+        << std::string(storedTarget.begin(), storedTarget.end());
     EXPECT_EQ(arguments, L"-server 1");
     EXPECT_EQ(::lstrcmpiW(workingFolder.c_str(), GetDirectoryPart(target).c_str()), 0);
 
@@ -85,7 +89,8 @@ TEST_F(Shortcut, CreateInNewSubFolderWithFolderIconThenDelete)
     bool folderIconWritten = FileExists(ini);
     if (folderIconWritten) {
         wchar_t iconFile[MAX_PATH] = {};
-        ::GetPrivateProfileStringW(L".ShellClassInfo", L"IconFile", L"", iconFile, MAX_PATH, ini.c_str());
+        ::GetPrivateProfileStringW(L".ShellClassInfo", L"IconFile", L"", iconFile, MAX_PATH,
+                                   ini.c_str());
         std::wstring ini_text;
         wchar_t section[2048] = {};
         ::GetPrivateProfileSectionW(L".ShellClassInfo", section, 2048, ini.c_str());
@@ -97,17 +102,19 @@ TEST_F(Shortcut, CreateInNewSubFolderWithFolderIconThenDelete)
                                        ini.c_str());
         std::wstring icon = iconFile;
         icon = icon.substr(0, icon.find(L','));
-        EXPECT_EQ(::lstrcmpiW(icon.c_str(), target.c_str()), 0) << std::string(ini_text.begin(), ini_text.end());
+        EXPECT_EQ(::lstrcmpiW(icon.c_str(), target.c_str()), 0)
+            << std::string(ini_text.begin(), ini_text.end());
     }
 
     // Saving again replaces the file.
-    EXPECT_TRUE(CreateShortcut(target, L"-server 2", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, false));
+    EXPECT_TRUE(
+        CreateShortcut(target, L"-server 2", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, false));
     ASSERT_TRUE(LoadShortcut(path, storedTarget, arguments, workingFolder));
     EXPECT_EQ(arguments, L"-server 2");
 
     EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_PROGRAMS, subFolder));
     EXPECT_FALSE(FileExists(path));
-    EXPECT_FALSE(IsDirectory(folder));  // only Desktop.ini (or nothing) was left
+    EXPECT_FALSE(IsDirectory(folder)); // only Desktop.ini (or nothing) was left
     if (!folderIconWritten)
         GTEST_SKIP() << "this shell wrote no Desktop.ini for the folder icon";
 }
@@ -153,7 +160,8 @@ TEST_F(Shortcut, DeleteShortcutsToTargetMatchesNormalisedTargetOnly)
     for (wchar_t& c : upper)
         c = static_cast<wchar_t>(::towupper(c));
     ASSERT_TRUE(CreateShortcut(upper, L"", name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false));
-    ASSERT_TRUE(CreateShortcut(other, L"", name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false));
+    ASSERT_TRUE(
+        CreateShortcut(other, L"", name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false));
     ASSERT_TRUE(CreateShortcut(target, L"", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, true));
     std::wstring programsLink = GetShortcutPath(target, name, CSIDL_COMMON_PROGRAMS, subFolder);
 
@@ -164,7 +172,8 @@ TEST_F(Shortcut, DeleteShortcutsToTargetMatchesNormalisedTargetOnly)
     NormalizeFolderPath(given);
     EXPECT_TRUE(DeleteShortcutsToTarget(given, subFolder));
     EXPECT_FALSE(FileExists(GetShortcutPath(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"")));
-    EXPECT_TRUE(FileExists(GetShortcutPath(other, name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"")));
+    EXPECT_TRUE(
+        FileExists(GetShortcutPath(other, name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"")));
     EXPECT_FALSE(FileExists(programsLink));
     EXPECT_FALSE(IsDirectory(GetDirectoryPart(programsLink)));
 }

@@ -27,12 +27,12 @@ protected:
 
 struct PathCase {
     const char* path;
-    const char* element;  // name of the element returned, or null
-    int kind;             // -1: left as the caller set it
-    int segEnd;           // offset of the segment end in the path, -1: not checked
+    const char* element; // name of the element returned, or null
+    int kind; // -1: left as the caller set it
+    int segEnd; // offset of the segment end in the path, -1: not checked
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(XmlPathTest, PathKindsAndSegmentEnds)
 {
@@ -99,10 +99,10 @@ TEST_F(XmlPathTest, CallerRuleHelpers)
 {
     EXPECT_STREQ(XmlFindPathText(root, "a/b/text()"), "bee");
     EXPECT_STREQ(XmlFindPathAttribute(root, "a/@x"), "1");
-    EXPECT_EQ(XmlFindPathAttribute(root, "a/@x/b"), nullptr);  // special segment not last
+    EXPECT_EQ(XmlFindPathAttribute(root, "a/@x/b"), nullptr); // special segment not last
     EXPECT_EQ(XmlFindPathAttribute(root, "a/@y"), nullptr);
-    EXPECT_EQ(XmlFindPathText(root, "a/c/text()"), nullptr);   // no text
-    EXPECT_EQ(XmlFindPathText(root, "a/b"), nullptr);          // wrong kind
+    EXPECT_EQ(XmlFindPathText(root, "a/c/text()"), nullptr); // no text
+    EXPECT_EQ(XmlFindPathText(root, "a/b"), nullptr); // wrong kind
     EXPECT_EQ(XmlFindPathText(nullptr, "a/b/text()"), nullptr);
 }
 
@@ -130,7 +130,7 @@ TEST(XmlReaderTest, DecodedTextAndLengths)
     EXPECT_TRUE(b);
     b = false;
     EXPECT_FALSE(XmlQueryBool(r, "f", b));
-    EXPECT_FALSE(b);  // unchanged
+    EXPECT_FALSE(b); // unchanged
     EXPECT_FALSE(XmlQueryBool(r, "missing", b));
 
     int first = 0, second = 0;
@@ -139,7 +139,7 @@ TEST(XmlReaderTest, DecodedTextAndLengths)
     EXPECT_EQ(second, -4);
     uint32_t colour = 0;
     EXPECT_TRUE(XmlQueryColor(r, "c", colour));
-    EXPECT_EQ(colour, 0xFF002Cu);  // red 300 & 0xFF = 44, blue -1 & 0xFF = 255
+    EXPECT_EQ(colour, 0xFF002Cu); // red 300 & 0xFF = 44, blue -1 & 0xFF = 255
 
     ASSERT_TRUE(XmlGetText(r, s));
     EXPECT_EQ(s, "line1\nline2");
@@ -148,7 +148,7 @@ TEST(XmlReaderTest, DecodedTextAndLengths)
     EXPECT_EQ(std::strlen(text), 11u);
 
     const char* attribute = nullptr;
-    EXPECT_FALSE(XmlGetAttribute(r, "A", attribute));  // names are case-sensitive
+    EXPECT_FALSE(XmlGetAttribute(r, "A", attribute)); // names are case-sensitive
     EXPECT_EQ(attribute, nullptr);
 }
 
@@ -183,9 +183,10 @@ TEST(XmlConversionTest, Bool)
         bool ok;
         bool value;
     } cases[] = {
-        {"1", true, true},  {"0", true, false},  {"t", false, false},   {"", true, true},
-        {"true", true, true}, {"tru", true, true}, {"fals", true, false}, {"false", true, false},
-        {"True", false, false}, {"yes", false, false}, {"truex", false, false}, {"2", false, false},
+        {"1", true, true},     {"0", true, false},      {"t", false, false},
+        {"", true, true},      {"true", true, true},    {"tru", true, true},
+        {"fals", true, false}, {"false", true, false},  {"True", false, false},
+        {"yes", false, false}, {"truex", false, false}, {"2", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -195,7 +196,7 @@ TEST(XmlConversionTest, Bool)
         EXPECT_EQ(out, c.ok ? c.value : preset);
     }
     bool out = false;
-    EXPECT_TRUE(XmlTextToBool("1xyz", 1, out));  // length counts, not the NUL
+    EXPECT_TRUE(XmlTextToBool("1xyz", 1, out)); // length counts, not the NUL
     EXPECT_TRUE(out);
 }
 
@@ -206,12 +207,22 @@ TEST(XmlConversionTest, Int)
         bool ok;
         int value;
     } cases[] = {
-        {"", true, 0},           {"12", true, 12},          {" 12", true, 12},
-        {"12 ", false, 0},       {"0x1F", true, 31},        {"0X10", true, 16},
-        {"0x10", true, 16},      {"-0x10", false, 0},       {"-12", true, -12},
-        {"+7", true, 7},         {"99999999999", true, INT_MAX},
-        {"-99999999999", true, INT_MIN},                    {"0xFFFFFFFFFF", true, INT_MAX},
-        {"abc", false, 0},       {"1.5", false, 0},         {"010", true, 10},
+        {"", true, 0},
+        {"12", true, 12},
+        {" 12", true, 12},
+        {"12 ", false, 0},
+        {"0x1F", true, 31},
+        {"0X10", true, 16},
+        {"0x10", true, 16},
+        {"-0x10", false, 0},
+        {"-12", true, -12},
+        {"+7", true, 7},
+        {"99999999999", true, INT_MAX},
+        {"-99999999999", true, INT_MIN},
+        {"0xFFFFFFFFFF", true, INT_MAX},
+        {"abc", false, 0},
+        {"1.5", false, 0},
+        {"010", true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -222,7 +233,9 @@ TEST(XmlConversionTest, Int)
     int out = 0;
     EXPECT_TRUE(XmlTextToInt("42abc", 2, out));
     EXPECT_EQ(out, 42);
-    EXPECT_FALSE(XmlTextToInt("4\0" "2", 3, out));  // an embedded NUL ends the parse early
+    EXPECT_FALSE(XmlTextToInt("4\0"
+                              "2",
+                              3, out)); // an embedded NUL ends the parse early
 }
 
 TEST(XmlConversionTest, PairAndColor)

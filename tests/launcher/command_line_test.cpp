@@ -39,8 +39,8 @@ TEST(CommandLine, GrammarTable)
         {u"/download 123456 extra text", rcDownload, false, false, false, false, false, u"",
          u"123456 extra text"},
         {u"/download", rcDownload, false, false, false, false, false, u"", u""},
-        {u"/uninstall \"C:\\Users\\a\\Desktop\\Game.lnk\"", rcUninstall, false, false, false,
-         false, false, u"\"C:\\Users\\a\\Desktop\\Game.lnk\"", u""},
+        {u"/uninstall \"C:\\Users\\a\\Desktop\\Game.lnk\"", rcUninstall, false, false, false, false,
+         false, u"\"C:\\Users\\a\\Desktop\\Game.lnk\"", u""},
         {u"/uninstall", rcUninstall, false, false, false, false, false, u"/uninstall", u""},
         {u"/ug \"C:\\Games\\My Game\" C:\\Games\\My Game", rcUninstallGuest, false, false, false,
          false, false, u"\"C:\\Games\\My Game\"", u"C:\\Games\\My Game"},
@@ -53,7 +53,8 @@ TEST(CommandLine, GrammarTable)
          false, u"", u"\"C:\\G\" \"Old\" \"New\""},
         {u"/setlongname", rcSetLongName, false, false, false, false, false, u"", u""},
         // Switches are whole tokens only; a start command only the first token.
-        {u"C:\\users\\x\\Downloads\\Launcher.exe", rcNone, false, false, false, false, false, u"", u""},
+        {u"C:\\users\\x\\Downloads\\Launcher.exe", rcNone, false, false, false, false, false, u"",
+         u""},
         {u"\"C:\\a /u b\"", rcNone, false, false, false, false, false, u"", u""},
         {u"x /u C:\\Games", rcNone, false, false, false, false, false, u"", u""},
         {u"/user", rcNone, false, false, false, false, false, u"", u""},
@@ -134,14 +135,16 @@ TEST(CommandLineLogName, ArchiveFolderRules)
     EXPECT_FALSE(ParseLogFolderTime(u"20240105-174502.x", t));
 
     LogClock a = {2024, 1, 5, 17, 45, 2}, b = {2024, 1, 5, 17, 45, 3}, c = {2024, 1, 5, 17, 45, 4};
-    EXPECT_FALSE(IsLaterLogTime(b, a));  // same two-second slot
+    EXPECT_FALSE(IsLaterLogTime(b, a)); // same two-second slot
     EXPECT_TRUE(IsLaterLogTime(c, b));
     EXPECT_FALSE(IsLaterLogTime(a, c));
 
     S prefix = ArchivePrefix(u"C:\\G\\logs\\20240105_174502.v1");
     EXPECT_EQ(Narrow(prefix), "C:\\G\\logs\\20240105_174502.v1\\v1.");
-    EXPECT_EQ(Narrow(ArchiveTargetName(prefix, u"old", 0)), "C:\\G\\logs\\20240105_174502.v1\\v1.old.log");
-    EXPECT_EQ(Narrow(ArchiveTargetName(prefix, u"old", 3)), "C:\\G\\logs\\20240105_174502.v1\\v1.old(3).log");
+    EXPECT_EQ(Narrow(ArchiveTargetName(prefix, u"old", 0)),
+              "C:\\G\\logs\\20240105_174502.v1\\v1.old.log");
+    EXPECT_EQ(Narrow(ArchiveTargetName(prefix, u"old", 3)),
+              "C:\\G\\logs\\20240105_174502.v1\\v1.old(3).log");
 }
 
 TEST(CommandLinePlaceholders, DecodesValueFields)
@@ -154,7 +157,8 @@ TEST(CommandLinePlaceholders, DecodesValueFields)
     std::string filled("UPDATE_PATH_HERE:\0http://127.0.0.1/client/", 18 + 25);
     filled.append(128 - 25, '\0');
     bytes = reinterpret_cast<const uint8_t*>(filled.data());
-    EXPECT_EQ(DecodePlaceholder(bytes, filled.size(), "UPDATE_PATH_HERE:"), "http://127.0.0.1/client/");
+    EXPECT_EQ(DecodePlaceholder(bytes, filled.size(), "UPDATE_PATH_HERE:"),
+              "http://127.0.0.1/client/");
     EXPECT_EQ(DecodePlaceholder(bytes, filled.size(), "LANGUAGE_HERE:"), "");
 
     // A field filled to its last byte stays bounded by the resource size.

@@ -29,7 +29,8 @@ class CommandLineLogFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = GetTempDirectory() + L"launcher_log_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+        folder = GetTempDirectory() + L"launcher_log_" + std::to_wstring(::GetCurrentProcessId()) +
+                 L"\\";
         RemoveDirectoryTree(folder);
         ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
         program = folder + L"Launcher.exe";

@@ -11,45 +11,55 @@ namespace {
 const int64_t kEnd = 1893553440000LL;
 const int64_t kBefore = kEnd - 3600 * 1000;
 
-bool FixedFormatter(int64_t ms, std::string& out) {
+bool FixedFormatter(int64_t ms, std::string& out)
+{
     out = "T" + std::to_string(ms);
     return true;
 }
 
-std::string Answer(const std::string& timeDiv, const std::string& langDiv) {
+std::string Answer(const std::string& timeDiv, const std::string& langDiv)
+{
     return "<html><body>" + timeDiv + langDiv + "</body></html>";
 }
 
-const char kTimeDiv[] =
-    "<div id=\"time\"><span class=\"year\">2030</span><span class=\"month\">1</span><span class=\"day\">2</span>"
-    "<span class=\"hour\">3</span><span class=\"minute\">4</span></div>";
+const char kTimeDiv[] = "<div id=\"time\"><span class=\"year\">2030</span><span "
+                        "class=\"month\">1</span><span class=\"day\">2</span>"
+                        "<span class=\"hour\">3</span><span class=\"minute\">4</span></div>";
 
-const char kEnDiv[] =
-    "<div id=\"en\"><p class=\"title\">Busy</p><p class=\"line1\">Servers\xC2\xA0" "are busy.</p>"
-    "<p class=\"line2\">Back at <b class=\"time\">x</b>\xC2\xA0UTC<b class=\"time\">y</b>.</p></div>";
+const char kEnDiv[] = "<div id=\"en\"><p class=\"title\">Busy</p><p class=\"line1\">Servers\xC2\xA0"
+                      "are busy.</p>"
+                      "<p class=\"line2\">Back at <b class=\"time\">x</b>\xC2\xA0UTC<b "
+                      "class=\"time\">y</b>.</p></div>";
 
-}  // namespace
+} // namespace
 
-TEST(BusyAnswer, TimeInTheFutureFillsLineTwo) {
+TEST(BusyAnswer, TimeInTheFutureFillsLineTwo)
+{
     std::string title, text;
     bool shown = false;
-    ASSERT_TRUE(ParseHttx503AnswerWith(Answer(kTimeDiv, kEnDiv), "en", title, text, shown, kBefore, FixedFormatter));
+    ASSERT_TRUE(ParseHttx503AnswerWith(Answer(kTimeDiv, kEnDiv), "en", title, text, shown, kBefore,
+                                       FixedFormatter));
     EXPECT_EQ("Busy", title);
     EXPECT_EQ("Servers are busy.\n\nBack at T" + std::to_string(kEnd) + " UTC.", text);
     EXPECT_TRUE(shown);
 }
 
-TEST(BusyAnswer, TimeInThePastOrMissingGivesLineOneOnly) {
+TEST(BusyAnswer, TimeInThePastOrMissingGivesLineOneOnly)
+{
     for (const std::string& timeDiv : {std::string(kTimeDiv), std::string()}) {
         std::string title, text;
         bool shown = true;
-        ASSERT_TRUE(ParseHttx503AnswerWith(Answer(timeDiv, kEnDiv), "en", title, text, shown, kEnd + 1, FixedFormatter));
-        EXPECT_EQ("Servers\xC2\xA0" "are busy.", text);
+        ASSERT_TRUE(ParseHttx503AnswerWith(Answer(timeDiv, kEnDiv), "en", title, text, shown,
+                                           kEnd + 1, FixedFormatter));
+        EXPECT_EQ("Servers\xC2\xA0"
+                  "are busy.",
+                  text);
         EXPECT_FALSE(shown);
     }
 }
 
-TEST(BusyAnswer, RefusedAnswers) {
+TEST(BusyAnswer, RefusedAnswers)
+{
     struct Case {
         const char* name;
         std::string answer;
@@ -68,33 +78,40 @@ TEST(BusyAnswer, RefusedAnswers) {
         SCOPED_TRACE(c.name);
         std::string title = "keep", text = "keep";
         bool shown = false;
-        EXPECT_FALSE(ParseHttx503AnswerWith(c.answer, c.id, title, text, shown, kBefore, FixedFormatter));
+        EXPECT_FALSE(
+            ParseHttx503AnswerWith(c.answer, c.id, title, text, shown, kBefore, FixedFormatter));
         EXPECT_EQ("keep", title);
     }
 }
 
-TEST(BusyAnswer, FormatterFailureAndOverlongTimeText) {
+TEST(BusyAnswer, FormatterFailureAndOverlongTimeText)
+{
     std::string title, text;
     bool shown = false;
     auto failing = [](int64_t, std::string&) { return false; };
-    EXPECT_FALSE(ParseHttx503AnswerWith(Answer(kTimeDiv, kEnDiv), "en", title, text, shown, kBefore, failing));
+    EXPECT_FALSE(ParseHttx503AnswerWith(Answer(kTimeDiv, kEnDiv), "en", title, text, shown, kBefore,
+                                        failing));
     auto overlong = [](int64_t, std::string& out) {
         out.assign(512, 'x');
         return true;
     };
-    EXPECT_FALSE(ParseHttx503AnswerWith(Answer(kTimeDiv, kEnDiv), "en", title, text, shown, kBefore, overlong));
+    EXPECT_FALSE(ParseHttx503AnswerWith(Answer(kTimeDiv, kEnDiv), "en", title, text, shown, kBefore,
+                                        overlong));
 }
 
-TEST(BusyAnswer, InvalidTimePartsGiveNoEndTime) {
-    const std::string badTime =
-        "<div id=\"time\"><i class=\"year\">2030</i><i class=\"month\">2</i><i class=\"day\">30</i></div>";
+TEST(BusyAnswer, InvalidTimePartsGiveNoEndTime)
+{
+    const std::string badTime = "<div id=\"time\"><i class=\"year\">2030</i><i "
+                                "class=\"month\">2</i><i class=\"day\">30</i></div>";
     std::string title, text;
     bool shown = true;
-    ASSERT_TRUE(ParseHttx503AnswerWith(Answer(badTime, kEnDiv), "en", title, text, shown, 0, FixedFormatter));
+    ASSERT_TRUE(ParseHttx503AnswerWith(Answer(badTime, kEnDiv), "en", title, text, shown, 0,
+                                       FixedFormatter));
     EXPECT_FALSE(shown);
 }
 
-TEST(BusyAnswer, UtcTimeAgreesWithCalendarTimegm) {
+TEST(BusyAnswer, UtcTimeAgreesWithCalendarTimegm)
+{
     // Values from python: calendar.timegm((y, m, d, h, mi, 0)) * 1000
     EXPECT_EQ(1893553440000LL, UtcMillisecondsOf(2030, 1, 2, 3, 4));
     EXPECT_EQ(951782400000LL, UtcMillisecondsOf(2000, 2, 29, 0, 0));
@@ -106,7 +123,8 @@ TEST(BusyAnswer, UtcTimeAgreesWithCalendarTimegm) {
 
 #if defined(_WIN32) && defined(NET_HAS_BUSY_LOCAL_TIME)
 // The busy answer with the system's local date and time formatting.
-TEST(BusyAnswer, LocalTimeFromTheSystem) {
+TEST(BusyAnswer, LocalTimeFromTheSystem)
+{
     const std::string answer = Answer(
         "<div id=\"time\"><i class=\"year\">2031</i><i class=\"month\">5</i><i class=\"day\">6</i>"
         "<i class=\"hour\">7</i><i class=\"minute\">8</i></div>",
@@ -120,11 +138,12 @@ TEST(BusyAnswer, LocalTimeFromTheSystem) {
     SYSTEMTIME local;
     FileTimeToSystemTime(&localFile, &local);
     char expected[64];
-    std::snprintf(expected, sizeof expected, "Wait.\n\nBack at %04u-%02u-%02u %02u:%02u.", local.wYear, local.wMonth,
-                  local.wDay, local.wHour, local.wMinute);
+    std::snprintf(expected, sizeof expected, "Wait.\n\nBack at %04u-%02u-%02u %02u:%02u.",
+                  local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute);
     std::string title, text;
     bool shown = false;
-    ASSERT_TRUE(ParseHttx503Answer(answer, "en", title, text, shown, 0x409, L"yyyy-MM-dd", L"HH:mm"));
+    ASSERT_TRUE(
+        ParseHttx503Answer(answer, "en", title, text, shown, 0x409, L"yyyy-MM-dd", L"HH:mm"));
     EXPECT_EQ(expected, text);
     EXPECT_TRUE(shown);
 }

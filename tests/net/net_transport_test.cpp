@@ -23,58 +23,69 @@ using namespace NetEx;
 
 namespace {
 
-std::string Env(const char* name) {
+std::string Env(const char* name)
+{
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
-std::string Port(const char* name) {
+std::string Port(const char* name)
+{
     return Env((std::string("NET_TEST_PORT_") + name).c_str());
 }
 
-std::string HttpServer() {
+std::string HttpServer()
+{
     return "http://127.0.0.1:" + Port("NGINX");
 }
 
 // Host paths reach the Windows side through Wine's Z: drive.
-std::string ReadHostFile(const std::string& unixPath) {
+std::string ReadHostFile(const std::string& unixPath)
+{
     std::string path = "Z:" + unixPath;
     for (char& c : path)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string Text(const CBuffer& buffer) {
+std::string Text(const CBuffer& buffer)
+{
     std::string out;
     buffer.ToString(out);
     return out;
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
     const DWORD start = GetTickCount();
     while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
+        if (GetTickCount() - start > timeoutMs)
+            return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
     }
     return true;
 }
 
 // Trusts the test CA for this Wine prefix: WinINet then accepts the certificates it signed.
-bool TrustTestCa() {
+bool TrustTestCa()
+{
     const std::string der = ReadHostFile(Env("NET_TEST_CA"));
-    if (der.empty()) return false;
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-    if (!store) return false;
-    const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
-                                                        reinterpret_cast<const BYTE*>(der.data()),
-                                                        static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                                        nullptr);
+    if (der.empty())
+        return false;
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    if (!store)
+        return false;
+    const BOOL added = CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+        static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     CertCloseStore(store, 0);
     return added != FALSE;
 }
@@ -92,25 +103,36 @@ public:
     int64_t bytesReported = 0;
     int progressCalls = 0;
 
-    void Add(const char* what, int a, int b, int c, const std::string& body, bool flag) {
+    void Add(const char* what, int a, int b, int c, const std::string& body, bool flag)
+    {
         events.push_back(Event{what, a, b, c, body, flag});
     }
     void fireCUDFileReceived(CBuffer& body) override { Add("cud", 0, 0, 0, Text(body), false); }
-    void fireKBPartReceived(int received, int total) override {
-        if (received == 0) Add("kbpart", received, total, 0, "", false);
+    void fireKBPartReceived(int received, int total) override
+    {
+        if (received == 0)
+            Add("kbpart", received, total, 0, "", false);
         ++progressCalls;
     }
     void fireKBReceived(CBuffer& body) override { Add("kb", 0, 0, 0, Text(body), false); }
     void fireLicenseReceived(CBuffer& body) override { Add("license", 0, 0, 0, Text(body), false); }
-    void fireUpdateXmlReceived(CBuffer& body) override { Add("updatexml", 0, 0, 0, Text(body), false); }
-    void fireFilePartReceived(CBuffer& body, bool error) override { Add("part", 0, 0, 0, Text(body), error); }
+    void fireUpdateXmlReceived(CBuffer& body) override
+    {
+        Add("updatexml", 0, 0, 0, Text(body), false);
+    }
+    void fireFilePartReceived(CBuffer& body, bool error) override
+    {
+        Add("part", 0, 0, 0, Text(body), error);
+    }
     void fireFileReceived() override { Add("file", 0, 0, 0, "", false); }
-    void fireBytesReceived(int bytes, bool add) override {
+    void fireBytesReceived(int bytes, bool add) override
+    {
         bytesReported += bytes;
         ++progressCalls;
     }
     void fireAffiliateReceived() override { Add("affiliate", 0, 0, 0, "", false); }
-    void fireNetError(int source, int error, int status, const std::string& text) override {
+    void fireNetError(int source, int error, int status, const std::string& text) override
+    {
         Add("error", source, error, status, text, false);
     }
 };
@@ -118,22 +140,28 @@ public:
 // The UI side: a window whose messages reach the downloader, as the controller's dialog does.
 class UiWindow {
 public:
-    explicit UiWindow(CDownloader* downloader) {
+    explicit UiWindow(CDownloader* downloader)
+    {
         WNDCLASSW wc = {};
         wc.lpfnWndProc = &UiWindow::Proc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"NetTestUiWindow";
         RegisterClassW(&wc);
-        window = CreateWindowExW(0, L"NetTestUiWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        window = CreateWindowExW(0, L"NetTestUiWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 wc.hInstance, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(downloader));
     }
     ~UiWindow() { DestroyWindow(window); }
-    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+    {
         CDownloader* d = reinterpret_cast<CDownloader*>(GetWindowLongPtrW(w, GWLP_USERDATA));
         if (d) {
-            if (m == eWindowsMessage_RequestDone) return d->OnRequestDoneMessage(), 0;
-            if (m == eWindowsMessage_DownloadBytes) return d->OnDownloadBytes(lp), 0;
-            if (m == eWindowsMessage_TransportError) return d->OnTransportErrorMessage(), 0;
+            if (m == eWindowsMessage_RequestDone)
+                return d->OnRequestDoneMessage(), 0;
+            if (m == eWindowsMessage_DownloadBytes)
+                return d->OnDownloadBytes(lp), 0;
+            if (m == eWindowsMessage_TransportError)
+                return d->OnTransportErrorMessage(), 0;
         }
         return DefWindowProcW(w, m, wp, lp);
     }
@@ -142,8 +170,10 @@ public:
 
 class NetWithServers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (Port("NGINX").empty()) GTEST_SKIP() << "needs the loopback servers of net_servers.py";
+    void SetUp() override
+    {
+        if (Port("NGINX").empty())
+            GTEST_SKIP() << "needs the loopback servers of net_servers.py";
         ASSERT_TRUE(transport_.Start(5000));
         TransportSettings settings;
         settings.agent = "LauncherTest/1.0";
@@ -155,7 +185,8 @@ protected:
         ui_.reset(new UiWindow(downloader_.get()));
         downloader_->SetUiWindow(ui_->window);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (downloader_) {
             EXPECT_TRUE(downloader_->Detach(5000));
             downloader_.reset();
@@ -163,11 +194,13 @@ protected:
         ui_.reset();
         PostQuitAndStop();
     }
-    void PostQuitAndStop() {
+    void PostQuitAndStop()
+    {
         transport_.PostQuit();
         EXPECT_TRUE(transport_.Stop(5000));
     }
-    bool WaitEvents(size_t count, DWORD timeoutMs = 20000) {
+    bool WaitEvents(size_t count, DWORD timeoutMs = 20000)
+    {
         return PumpUntil([&] { return notify_.events.size() >= count; }, timeoutMs);
     }
     std::string AccessLog() { return ReadHostFile(Env("NET_TEST_ACCESS_LOG")); }
@@ -178,9 +211,10 @@ protected:
     std::unique_ptr<UiWindow> ui_;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(NetWithServers, RangedPartsAreTheBytesCurlGets) {
+TEST_F(NetWithServers, RangedPartsAreTheBytesCurlGets)
+{
     downloader_->SetServerUrl(HttpServer());
     const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/files/big.bin");
     ASSERT_FALSE(whole.empty());
@@ -192,21 +226,27 @@ TEST_F(NetWithServers, RangedPartsAreTheBytesCurlGets) {
         ASSERT_TRUE(WaitEvents(1));
         ASSERT_EQ("part", notify_.events[0].what);
         EXPECT_FALSE(notify_.events[0].flag);
-        const std::string curl = ReadHostFile(Env("NET_TEST_CURL") + "/range_" + std::to_string(begin) + "_.bin");
+        const std::string curl =
+            ReadHostFile(Env("NET_TEST_CURL") + "/range_" + std::to_string(begin) + "_.bin");
         EXPECT_EQ(curl.size(), notify_.events[0].body.size());
         EXPECT_TRUE(curl == notify_.events[0].body);
         EXPECT_EQ(0, downloader_->GetPendingType());
     }
     const std::string log = AccessLog();
-    EXPECT_NE(std::string::npos, log.find("GET /files/big.bin HTTP/1.1|bytes=1000-3145851|application/xml|LauncherTest/1.0|206"))
+    EXPECT_NE(
+        std::string::npos,
+        log.find(
+            "GET /files/big.bin HTTP/1.1|bytes=1000-3145851|application/xml|LauncherTest/1.0|206"))
         << log;
 }
 
-TEST_F(NetWithServers, SlowDownloadReportsProgressWithGrowingBlocks) {
+TEST_F(NetWithServers, SlowDownloadReportsProgressWithGrowingBlocks)
+{
     downloader_->SetServerUrl(HttpServer());
     const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/slow/big.bin");
     const int begin = static_cast<int>(whole.size()) - 1200000;
-    ASSERT_TRUE(downloader_->DownloadUpdate("/slow/big.bin", begin, static_cast<int>(whole.size()) - begin));
+    ASSERT_TRUE(downloader_->DownloadUpdate("/slow/big.bin", begin,
+                                            static_cast<int>(whole.size()) - begin));
     ASSERT_TRUE(WaitEvents(1, 30000));
     ASSERT_EQ("part", notify_.events[0].what);
     EXPECT_TRUE(whole.substr(begin) == notify_.events[0].body);
@@ -214,17 +254,21 @@ TEST_F(NetWithServers, SlowDownloadReportsProgressWithGrowingBlocks) {
     EXPECT_LE(notify_.bytesReported, static_cast<int64_t>(notify_.events[0].body.size()));
 }
 
-TEST_F(NetWithServers, ClientVersionAndOutsideValuesAreEncoded) {
+TEST_F(NetWithServers, ClientVersionAndOutsideValuesAreEncoded)
+{
     downloader_->SetServerUrl(HttpServer() + "/base");
     downloader_->SetClientVersion("1.2 beta&x=1");
     ASSERT_TRUE(downloader_->DownloadUpdate("/files/small.bin", 0, 5000));
     ASSERT_TRUE(WaitEvents(1));
     ASSERT_EQ("part", notify_.events[0].what);
     EXPECT_EQ(5000u, notify_.events[0].body.size());
-    EXPECT_NE(std::string::npos, AccessLog().find("GET /base/files/small.bin?1.2%20beta%26x%3D1 HTTP/1.1|bytes=0-5000|"));
+    EXPECT_NE(
+        std::string::npos,
+        AccessLog().find("GET /base/files/small.bin?1.2%20beta%26x%3D1 HTTP/1.1|bytes=0-5000|"));
 }
 
-TEST_F(NetWithServers, RedirectsAreFollowedTwiceAndRelativeOnesKeepTheBasePathOnce) {
+TEST_F(NetWithServers, RedirectsAreFollowedTwiceAndRelativeOnesKeepTheBasePathOnce)
+{
     downloader_->SetServerUrl(HttpServer());
     ASSERT_TRUE(downloader_->DownloadUpdateXml("/two/1"));
     ASSERT_TRUE(WaitEvents(1));
@@ -248,7 +292,8 @@ TEST_F(NetWithServers, RedirectsAreFollowedTwiceAndRelativeOnesKeepTheBasePathOn
     EXPECT_EQ(std::string::npos, AccessLog().find("/base/base/"));
 }
 
-TEST_F(NetWithServers, BusyAnswerAndMissingFile) {
+TEST_F(NetWithServers, BusyAnswerAndMissingFile)
+{
     downloader_->SetServerUrl(HttpServer());
     ASSERT_TRUE(downloader_->DownloadUpdateXml("/busy"));
     ASSERT_TRUE(WaitEvents(1));
@@ -265,7 +310,8 @@ TEST_F(NetWithServers, BusyAnswerAndMissingFile) {
     EXPECT_EQ("", notify_.events[1].body);
 }
 
-TEST_F(NetWithServers, KBSizeProbeThenDownload) {
+TEST_F(NetWithServers, KBSizeProbeThenDownload)
+{
     ASSERT_TRUE(downloader_->DownloadKB(HttpServer() + "/files/kb.msu"));
     ASSERT_TRUE(WaitEvents(2));
     ASSERT_EQ("kbpart", notify_.events[0].what);
@@ -279,7 +325,8 @@ TEST_F(NetWithServers, KBSizeProbeThenDownload) {
     EXPECT_NE(std::string::npos, log.find("GET /files/kb.msu HTTP/1.1|-|application/xml|"));
 }
 
-TEST_F(NetWithServers, KBProbeWithoutSizeDownloadsWithUnknownSize) {
+TEST_F(NetWithServers, KBProbeWithoutSizeDownloadsWithUnknownSize)
+{
     // http.server answers HEAD of a missing file with 404: the probe fails and the GET follows.
     const std::string server = "http://127.0.0.1:" + Port("PYHTTP");
     ASSERT_TRUE(downloader_->DownloadKB(server + "/files/nothing.msu"));
@@ -290,7 +337,8 @@ TEST_F(NetWithServers, KBProbeWithoutSizeDownloadsWithUnknownSize) {
     EXPECT_EQ(-1, downloader_->GetKBSize());
 }
 
-TEST_F(NetWithServers, LicenseIsDecompressedAndCarriesLang) {
+TEST_F(NetWithServers, LicenseIsDecompressedAndCarriesLang)
+{
     downloader_->SetServerUrl(HttpServer());
     downloader_->SetLanguageCode("en");
     ASSERT_TRUE(downloader_->DownloadLicense("/gz/terms.xml"));
@@ -298,21 +346,26 @@ TEST_F(NetWithServers, LicenseIsDecompressedAndCarriesLang) {
     ASSERT_EQ("license", notify_.events[0].what);
     EXPECT_EQ(ReadHostFile(Env("NET_TEST_WWW") + "/gz/terms.xml"), notify_.events[0].body);
     const std::string log = AccessLog();
-    EXPECT_NE(std::string::npos, log.find("GET /gz/terms.xml?LANG=en HTTP/1.1|-|application/xml|LauncherTest/1.0|200|gzip, deflate"));
+    EXPECT_NE(std::string::npos,
+              log.find("GET /gz/terms.xml?LANG=en "
+                       "HTTP/1.1|-|application/xml|LauncherTest/1.0|200|gzip, deflate"));
 }
 
-TEST_F(NetWithServers, Http10PeerWithoutRangeNeverCorruptsAPart) {
+TEST_F(NetWithServers, Http10PeerWithoutRangeNeverCorruptsAPart)
+{
     downloader_->SetServerUrl("http://127.0.0.1:" + Port("PYHTTP"));
     const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/files/big.bin");
     const int begin = 1000;
-    ASSERT_TRUE(downloader_->DownloadUpdate("/files/big.bin", begin, static_cast<int>(whole.size()) - begin));
+    ASSERT_TRUE(downloader_->DownloadUpdate("/files/big.bin", begin,
+                                            static_cast<int>(whole.size()) - begin));
     ASSERT_TRUE(WaitEvents(1));
     ASSERT_EQ("part", notify_.events[0].what);
     EXPECT_FALSE(notify_.events[0].flag);
     EXPECT_TRUE(whole.substr(begin) == notify_.events[0].body);
 }
 
-TEST_F(NetWithServers, FaultServerCases) {
+TEST_F(NetWithServers, FaultServerCases)
+{
     downloader_->SetServerUrl("http://127.0.0.1:" + Port("FAULT"));
     const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/files/big.bin");
     const int size = static_cast<int>(whole.size());
@@ -350,7 +403,8 @@ TEST_F(NetWithServers, FaultServerCases) {
     EXPECT_EQ(200, notify_.events[0].c);
 }
 
-TEST_F(NetWithServers, StalledServerTimesOut) {
+TEST_F(NetWithServers, StalledServerTimesOut)
+{
     downloader_->SetServerUrl("http://127.0.0.1:" + Port("FAULT"));
     const DWORD start = GetTickCount();
     ASSERT_TRUE(downloader_->DownloadUpdateXml("/stall"));
@@ -360,11 +414,13 @@ TEST_F(NetWithServers, StalledServerTimesOut) {
     EXPECT_EQ(4, notify_.events[0].a);
     // Windows reports ERROR_INTERNET_TIMEOUT (12002); Wine 8 ends the stalled receive with
     // ERROR_INTERNET_CONNECTION_ABORTED (12030) when the same time-out runs out.
-    EXPECT_TRUE(notify_.events[0].b == 12002 || notify_.events[0].b == 12030) << notify_.events[0].b;
-    EXPECT_GE(elapsed, 14000u);  // the context's 15000 ms, not an early failure
+    EXPECT_TRUE(notify_.events[0].b == 12002 || notify_.events[0].b == 12030)
+        << notify_.events[0].b;
+    EXPECT_GE(elapsed, 14000u); // the context's 15000 ms, not an early failure
 }
 
-TEST_F(NetWithServers, Tls) {
+TEST_F(NetWithServers, Tls)
+{
     ASSERT_TRUE(TrustTestCa()) << "the test CA could not be added to the Root store";
     struct Case {
         const char* port;
@@ -389,15 +445,16 @@ TEST_F(NetWithServers, Tls) {
             // Certificate errors as WinINet reports them (Windows and Wine differ in the code).
             const int e = notify_.events[0].b;
             std::printf("certificate error for %s: %d\n", c.port, e);
-            EXPECT_TRUE(e == 12037 || e == 12038 || e == 12044 || e == 12045 || e == 12057 || e == 12169 ||
-                        e == 12175)
+            EXPECT_TRUE(e == 12037 || e == 12038 || e == 12044 || e == 12045 || e == 12057 ||
+                        e == 12169 || e == 12175)
                 << e;
             EXPECT_EQ(0, notify_.events[0].c);
         }
     }
 }
 
-TEST_F(NetWithServers, HttpsToHttpRedirectIsRefused) {
+TEST_F(NetWithServers, HttpsToHttpRedirectIsRefused)
+{
     ASSERT_TRUE(TrustTestCa());
     downloader_->SetServerUrl("https://localhost:" + Port("TLS_GOOD"));
     ASSERT_TRUE(downloader_->DownloadUpdateXml("/to-http"));
@@ -407,12 +464,14 @@ TEST_F(NetWithServers, HttpsToHttpRedirectIsRefused) {
     notify_.events.clear();
     ASSERT_TRUE(downloader_->DownloadUpdateXml("/to-https"));
     ASSERT_TRUE(WaitEvents(1));
-    EXPECT_EQ("updatexml", notify_.events[0].what) << notify_.events[0].b << " " << notify_.events[0].c;
+    EXPECT_EQ("updatexml", notify_.events[0].what)
+        << notify_.events[0].b << " " << notify_.events[0].c;
 }
 
-TEST_F(NetWithServers, TransportErrorReachesTheUiThreadAndConnectRetries) {
+TEST_F(NetWithServers, TransportErrorReachesTheUiThreadAndConnectRetries)
+{
     // A context that does not exist: the request fails as "404" on the UI thread.
-    downloader_->SetServerUrl("ftp://127.0.0.1/");  // refused by Connect: no context
+    downloader_->SetServerUrl("ftp://127.0.0.1/"); // refused by Connect: no context
     ASSERT_TRUE(downloader_->DownloadUpdateXml("/files/update.rxml"));
     ASSERT_TRUE(WaitEvents(1));
     EXPECT_EQ("error", notify_.events[0].what);
@@ -436,36 +495,45 @@ public:
     std::vector<CRequestHttx*> done;
     std::vector<NetErrorRecord> errors;
     std::mutex lock;
-    ~CollectingClient() override {
+    ~CollectingClient() override
+    {
         Detach(INFINITE);
-        for (CRequestHttx* r : done) delete r;
+        for (CRequestHttx* r : done)
+            delete r;
     }
-    void OnRequestCompleted(CRequestHttx* request) override {
+    void OnRequestCompleted(CRequestHttx* request) override
+    {
         std::lock_guard<std::mutex> g(lock);
         done.push_back(request);
     }
-    void OnError(NetErrorRecord* record) override {
+    void OnError(NetErrorRecord* record) override
+    {
         std::lock_guard<std::mutex> g(lock);
         errors.push_back(*record);
         delete record;
     }
-    size_t Count() {
+    size_t Count()
+    {
         std::lock_guard<std::mutex> g(lock);
         return done.size() + errors.size();
     }
 };
 
-void LauncherLogLine(void* user, const char* text, int) {
+void LauncherLogLine(void* user, const char* text, int)
+{
     static_cast<std::vector<std::string>*>(user)->push_back(text);
 }
 
-}  // namespace
+} // namespace
 
-TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets) {
-    if (Port("NGINX").empty()) GTEST_SKIP() << "needs the loopback servers of net_servers.py";
+TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets)
+{
+    if (Port("NGINX").empty())
+        GTEST_SKIP() << "needs the loopback servers of net_servers.py";
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    std::string directory = std::string(folder) + "netlog" + std::to_string(GetCurrentProcessId()) + "\\";
+    std::string directory =
+        std::string(folder) + "netlog" + std::to_string(GetCurrentProcessId()) + "\\";
     CreateDirectoryA(directory.c_str(), nullptr);
 
     CNetTransport transport;
@@ -484,15 +552,17 @@ TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets) {
         client.SetTransport(&transport);
         CContextHttx* context = nullptr;
         ASSERT_TRUE(transport.NewContext(&client, context));
-        context->Setup(0, "CLogic thread", ("http://user:hunter2@127.0.0.1:" + Port("NGINX")).c_str(), 15000,
-                       0x400000);
-        ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext, reinterpret_cast<WPARAM>(&client),
+        context->Setup(0, "CLogic thread",
+                       ("http://user:hunter2@127.0.0.1:" + Port("NGINX")).c_str(), 15000, 0x400000);
+        ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext,
+                                          reinterpret_cast<WPARAM>(&client),
                                           reinterpret_cast<LPARAM>(context)));
         CRequestHttx* request = nullptr;
         ASSERT_TRUE(client.NewRequest(request, nullptr));
-        request->Setup(0, 7, "/files/small.bin", true, eVerb_Get, 0, CDownloader::kOpenFlags, 0, 0, false, true,
-                       nullptr, nullptr);
-        request->AddHeader("Authorization: Basic c2VjcmV0OnNlY3JldA==\r\nCookie: session=topsecret\r\n");
+        request->Setup(0, 7, "/files/small.bin", true, eVerb_Get, 0, CDownloader::kOpenFlags, 0, 0,
+                       false, true, nullptr, nullptr);
+        request->AddHeader(
+            "Authorization: Basic c2VjcmV0OnNlY3JldA==\r\nCookie: session=topsecret\r\n");
         ASSERT_TRUE(client.SendRequest(request));
         ASSERT_TRUE(PumpUntil([&] { return client.Count() >= 1; }, 20000));
         ASSERT_EQ(1u, client.done.size());
@@ -503,16 +573,18 @@ TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets) {
     transport.PostQuit();
     EXPECT_TRUE(transport.Stop(5000));
 
-    const std::string path = directory + std::to_string(GetCurrentProcessId()) + ".Httx.CLogic thread.log";
+    const std::string path =
+        directory + std::to_string(GetCurrentProcessId()) + ".Httx.CLogic thread.log";
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     const std::string text = s.str();
     ASSERT_FALSE(text.empty()) << path;
     EXPECT_EQ(0u, text.rfind("\xEF\xBB\xBF", 0));
-    for (const char* expected : {"Creating context", "Url:  http://<redacted>@127.0.0.1:", "Sending request >>>",
-                                 "Path: /files/small.bin", "Type: GET", "Id:   7", "Request completed",
-                                 "Request data received <<<", "Httx: 200", "Destroying context", "Header:"}) {
+    for (const char* expected :
+         {"Creating context", "Url:  http://<redacted>@127.0.0.1:", "Sending request >>>",
+          "Path: /files/small.bin", "Type: GET", "Id:   7", "Request completed",
+          "Request data received <<<", "Httx: 200", "Destroying context", "Header:"}) {
         EXPECT_NE(std::string::npos, text.find(expected)) << expected;
     }
     for (const char* secret : {"hunter2", "c2VjcmV0OnNlY3JldA", "topsecret"})
@@ -521,8 +593,10 @@ TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets) {
     RemoveDirectoryA(directory.c_str());
 }
 
-TEST(NetTransportLog, UnopenableLogNeverStopsNetworking) {
-    if (Port("NGINX").empty()) GTEST_SKIP() << "needs the loopback servers of net_servers.py";
+TEST(NetTransportLog, UnopenableLogNeverStopsNetworking)
+{
+    if (Port("NGINX").empty())
+        GTEST_SKIP() << "needs the loopback servers of net_servers.py";
     std::vector<std::string> launcherLog;
     CNetTransport transport;
     transport.SetLauncherLog(&LauncherLogLine, &launcherLog);
@@ -539,12 +613,13 @@ TEST(NetTransportLog, UnopenableLogNeverStopsNetworking) {
         CContextHttx* context = nullptr;
         ASSERT_TRUE(transport.NewContext(&client, context));
         context->Setup(0, "CLogic thread", HttpServer().c_str(), 15000, 0x400000);
-        ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext, reinterpret_cast<WPARAM>(&client),
+        ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext,
+                                          reinterpret_cast<WPARAM>(&client),
                                           reinterpret_cast<LPARAM>(context)));
         CRequestHttx* request = nullptr;
         ASSERT_TRUE(client.NewRequest(request, nullptr));
-        request->Setup(0, 1, "/files/small.bin", true, eVerb_Get, 0, CDownloader::kOpenFlags, 0, 0, false, false,
-                       nullptr, nullptr);
+        request->Setup(0, 1, "/files/small.bin", true, eVerb_Get, 0, CDownloader::kOpenFlags, 0, 0,
+                       false, false, nullptr, nullptr);
         ASSERT_TRUE(client.SendRequest(request));
         ASSERT_TRUE(PumpUntil([&] { return client.Count() >= 1; }, 20000));
         ASSERT_EQ(1u, client.done.size());
@@ -557,8 +632,10 @@ TEST(NetTransportLog, UnopenableLogNeverStopsNetworking) {
     EXPECT_NE(std::string::npos, launcherLog[0].find("Httx.CLogic thread"));
 }
 
-TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads) {
-    if (Port("NGINX").empty()) GTEST_SKIP() << "needs the loopback servers of net_servers.py";
+TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads)
+{
+    if (Port("NGINX").empty())
+        GTEST_SKIP() << "needs the loopback servers of net_servers.py";
     const std::string slow = HttpServer();
     for (int round = 0; round < 200; ++round) {
         CNetTransport transport;
@@ -570,31 +647,34 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads) {
         CContextHttx* context = nullptr;
         ASSERT_TRUE(transport.NewContext(client.get(), context));
         context->Setup(0, nullptr, slow.c_str(), 15000, 0x400000);
-        ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext, reinterpret_cast<WPARAM>(client.get()),
+        ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext,
+                                          reinterpret_cast<WPARAM>(client.get()),
                                           reinterpret_cast<LPARAM>(context)));
         for (int id = 1; id <= 3; ++id) {
             CRequestHttx* request = nullptr;
             ASSERT_TRUE(client->NewRequest(request, nullptr));
-            request->Setup(0, id, "/slow/big.bin", true, eVerb_Get, 0, CDownloader::kOpenFlags, 0, -1, false, false,
-                           nullptr, nullptr);
+            request->Setup(0, id, "/slow/big.bin", true, eVerb_Get, 0, CDownloader::kOpenFlags, 0,
+                           -1, false, false, nullptr, nullptr);
             ASSERT_TRUE(client->SendRequest(request));
         }
         Sleep(static_cast<DWORD>(round % 7) * 5);
         switch (round % 3) {
-            case 0: {  // cancel one, then detach
-                CancelRequestRecord* cancel = new CancelRequestRecord{0, 2};
-                if (!transport.PostCommand(eNetMessage_CancelRequest, reinterpret_cast<WPARAM>(client.get()),
-                                           reinterpret_cast<LPARAM>(cancel)))
-                    delete cancel;
-                EXPECT_TRUE(client->Detach(5000));
-                break;
-            }
-            case 1:  // destroy the context under the reads
-                transport.PostCommand(eNetMessage_DestroyContext, reinterpret_cast<WPARAM>(client.get()), 0);
-                EXPECT_TRUE(client->Detach(5000));
-                break;
-            default:  // stop the transport with everything running
-                break;
+        case 0: { // cancel one, then detach
+            CancelRequestRecord* cancel = new CancelRequestRecord{0, 2};
+            if (!transport.PostCommand(eNetMessage_CancelRequest,
+                                       reinterpret_cast<WPARAM>(client.get()),
+                                       reinterpret_cast<LPARAM>(cancel)))
+                delete cancel;
+            EXPECT_TRUE(client->Detach(5000));
+            break;
+        }
+        case 1: // destroy the context under the reads
+            transport.PostCommand(eNetMessage_DestroyContext,
+                                  reinterpret_cast<WPARAM>(client.get()), 0);
+            EXPECT_TRUE(client->Detach(5000));
+            break;
+        default: // stop the transport with everything running
+            break;
         }
         transport.PostQuit();
         EXPECT_TRUE(transport.Stop(5000));
@@ -605,20 +685,21 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads) {
 
 // ---- without servers
 
-TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted) {
+TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted)
+{
     CNetTransport transport;
     CollectingClient client;
     client.SetTransport(&transport);
     CRequestHttx* request = nullptr;
-    EXPECT_FALSE(client.NewRequest(request, nullptr));  // no session
+    EXPECT_FALSE(client.NewRequest(request, nullptr)); // no session
     EXPECT_FALSE(client.SendRequest(new CRequestHttx));
-    EXPECT_FALSE(client.Detach(100));  // no thread
+    EXPECT_FALSE(client.Detach(100)); // no thread
 
     ASSERT_TRUE(transport.Start(5000));
-    EXPECT_FALSE(client.SendRequest(new CRequestHttx));  // thread, but no session
+    EXPECT_FALSE(client.SendRequest(new CRequestHttx)); // thread, but no session
     TransportSettings settings;
     ASSERT_TRUE(transport.OpenSession(settings));
-    EXPECT_FALSE(transport.OpenSession(settings));  // already open
+    EXPECT_FALSE(transport.OpenSession(settings)); // already open
     ASSERT_TRUE(client.NewRequest(request, nullptr));
     request->SetIds(0, 9);
     CRequestHttx* copy = nullptr;
@@ -634,10 +715,11 @@ TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted) {
     EXPECT_TRUE(client.Detach(5000));
     transport.PostQuit();
     EXPECT_TRUE(transport.Stop(5000));
-    EXPECT_FALSE(client.Detach(100));  // the thread has ended
+    EXPECT_FALSE(client.Detach(100)); // the thread has ended
 }
 
-TEST(NetClientWithoutSession, DuplicateContextFailsWith12036) {
+TEST(NetClientWithoutSession, DuplicateContextFailsWith12036)
+{
     CNetTransport transport;
     ASSERT_TRUE(transport.Start(5000));
     TransportSettings settings;
@@ -649,7 +731,8 @@ TEST(NetClientWithoutSession, DuplicateContextFailsWith12036) {
             CContextHttx* context = nullptr;
             ASSERT_TRUE(transport.NewContext(&client, context));
             context->Setup(3, nullptr, "http://127.0.0.1:9", 1000, 8192);
-            ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext, reinterpret_cast<WPARAM>(&client),
+            ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext,
+                                              reinterpret_cast<WPARAM>(&client),
                                               reinterpret_cast<LPARAM>(context)));
         }
         ASSERT_TRUE(PumpUntil([&] { return client.Count() >= 1; }, 5000));

@@ -6,13 +6,15 @@
 
 namespace {
 
-std::string HeaderValue(const CPicoHttpParser::Header* h) {
+std::string HeaderValue(const CPicoHttpParser::Header* h)
+{
     return h ? std::string(h->value, h->valueLength) : std::string("<none>");
 }
 
-}  // namespace
+} // namespace
 
-TEST(PicoHttpParser, TableOfHeads) {
+TEST(PicoHttpParser, TableOfHeads)
+{
     struct Case {
         const char* head;
         int result;
@@ -22,7 +24,8 @@ TEST(PicoHttpParser, TableOfHeads) {
         {"HTTP/1.1 200 OK\r\ncontent-length: 1234\r\n\r\n", 0, 200, "1234"},
         {"HTTP/1.1 200 OK\r\nContent: 5\r\n\r\n", 0, 200, "<none>"},
         {"HTTP/1.0 404 Not Found\nContent-Length: 0\nServer: x\n\n", 0, 404, "0"},
-        {"HTTP/1.1 206 Partial Content\r\nCONTENT-LENGTH: 10\r\nContent-Length: 11\r\n\r\n", 0, 206, "10"},
+        {"HTTP/1.1 206 Partial Content\r\nCONTENT-LENGTH: 10\r\nContent-Length: 11\r\n\r\n", 0, 206,
+         "10"},
         {"HTTP/1.1 200 OK\r\nX-Content-Length: 9\r\n\r\n", 0, 200, "<none>"},
         {"HTTP/2 200 OK\r\n\r\n", -1, 0, "<none>"},
         {"garbage\r\n\r\n", -1, 0, "<none>"},
@@ -43,7 +46,8 @@ TEST(PicoHttpParser, TableOfHeads) {
     }
 }
 
-TEST(PicoHttpParser, ResumesAfterAnIncompleteHead) {
+TEST(PicoHttpParser, ResumesAfterAnIncompleteHead)
+{
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 77\r\nServer: nginx\r\n\r\nbody";
     CPicoHttpParser parser(32);
     EXPECT_EQ(-2, parser.Parse(head.data(), 20));
@@ -56,9 +60,11 @@ TEST(PicoHttpParser, ResumesAfterAnIncompleteHead) {
     EXPECT_EQ(2u, parser.GetHeaderCount());
 }
 
-TEST(PicoHttpParser, SlotsRunOut) {
+TEST(PicoHttpParser, SlotsRunOut)
+{
     std::string head = "HTTP/1.1 200 OK\r\n";
-    for (int i = 0; i < 40; ++i) head += "X-" + std::to_string(i) + ": v\r\n";
+    for (int i = 0; i < 40; ++i)
+        head += "X-" + std::to_string(i) + ": v\r\n";
     head += "\r\n";
     CPicoHttpParser many(32);
     EXPECT_EQ(-1, many.Parse(head.data(), head.size()));
@@ -66,13 +72,20 @@ TEST(PicoHttpParser, SlotsRunOut) {
     EXPECT_EQ(-3, none.Parse(head.data(), head.size()));
 }
 
-TEST(PicoHttpParser, ContentLengthValuesAreBounded) {
+TEST(PicoHttpParser, ContentLengthValuesAreBounded)
+{
     struct Case {
         const char* text;
         bool ok;
         int32_t value;
-    } cases[] = {{"0", true, 0}, {"1234", true, 1234}, {"2147483647", true, 2147483647}, {"2147483648", false, 0},
-                 {"99999999999999999999", false, 0}, {"", false, 0}, {"12a", false, 0}, {"-1", false, 0}};
+    } cases[] = {{"0", true, 0},
+                 {"1234", true, 1234},
+                 {"2147483647", true, 2147483647},
+                 {"2147483648", false, 0},
+                 {"99999999999999999999", false, 0},
+                 {"", false, 0},
+                 {"12a", false, 0},
+                 {"-1", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         int32_t value = -5;

@@ -8,15 +8,17 @@ using NetEx::CRequestHttx;
 
 namespace {
 
-std::string Text(CBuffer& buffer) {
+std::string Text(CBuffer& buffer)
+{
     std::string out;
     buffer.ToString(out);
     return out;
 }
 
-}  // namespace
+} // namespace
 
-TEST(RequestHttx, HeaderLines) {
+TEST(RequestHttx, HeaderLines)
+{
     CRequestHttx request;
     request.AddRange(100, 50);
     request.AddRange(100, 0);
@@ -30,7 +32,8 @@ TEST(RequestHttx, HeaderLines) {
               Text(request.GetHeaders()));
 }
 
-TEST(RequestHttx, MultipartBody) {
+TEST(RequestHttx, MultipartBody)
+{
     CRequestHttx request;
     EXPECT_FALSE(request.AddFormPart("n", nullptr, "text/plain"));
     EXPECT_FALSE(request.EndMultipart());
@@ -42,13 +45,15 @@ TEST(RequestHttx, MultipartBody) {
     EXPECT_TRUE(request.AddFormPart("f", "a.txt", "application/octet-stream"));
     EXPECT_TRUE(request.EndMultipart());
     EXPECT_EQ("Content-Type: multipart/form-data; boundary=B\r\n", Text(request.GetHeaders()));
-    EXPECT_EQ("--B\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Type: text/plain\r\n\r\nv"
-              "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
-              "Content-Type: application/octet-stream\r\n\r\n--B--\r\n\r\n",
-              Text(request.GetBody()));
+    EXPECT_EQ(
+        "--B\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Type: text/plain\r\n\r\nv"
+        "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n--B--\r\n\r\n",
+        Text(request.GetBody()));
 }
 
-TEST(RequestHttx, GeneratedBoundaryIsBlockAndTwoMixedNumbers) {
+TEST(RequestHttx, GeneratedBoundaryIsBlockAndTwoMixedNumbers)
+{
     CRequestHttx request;
     request.BeginMultipart(nullptr);
     const std::string& boundary = request.GetBoundary();
@@ -57,32 +62,35 @@ TEST(RequestHttx, GeneratedBoundaryIsBlockAndTwoMixedNumbers) {
     EXPECT_EQ(boundary.find_first_not_of("0123456789", 5), std::string::npos);
 }
 
-TEST(RequestHttx, MixFunctionMatchesTheHashSteps) {
+TEST(RequestHttx, MixFunctionMatchesTheHashSteps)
+{
     auto reference = [](uint32_t x) {
-        x += x << 10;  // x * 1025
+        x += x << 10; // x * 1025
         x ^= x >> 6;
-        x += x << 3;  // x * 9
+        x += x << 3; // x * 9
         x ^= x >> 11;
-        x += x << 15;  // x * 32769
+        x += x << 15; // x * 32769
         return x;
     };
-    for (uint32_t v : {0u, 1u, 12345u, 0x7FFFu, 0xFFFFFFFFu}) EXPECT_EQ(reference(v), NetEx::MixBoundaryValue(v));
+    for (uint32_t v : {0u, 1u, 12345u, 0x7FFFu, 0xFFFFFFFFu})
+        EXPECT_EQ(reference(v), NetEx::MixBoundaryValue(v));
 }
 
-TEST(RequestHttx, AdaptiveBlock) {
+TEST(RequestHttx, AdaptiveBlock)
+{
     struct Case {
         uint32_t bytes;
         int64_t elapsed;
         uint32_t bound;
         uint32_t next;
     } cases[] = {
-        {65536, 250, 0x400000, 131072},   // factor capped at 2
-        {20000, 2000, 0x400000, 10000},   // factor 0.5, floating point
-        {100, 10, 0x400000, 8192},        // tiny pass: floor
-        {3000000, 100, 0x400000, 0x400000},  // bound
-        {5000, 0, 0x400000, 10000},       // no time measured: factor 2
-        {30000, 3000, 0x400000, 10000},   // one second of data
-        {10000, -500, 0x400000, 20000},   // clock went back: |elapsed|
+        {65536, 250, 0x400000, 131072}, // factor capped at 2
+        {20000, 2000, 0x400000, 10000}, // factor 0.5, floating point
+        {100, 10, 0x400000, 8192}, // tiny pass: floor
+        {3000000, 100, 0x400000, 0x400000}, // bound
+        {5000, 0, 0x400000, 10000}, // no time measured: factor 2
+        {30000, 3000, 0x400000, 10000}, // one second of data
+        {10000, -500, 0x400000, 20000}, // clock went back: |elapsed|
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -90,11 +98,13 @@ TEST(RequestHttx, AdaptiveBlock) {
     }
 }
 
-TEST(RequestHttx, SetupReadBlockAndUrls) {
+TEST(RequestHttx, SetupReadBlockAndUrls)
+{
     CRequestHttx request;
     EXPECT_EQ(-1, request.GetContextId());
     EXPECT_EQ(-1, request.GetRequestId());
-    request.Setup(0, 5, "/files/a.pak?v", true, NetEx::eVerb_Get, 0, 0x80280000u, 0, -1, false, true, "", nullptr);
+    request.Setup(0, 5, "/files/a.pak?v", true, NetEx::eVerb_Get, 0, 0x80280000u, 0, -1, false,
+                  true, "", nullptr);
     EXPECT_TRUE(request.IsAdaptiveBlock());
     EXPECT_EQ(8192u, request.GetBlockSize());
     EXPECT_EQ(5, request.GetRequestId());
@@ -105,7 +115,8 @@ TEST(RequestHttx, SetupReadBlockAndUrls) {
     EXPECT_EQ("/files/a.pak?v", request.GetFirstUrl().GetUrl());
 
     CRequestHttx fixed;
-    fixed.Setup(0, 1, "/x", true, NetEx::eVerb_Head, 0, 0, 0, 0x800000, false, false, "secret=\\w+", "secret=*");
+    fixed.Setup(0, 1, "/x", true, NetEx::eVerb_Head, 0, 0, 0, 0x800000, false, false, "secret=\\w+",
+                "secret=*");
     EXPECT_FALSE(fixed.IsAdaptiveBlock());
     fixed.LowerBlockTo(0x400000);
     EXPECT_EQ(0x400000u, fixed.GetBlockSize());
@@ -116,7 +127,8 @@ TEST(RequestHttx, SetupReadBlockAndUrls) {
     EXPECT_EQ(0u, whole.GetBlockSize());
 }
 
-TEST(RequestHttx, SetArgsReplacesTheArguments) {
+TEST(RequestHttx, SetArgsReplacesTheArguments)
+{
     CRequestHttx request;
     request.SetUrl("/p?a=1");
     request.SetArgs("?b=2");
@@ -124,9 +136,11 @@ TEST(RequestHttx, SetArgsReplacesTheArguments) {
     EXPECT_EQ("/p?b=2", request.GetUrl().GetUrl());
 }
 
-TEST(RequestHttx, CopyKeepsTheAskAndDropsTheAnswer) {
+TEST(RequestHttx, CopyKeepsTheAskAndDropsTheAnswer)
+{
     CRequestHttx request;
-    request.Setup(0, 4, "/u.rxml?1", false, NetEx::eVerb_Get, 500, 0x80280000u, 0x100, -1, true, true, "p", "r");
+    request.Setup(0, 4, "/u.rxml?1", false, NetEx::eVerb_Get, 500, 0x80280000u, 0x100, -1, true,
+                  true, "p", "r");
     request.AddHeader("Accept: application/xml\r\n");
     request.AppendBody("xyz", 3);
     request.SetUserData(42);

@@ -21,8 +21,10 @@ struct ParseCase {
 };
 
 const ParseCase kParseCases[] = {
-    {"http://srv.example.com/files", 3, "http", "srv.example.com", 80, "", "", "/files", "http://srv.example.com/files"},
-    {"srv.example.com/files", -1, "", "srv.example.com", 80, "", "", "/files", "srv.example.com/files"},
+    {"http://srv.example.com/files", 3, "http", "srv.example.com", 80, "", "", "/files",
+     "http://srv.example.com/files"},
+    {"srv.example.com/files", -1, "", "srv.example.com", 80, "", "", "/files",
+     "srv.example.com/files"},
     {"/dir/file?b=2&a=1", -2, "", "", 0, "", "", "/dir/file", "/dir/file?a=1&b=2"},
     {"https://srv:8443/base/", 4, "https", "srv", 8443, "", "", "/base", "https://srv:8443/base"},
     {"https://u:p@srv/x//", 4, "https", "srv", 443, "u", "p", "/x/", "https://u:p@srv/x/"},
@@ -32,12 +34,14 @@ const ParseCase kParseCases[] = {
     {"http://srv/p?a=1&a=2", 3, "http", "srv", 80, "", "", "/p", "http://srv/p?a=2"},
     {"http://srv/p?a=", 3, "http", "srv", 80, "", "", "/p", "http://srv/p?a"},
     {"http://srv:8080/p?&z&y=2", 3, "http", "srv", 8080, "", "", "/p", "http://srv:8080/p?y=2&z"},
-    {"update.rxml?t", -1, "", "update.rxml", 80, "", "", "", "update.rxml?t"},  // a bare name is a host
+    {"update.rxml?t", -1, "", "update.rxml", 80, "", "", "",
+     "update.rxml?t"}, // a bare name is a host
 };
 
-}  // namespace
+} // namespace
 
-TEST(UrlComponentsParse, TableOfUrls) {
+TEST(UrlComponentsParse, TableOfUrls)
+{
     for (const ParseCase& c : kParseCases) {
         SCOPED_TRACE(c.text);
         CUrlComponents url;
@@ -54,7 +58,8 @@ TEST(UrlComponentsParse, TableOfUrls) {
     }
 }
 
-TEST(UrlComponentsParse, EmptyTextIsASuccessWithNothingSet) {
+TEST(UrlComponentsParse, EmptyTextIsASuccessWithNothingSet)
+{
     CUrlComponents url("http://srv/x");
     EXPECT_TRUE(url.Parse(""));
     EXPECT_TRUE(url.Parse(nullptr));
@@ -63,7 +68,8 @@ TEST(UrlComponentsParse, EmptyTextIsASuccessWithNothingSet) {
     EXPECT_EQ("", url.GetPath());
 }
 
-TEST(UrlComponentsParse, LengthLimitIs2076Characters) {
+TEST(UrlComponentsParse, LengthLimitIs2076Characters)
+{
     const std::string head = "http://srv/";
     std::string fits = head + std::string(2076 - head.size(), 'a');
     std::string tooLong = fits + "a";
@@ -74,7 +80,8 @@ TEST(UrlComponentsParse, LengthLimitIs2076Characters) {
     EXPECT_EQ("", url.GetHost());
 }
 
-TEST(UrlComponentsParse, HostlessSchemeTextBecomesPartialUrl) {
+TEST(UrlComponentsParse, HostlessSchemeTextBecomesPartialUrl)
+{
     // Some URL crackers accept "http:///path" with an empty host; the result is the partial URL.
     CUrlComponents url;
     ASSERT_TRUE(url.Parse("/dir/file?b=2&a=1"));
@@ -82,20 +89,16 @@ TEST(UrlComponentsParse, HostlessSchemeTextBecomesPartialUrl) {
     EXPECT_EQ("", url.GetServerUrl());
 }
 
-TEST(UrlComponentsArgs, SeparatorsAndFirstSeparator) {
+TEST(UrlComponentsArgs, SeparatorsAndFirstSeparator)
+{
     struct Case {
         const char* args;
         const char* rebuilt;
         size_t count;
     } cases[] = {
-        {"?x=1#y", "?x=1&y", 2},
-        {"#b=2&a=1", "#a=1&b=2", 2},
-        {"&a=1", "?a=1", 1},
-        {"junk?a=1", "?a=1", 1},
-        {"no separators", "", 0},
-        {"??&&", "", 0},
-        {"?a=b=c", "?a=b=c", 1},
-        {"?=v", "?=v", 1},
+        {"?x=1#y", "?x=1&y", 2}, {"#b=2&a=1", "#a=1&b=2", 2}, {"&a=1", "?a=1", 1},
+        {"junk?a=1", "?a=1", 1}, {"no separators", "", 0},    {"??&&", "", 0},
+        {"?a=b=c", "?a=b=c", 1}, {"?=v", "?=v", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -107,7 +110,8 @@ TEST(UrlComponentsArgs, SeparatorsAndFirstSeparator) {
     }
 }
 
-TEST(UrlComponentsArgs, SetArgAddsAndReplaces) {
+TEST(UrlComponentsArgs, SetArgAddsAndReplaces)
+{
     CUrlComponents url("http://srv/p?b=1");
     EXPECT_FALSE(url.SetArg("", "x"));
     EXPECT_FALSE(url.SetArg(nullptr, "x"));
@@ -118,7 +122,8 @@ TEST(UrlComponentsArgs, SetArgAddsAndReplaces) {
     EXPECT_EQ("/p?a&b=2", url.GetPathAndQuery());
 }
 
-TEST(UrlComponentsMerge, PartialUrlOntoHttpsBase) {
+TEST(UrlComponentsMerge, PartialUrlOntoHttpsBase)
+{
     CUrlComponents base("https://srv:8443/base?k=base&t=base");
     CUrlComponents url("/update.rxml?t");
     ASSERT_TRUE(url.MergeBase(base, true));
@@ -130,7 +135,8 @@ TEST(UrlComponentsMerge, PartialUrlOntoHttpsBase) {
     EXPECT_EQ("https://srv:8443/base/update.rxml?k=base&t", url.GetUrl());
 }
 
-TEST(UrlComponentsMerge, WithoutArgumentMergeAndWithoutHost) {
+TEST(UrlComponentsMerge, WithoutArgumentMergeAndWithoutHost)
+{
     CUrlComponents base("http://srv/b?k=1");
     CUrlComponents url("/f?x=2");
     ASSERT_TRUE(url.MergeBase(base, false));
@@ -143,7 +149,8 @@ TEST(UrlComponentsMerge, WithoutArgumentMergeAndWithoutHost) {
     EXPECT_EQ(-2, other.GetScheme());
 }
 
-TEST(UrlComponentsServer, ServerUrlKeepsWhatWasWritten) {
+TEST(UrlComponentsServer, ServerUrlKeepsWhatWasWritten)
+{
     struct Case {
         const char* text;
         const char* server;
@@ -162,7 +169,8 @@ TEST(UrlComponentsServer, ServerUrlKeepsWhatWasWritten) {
     }
 }
 
-TEST(UrlComponentsCopy, CopyKeepsEveryFieldAndDirtyMarks) {
+TEST(UrlComponentsCopy, CopyKeepsEveryFieldAndDirtyMarks)
+{
     CUrlComponents url("https://srv:8443/p?b=1#x");
     url.SetArg("a", "2");
     CUrlComponents copy(url);
@@ -179,12 +187,23 @@ TEST(UrlComponentsCopy, CopyKeepsEveryFieldAndDirtyMarks) {
 #include "net/url_syntax.h"
 
 // The portable cracker and creator against the system's, on the URL forms the program uses.
-TEST(UrlSyntaxUnderWindows, PortableFormsMatchTheSystem) {
-    const char* urls[] = {"http://srv.example.com/files", "https://srv:8443/base?x=1#y", "http://u:p@h:80/a/b/",
-                          "http://srv.example.com",       "http://0/dir/file?b=2",       "ftp://h/x",
-                          "HTTP://H/X",                   "http://h?q=1",                "http://user@h/x",
-                          "https://h:443/x",              "http://h:0/x",                "/dir/file?b=2&a=1",
-                          "srv.example.com/files",        "dir/file",                    "?a=1"};
+TEST(UrlSyntaxUnderWindows, PortableFormsMatchTheSystem)
+{
+    const char* urls[] = {"http://srv.example.com/files",
+                          "https://srv:8443/base?x=1#y",
+                          "http://u:p@h:80/a/b/",
+                          "http://srv.example.com",
+                          "http://0/dir/file?b=2",
+                          "ftp://h/x",
+                          "HTTP://H/X",
+                          "http://h?q=1",
+                          "http://user@h/x",
+                          "https://h:443/x",
+                          "http://h:0/x",
+                          "/dir/file?b=2&a=1",
+                          "srv.example.com/files",
+                          "dir/file",
+                          "?a=1"};
     for (const char* text : urls) {
         SCOPED_TRACE(text);
         NetEx::UrlRecord system, portable;
@@ -201,7 +220,8 @@ TEST(UrlSyntaxUnderWindows, PortableFormsMatchTheSystem) {
         EXPECT_EQ(str(system.host, system.hostLength), str(portable.host, portable.hostLength));
         EXPECT_EQ(system.port, portable.port);
         EXPECT_EQ(str(system.user, system.userLength), str(portable.user, portable.userLength));
-        EXPECT_EQ(str(system.password, system.passwordLength), str(portable.password, portable.passwordLength));
+        EXPECT_EQ(str(system.password, system.passwordLength),
+                  str(portable.password, portable.passwordLength));
         EXPECT_EQ(str(system.path, system.pathLength), str(portable.path, portable.pathLength));
         EXPECT_EQ(str(system.extra, system.extraLength), str(portable.extra, portable.extraLength));
         std::string systemText, portableText;

@@ -24,7 +24,9 @@ public:
     int starts = 0;
 
 protected:
-    bool StartProcess(const std::wstring& program, const std::wstring& line, const std::wstring& folder) override {
+    bool StartProcess(const std::wstring& program, const std::wstring& line,
+                      const std::wstring& folder) override
+    {
         startedProgram = program;
         startedLine = line;
         startedFolder = folder;
@@ -33,29 +35,34 @@ protected:
     }
 };
 
-std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
+std::vector<std::wstring> SplitCommandLine(const std::wstring& line)
+{
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
     std::vector<std::wstring> out;
-    for (int i = 0; i < count; ++i) out.push_back(argv[i]);
+    for (int i = 0; i < count; ++i)
+        out.push_back(argv[i]);
     LocalFree(argv);
     return out;
 }
 
 class ActionsApplierTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_root = m_scratch.Sub(L"My Old Game Beta");
         CreateDirectoryW(m_root.c_str(), nullptr);
         m_applier.SetInstallFolder(m_root);
         m_applier.SetClientProgram(L"client.exe");
     }
     void TearDown() override { m_applier.DeleteExtractedSed(); }
-    const tinyxml2::XMLElement* Parse(const std::string& actions) {
+    const tinyxml2::XMLElement* Parse(const std::string& actions)
+    {
         m_doc.Parse(("<UPDATE><ACTIONS>" + actions + "</ACTIONS></UPDATE>").c_str());
         return m_doc.RootElement();
     }
-    std::vector<uint32_t> ChangesOnDisk() {
+    std::vector<uint32_t> ChangesOnDisk()
+    {
         std::string bytes;
         ReadBytes(m_root + L"\\changes.dat", bytes);
         return DecodeChanges(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -67,7 +74,8 @@ protected:
     tinyxml2::XMLDocument m_doc;
 };
 
-TEST_F(ActionsApplierTest, FreshInstallationAppliesEverythingAndRecordsVersionAndIds) {
+TEST_F(ActionsApplierTest, FreshInstallationAppliesEverythingAndRecordsVersionAndIds)
+{
     m_applier.LoadChanges();
     EXPECT_EQ(m_applier.Changes(), (std::vector<uint32_t>{0, 0, 0, 0}));
     EXPECT_TRUE(Exists(m_root + L"\\changes.dat"));
@@ -87,11 +95,13 @@ TEST_F(ActionsApplierTest, FreshInstallationAppliesEverythingAndRecordsVersionAn
     EXPECT_TRUE(Exists(m_root + L"\\old.dll"));
     EXPECT_TRUE(m_applier.ApplyRename(Parse("<RENAME id='8' name='old.dll' verStart='9.0'/>")));
     EXPECT_TRUE(Exists(m_root + L"\\old.dll"));
-    EXPECT_TRUE(m_applier.ApplyRename(Parse("<RENAME id='8' name='old.dll' verStart='1.2' verEnd='1.2.3.4'/>")));
+    EXPECT_TRUE(m_applier.ApplyRename(
+        Parse("<RENAME id='8' name='old.dll' verStart='1.2' verEnd='1.2.3.4'/>")));
     EXPECT_FALSE(Exists(m_root + L"\\old.dll"));
 }
 
-TEST_F(ActionsApplierTest, ChangesFileNeverShrinks) {
+TEST_F(ActionsApplierTest, ChangesFileNeverShrinks)
+{
     ASSERT_TRUE(WriteBytes(m_root + L"\\changes.dat", std::string("\x05\0\0\0\x06\0\0\0", 8)));
     m_applier.LoadChanges();
     EXPECT_EQ(m_applier.Changes(), (std::vector<uint32_t>{5, 6, 0, 0}));
@@ -101,7 +111,8 @@ TEST_F(ActionsApplierTest, ChangesFileNeverShrinks) {
     EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{5, 6, 0, 0, 11}));
 }
 
-TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFolder) {
+TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFolder)
+{
     std::wstring sub = m_root + L"\\bin\\sub";
     ASSERT_TRUE(CreateDirectoryPath(sub));
     ASSERT_TRUE(WriteBytes(m_root + L"\\bin\\old.dll", "1"));
@@ -112,14 +123,13 @@ TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFo
     ASSERT_TRUE(CreateDirectoryPath(data));
     ASSERT_TRUE(WriteBytes(m_root + L"\\target.txt", "keep"));
     ASSERT_TRUE(WriteBytes(m_scratch.Sub(L"outside.txt"), "outside"));
-    const auto* root = Parse(
-        "<RENAME id='1' name='bin\\old.dll' toname='lib\\new\\new.dll'/>"
-        "<RENAME id='2' name='bin\\gone.dll'/>"
-        "<RENAME id='3' name='Case.txt' toname='case.TXT'/>"
-        "<RENAME id='4' name='data\\' toname='data2\\'/>"
-        "<RENAME id='5' name='..\\outside.txt'/>"
-        "<RENAME id='6' name='target.txt' toname='..\\stolen.txt'/>"
-        "<RENAME id='9' name='bin\\sub\\'/>");
+    const auto* root = Parse("<RENAME id='1' name='bin\\old.dll' toname='lib\\new\\new.dll'/>"
+                             "<RENAME id='2' name='bin\\gone.dll'/>"
+                             "<RENAME id='3' name='Case.txt' toname='case.TXT'/>"
+                             "<RENAME id='4' name='data\\' toname='data2\\'/>"
+                             "<RENAME id='5' name='..\\outside.txt'/>"
+                             "<RENAME id='6' name='target.txt' toname='..\\stolen.txt'/>"
+                             "<RENAME id='9' name='bin\\sub\\'/>");
     EXPECT_TRUE(m_applier.ApplyRename(root));
     std::string text;
     ASSERT_TRUE(ReadBytes(m_root + L"\\lib\\new\\new.dll", text));
@@ -127,7 +137,7 @@ TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFo
     EXPECT_FALSE(Exists(m_root + L"\\bin\\old.dll"));
     EXPECT_FALSE(Exists(m_root + L"\\bin\\gone.dll"));
     EXPECT_TRUE(Exists(m_root + L"\\Case.txt"));
-    EXPECT_TRUE(Exists(m_root + L"\\data"));  // a folder is not moved
+    EXPECT_TRUE(Exists(m_root + L"\\data")); // a folder is not moved
     EXPECT_FALSE(Exists(m_root + L"\\bin\\sub"));
     EXPECT_TRUE(Exists(m_scratch.Sub(L"outside.txt")));
     EXPECT_TRUE(Exists(m_root + L"\\target.txt"));
@@ -136,10 +146,12 @@ TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFo
     EXPECT_FALSE(m_applier.ApplyRename(nullptr));
 }
 
-TEST_F(ActionsApplierTest, SetStrRunsThePackedSedInTheInstallFolder) {
+TEST_F(ActionsApplierTest, SetStrRunsThePackedSedInTheInstallFolder)
+{
     ASSERT_TRUE(WriteBytes(m_root + L"\\game.ini", "[net]\r\nserver=old.example\r\nport=1\r\n"));
-    const auto* root = Parse("<SETSTR id='4' cmd='-i -e \"s/old\\.example/new.example/\" -e s/port=1/port=2/ game.ini'/>"
-                             "<SETSTR id='0' cmd='-i s/net/NET/ game.ini'/>");
+    const auto* root = Parse(
+        "<SETSTR id='4' cmd='-i -e \"s/old\\.example/new.example/\" -e s/port=1/port=2/ game.ini'/>"
+        "<SETSTR id='0' cmd='-i s/net/NET/ game.ini'/>");
     ASSERT_TRUE(m_applier.ApplySetStr(root));
     std::string text;
     ASSERT_TRUE(ReadBytes(m_root + L"\\game.ini", text));
@@ -150,7 +162,8 @@ TEST_F(ActionsApplierTest, SetStrRunsThePackedSedInTheInstallFolder) {
     EXPECT_FALSE(Exists(m_applier.SedPath()));
 }
 
-TEST_F(ActionsApplierTest, FailingSedStopsTheRemainingSetStrActions) {
+TEST_F(ActionsApplierTest, FailingSedStopsTheRemainingSetStrActions)
+{
     ASSERT_TRUE(WriteBytes(m_root + L"\\game.ini", "a\n"));
     const auto* root = Parse("<SETSTR id='1' cmd='-i s/a/b/w stolen.txt game.ini'/>"
                              "<SETSTR id='2' cmd='-i s/a/c/ game.ini'/>");
@@ -163,7 +176,8 @@ TEST_F(ActionsApplierTest, FailingSedStopsTheRemainingSetStrActions) {
     EXPECT_FALSE(m_applier.RunSed("-i s/a/b/ ..\\outside.txt"));
 }
 
-TEST_F(ActionsApplierTest, SetLongNameStartsTheCopyWithArgumentsInOrder) {
+TEST_F(ActionsApplierTest, SetLongNameStartsTheCopyWithArgumentsInOrder)
+{
     const auto* root = Parse("<SETLONGNAME id='12' oldlongname='old game' newlongname='New Game' "
                              "oldshortname='oldgame' newshortname='newgame' oldiconname='old.ico' "
                              "oldregpath='SOFTWARE\\Old Game'/>");
@@ -186,13 +200,18 @@ TEST_F(ActionsApplierTest, SetLongNameStartsTheCopyWithArgumentsInOrder) {
     DeleteFileW(m_applier.startedProgram.c_str());
 }
 
-TEST_F(ActionsApplierTest, SetLongNameRefusesUnsafeOrInapplicableRenames) {
+TEST_F(ActionsApplierTest, SetLongNameRefusesUnsafeOrInapplicableRenames)
+{
     const char* cases[] = {
         // a new name that is a path would move the installation elsewhere
-        "<SETLONGNAME oldlongname='Old Game' newlongname='..\\..\\Windows' oldshortname='a' newshortname='b'/>",
-        "<SETLONGNAME oldlongname='Old Game' newlongname='x\" /evil \"' oldshortname='a' newshortname='b'/>",
-        "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='..\\a' newshortname='b'/>",
-        "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='a' newshortname='a' oldregpath='\\x'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='..\\..\\Windows' oldshortname='a' "
+        "newshortname='b'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='x\" /evil \"' oldshortname='a' "
+        "newshortname='b'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='..\\a' "
+        "newshortname='b'/>",
+        "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='a' newshortname='a' "
+        "oldregpath='\\x'/>",
         "<SETLONGNAME oldlongname='Other' newlongname='N' oldshortname='a' newshortname='b'/>",
         "<SETLONGNAME oldlongname='Old Game' newlongname='N' oldshortname='a' newshortname='a'/>",
     };
@@ -204,24 +223,27 @@ TEST_F(ActionsApplierTest, SetLongNameRefusesUnsafeOrInapplicableRenames) {
     EXPECT_EQ(m_applier.starts, 0);
     // a guest installation is renamed only when its folder name is the old name itself
     bool needExit = false;
-    m_applier.ApplySetLongName(
-        Parse("<SETLONGNAME oldlongname='old game' newlongname='New' oldshortname='a' newshortname='b'/>"), needExit, true);
+    m_applier.ApplySetLongName(Parse("<SETLONGNAME oldlongname='old game' newlongname='New' "
+                                     "oldshortname='a' newshortname='b'/>"),
+                               needExit, true);
     EXPECT_FALSE(needExit);
     // an applied id is not run again
     m_applier.LoadChanges();
     m_applier.AddChange(30);
-    m_applier.ApplySetLongName(
-        Parse("<SETLONGNAME id='30' oldlongname='old game' newlongname='New' oldshortname='a' newshortname='b'/>"),
-        needExit, false);
+    m_applier.ApplySetLongName(Parse("<SETLONGNAME id='30' oldlongname='old game' "
+                                     "newlongname='New' oldshortname='a' newshortname='b'/>"),
+                               needExit, false);
     EXPECT_FALSE(needExit);
     CActionsApplier shortFolder;
     shortFolder.SetInstallFolder(L"C:\\");
-    shortFolder.ApplySetLongName(Parse("<SETLONGNAME oldlongname='C' newlongname='D' oldshortname='a' newshortname='b'/>"),
-                                 needExit, false);
+    shortFolder.ApplySetLongName(
+        Parse("<SETLONGNAME oldlongname='C' newlongname='D' oldshortname='a' newshortname='b'/>"),
+        needExit, false);
     EXPECT_FALSE(needExit);
 }
 
-TEST(RenameCommandLineTest, CommandLineToArgvWGivesBackEveryValue) {
+TEST(RenameCommandLineTest, CommandLineToArgvWGivesBackEveryValue)
+{
     SetLongNameArguments a;
     a.folder = u"C:\\Program Files\\Old Game\\";
     a.newFolder = u"C:\\Program Files\\New Game\\\\";
@@ -244,7 +266,8 @@ TEST(RenameCommandLineTest, CommandLineToArgvWGivesBackEveryValue) {
     EXPECT_EQ(argv[8], L"4294967295");
 }
 
-TEST(ExtractResourceFileTest, FindsTheEntryOrLeavesAnEmptyTarget) {
+TEST(ExtractResourceFileTest, FindsTheEntryOrLeavesAnEmptyTarget)
+{
     CScratchFolder scratch;
     const std::wstring target = scratch.Sub(L"out.exe");
     ASSERT_TRUE(ExtractResourceFile("sed.exe", target, L"SED", 131));
@@ -257,7 +280,8 @@ TEST(ExtractResourceFileTest, FindsTheEntryOrLeavesAnEmptyTarget) {
     EXPECT_FALSE(ExtractResourceFile("sed.exe", target, L"NOPE", 999));
 }
 
-TEST(StartSetLongNameTest, GuestOrUnregisteredInstallationsStartNothing) {
+TEST(StartSetLongNameTest, GuestOrUnregisteredInstallationsStartNothing)
+{
     std::vector<MigrationEntry> migrations = {{"old", "Old Game", "SOFTWARE\\Old", ""}};
     int asked = 0;
     EXPECT_FALSE(StartSetLongName("new", "New Game", migrations,
@@ -269,4 +293,4 @@ TEST(StartSetLongNameTest, GuestOrUnregisteredInstallationsStartNothing) {
     EXPECT_EQ(asked, 1);
 }
 
-}  // namespace
+} // namespace

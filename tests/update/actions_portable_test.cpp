@@ -8,9 +8,13 @@
 
 namespace {
 
-std::vector<uint32_t> Recorded(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return {a, b, c, d}; }
+std::vector<uint32_t> Recorded(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return {a, b, c, d};
+}
 
-TEST(ChangesDataTest, ApplicabilityByVersionRangeAndRecordedId) {
+TEST(ChangesDataTest, ApplicabilityByVersionRangeAndRecordedId)
+{
     struct Case {
         std::vector<uint32_t> numbers;
         uint32_t id;
@@ -22,12 +26,12 @@ TEST(ChangesDataTest, ApplicabilityByVersionRangeAndRecordedId) {
         {Recorded(1, 2, 0, 5), 0, "1.2", "1.2.0.4", false},
         {Recorded(1, 2, 0, 5), 0, "1.2.0.5", "1.2.0.5", true},
         {Recorded(1, 2, 0, 5), 0, "1.2.0.6", "", false},
-        {Recorded(1, 9, 0, 0), 0, "1.10", "", false},  // parts compare as numbers
+        {Recorded(1, 9, 0, 0), 0, "1.10", "", false}, // parts compare as numbers
         {Recorded(1, 10, 0, 0), 0, "1.9", "", true},
-        {Recorded(0, 0, 0, 7), 0, "5.0", "6.0", true},  // unknown version: every range applies
+        {Recorded(0, 0, 0, 7), 0, "5.0", "6.0", true}, // unknown version: every range applies
         {Recorded(2, 0, 0, 0), 0, "", "", true},
-        {Recorded(2, 0, 0, 0), 0, "1.x5", "2abc", true},  // leading digits only
-        {Recorded(0x80000000u, 0, 0, 1), 0, "1", "", false},  // compared as signed numbers
+        {Recorded(2, 0, 0, 0), 0, "1.x5", "2abc", true}, // leading digits only
+        {Recorded(0x80000000u, 0, 0, 1), 0, "1", "", false}, // compared as signed numbers
         {{1, 2, 0, 5, 7}, 7, "", "", false},
         {{1, 2, 0, 5, 7}, 8, "", "", true},
         {{1, 2, 0, 5, 7}, 0, "", "", true},
@@ -39,25 +43,27 @@ TEST(ChangesDataTest, ApplicabilityByVersionRangeAndRecordedId) {
     }
 }
 
-TEST(ChangesDataTest, GoldenBytesAndShortFiles) {
+TEST(ChangesDataTest, GoldenBytesAndShortFiles)
+{
     std::vector<uint32_t> numbers;
     StoreClientVersion(numbers, "1.2.3.4");
     RecordActionId(numbers, 7);
     RecordActionId(numbers, 0x01020304);
     RecordActionId(numbers, 7);
-    const std::vector<uint8_t> expected = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,
-                                           7, 0, 0, 0, 4, 3, 2, 1};
+    const std::vector<uint8_t> expected = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,
+                                           4, 0, 0, 0, 7, 0, 0, 0, 4, 3, 2, 1};
     EXPECT_EQ(EncodeChanges(numbers), expected);
     EXPECT_EQ(DecodeChanges(expected.data(), expected.size()), numbers);
 
-    const uint8_t eight[] = {5, 0, 0, 0, 6, 0, 0, 0, 9};  // 8 bytes and a stray one
+    const uint8_t eight[] = {5, 0, 0, 0, 6, 0, 0, 0, 9}; // 8 bytes and a stray one
     EXPECT_EQ(DecodeChanges(eight, sizeof eight), (std::vector<uint32_t>{5, 6, 0, 0}));
     EXPECT_EQ(DecodeChanges(nullptr, 0), (std::vector<uint32_t>{0, 0, 0, 0}));
     EXPECT_FALSE(RecordActionId(numbers, 0));
     EXPECT_EQ(numbers.size(), 6u);
 }
 
-TEST(ChangesDataTest, VersionTextWithMissingOrOddParts) {
+TEST(ChangesDataTest, VersionTextWithMissingOrOddParts)
+{
     int32_t parts[4];
     ParseVersionParts("1.2", parts);
     EXPECT_EQ(std::vector<int32_t>(parts, parts + 4), (std::vector<int32_t>{1, 2, 0, 0}));
@@ -67,24 +73,37 @@ TEST(ChangesDataTest, VersionTextWithMissingOrOddParts) {
     EXPECT_EQ(std::vector<int32_t>(parts, parts + 4), (std::vector<int32_t>{3, 0, 7, 1}));
 }
 
-TEST(ConfinedPathTest, OnlyRelativeNamesInsideTheFolder) {
+TEST(ConfinedPathTest, OnlyRelativeNamesInsideTheFolder)
+{
     struct Case {
         const char16_t* name;
         bool folderAllowed;
         bool ok;
     } cases[] = {
-        {u"bin\\game.dll", false, true},  {u"bin/game.dll", false, true},
-        {u"a.txt", false, true},          {u"bin\\", true, true},
-        {u"bin\\", false, false},         {u"..\\x", false, false},
-        {u"a\\..\\..\\x", false, false},  {u"C:\\x", false, false},
-        {u"C:x", false, false},           {u"a:b", false, false},
-        {u"\\x", false, false},           {u"/x", false, false},
-        {u"\\\\server\\share\\x", false, false}, {u"a\\\\b", false, false},
-        {u"", false, false},              {u"\\", true, false},
-        {u".. \\x", false, false},        {u"...\\x", false, false},
-        {u"a\\. \\b", false, false},      {u"a\\.\\b", false, true},
-        {u"a\x0001b", false, false},      {u"a|b", false, false},
-        {u"..", true, false},             {u"x\\..", false, false},
+        {u"bin\\game.dll", false, true},
+        {u"bin/game.dll", false, true},
+        {u"a.txt", false, true},
+        {u"bin\\", true, true},
+        {u"bin\\", false, false},
+        {u"..\\x", false, false},
+        {u"a\\..\\..\\x", false, false},
+        {u"C:\\x", false, false},
+        {u"C:x", false, false},
+        {u"a:b", false, false},
+        {u"\\x", false, false},
+        {u"/x", false, false},
+        {u"\\\\server\\share\\x", false, false},
+        {u"a\\\\b", false, false},
+        {u"", false, false},
+        {u"\\", true, false},
+        {u".. \\x", false, false},
+        {u"...\\x", false, false},
+        {u"a\\. \\b", false, false},
+        {u"a\\.\\b", false, true},
+        {u"a\x0001b", false, false},
+        {u"a|b", false, false},
+        {u"..", true, false},
+        {u"x\\..", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsConfinedRelativePath(c.name, c.folderAllowed), c.ok)
@@ -97,17 +116,19 @@ TEST(ConfinedPathTest, OnlyRelativeNamesInsideTheFolder) {
     EXPECT_FALSE(IsSinglePathComponent(u""));
 }
 
-TEST(ConfinedPathTest, Utf8IsConvertedExactlyOrRefused) {
+TEST(ConfinedPathTest, Utf8IsConvertedExactlyOrRefused)
+{
     std::u16string out;
     ASSERT_TRUE(Utf8ToUtf16Strict("caf\xC3\xA9 \xF0\x9F\x98\x80", out));
     EXPECT_EQ(out, u"caf\u00E9 \U0001F600");
-    EXPECT_FALSE(Utf8ToUtf16Strict("\xC0\xAE\xC0\xAE", out));  // overlong ".."
-    EXPECT_FALSE(Utf8ToUtf16Strict("\xE0\x80", out));          // cut short
-    EXPECT_FALSE(Utf8ToUtf16Strict("\xED\xA0\x80", out));      // surrogate
+    EXPECT_FALSE(Utf8ToUtf16Strict("\xC0\xAE\xC0\xAE", out)); // overlong ".."
+    EXPECT_FALSE(Utf8ToUtf16Strict("\xE0\x80", out)); // cut short
+    EXPECT_FALSE(Utf8ToUtf16Strict("\xED\xA0\x80", out)); // surrogate
     EXPECT_FALSE(Utf8ToUtf16Strict("\xFF", out));
 }
 
-TEST(CommandLineTest, QuotesLikeTheArgumentSplitterExpects) {
+TEST(CommandLineTest, QuotesLikeTheArgumentSplitterExpects)
+{
     std::u16string line;
     EXPECT_TRUE(AppendQuotedArgument(line, u"C:\\Games\\"));
     EXPECT_EQ(line, u"\"C:\\Games\\\\\"");
@@ -119,7 +140,8 @@ TEST(CommandLineTest, QuotesLikeTheArgumentSplitterExpects) {
     EXPECT_EQ(line, u"\"\"");
 }
 
-TEST(CommandLineTest, SetLongNameArgumentOrderAndNoShortLimit) {
+TEST(CommandLineTest, SetLongNameArgumentOrderAndNoShortLimit)
+{
     SetLongNameArguments a;
     a.folder = u"C:\\Games\\My Old Game";
     a.newFolder = u"C:\\Games\\My New Game";
@@ -141,7 +163,8 @@ TEST(CommandLineTest, SetLongNameArgumentOrderAndNoShortLimit) {
     EXPECT_FALSE(BuildSetLongNameCommandLine(u"C:\\Temp\\RNM1.exe", a, line));
 }
 
-TEST(ActionListTest, ReadsActionsInDocumentOrderAndValidatesSetLongName) {
+TEST(ActionListTest, ReadsActionsInDocumentOrderAndValidatesSetLongName)
+{
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.Parse("<UPDATE><ACTIONS>"
                         "<RENAME id='3' name='bin\\old.dll'/>"
@@ -172,10 +195,18 @@ TEST(ActionListTest, ReadsActionsInDocumentOrderAndValidatesSetLongName) {
         const char* xml;
         bool valid;
     } cases[] = {
-        {"<U><ACTIONS><SETLONGNAME oldlongname='a' newlongname='b' oldshortname='s' newshortname='s'/></ACTIONS></U>", false},
-        {"<U><ACTIONS><SETLONGNAME oldlongname='a' newlongname='b' oldshortname='s' newshortname='s' oldregpath='SOFTWARE\\X'/></ACTIONS></U>", true},
-        {"<U><ACTIONS><SETLONGNAME oldlongname='' newlongname='b' oldshortname='s' newshortname='t'/></ACTIONS></U>", false},
-        {"<U><ACTIONS><SETLONGNAME newlongname='b' oldshortname='s' newshortname='t'/></ACTIONS></U>", false},
+        {"<U><ACTIONS><SETLONGNAME oldlongname='a' newlongname='b' oldshortname='s' "
+         "newshortname='s'/></ACTIONS></U>",
+         false},
+        {"<U><ACTIONS><SETLONGNAME oldlongname='a' newlongname='b' oldshortname='s' "
+         "newshortname='s' oldregpath='SOFTWARE\\X'/></ACTIONS></U>",
+         true},
+        {"<U><ACTIONS><SETLONGNAME oldlongname='' newlongname='b' oldshortname='s' "
+         "newshortname='t'/></ACTIONS></U>",
+         false},
+        {"<U><ACTIONS><SETLONGNAME newlongname='b' oldshortname='s' "
+         "newshortname='t'/></ACTIONS></U>",
+         false},
         {"<U><ACTIONS/></U>", false},
         {"<U/>", false},
     };
@@ -187,7 +218,8 @@ TEST(ActionListTest, ReadsActionsInDocumentOrderAndValidatesSetLongName) {
     }
 }
 
-TEST(ActionListTest, LongNameReplacementKeepsTheRestOfTheName) {
+TEST(ActionListTest, LongNameReplacementKeepsTheRestOfTheName)
+{
     std::u16string out;
     ASSERT_TRUE(ReplaceLongName(u"My Old Game Beta", u"old game", u"New Game", out));
     EXPECT_EQ(out, u"My New Game Beta");
@@ -196,4 +228,4 @@ TEST(ActionListTest, LongNameReplacementKeepsTheRestOfTheName) {
     EXPECT_EQ(out, u"New");
 }
 
-}  // namespace
+} // namespace

@@ -12,459 +12,491 @@
 
 namespace {
 
-uint32_t ZlibCrc(const std::string& data) {
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+uint32_t ZlibCrc(const std::string& data)
+{
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 class TestChecker : public CCheckerCore {
- public:
-  std::string version = "1.0.0.0";
-  int64_t size = 1000;
-  uint32_t crc = 0;
+public:
+    std::string version = "1.0.0.0";
+    int64_t size = 1000;
+    uint32_t crc = 0;
 
-  // Waits until `count` results were posted; false on time-out.
-  bool WaitForPosts(size_t count) {
-    std::unique_lock<std::mutex> hold(m_postLock);
-    return m_posted.wait_for(hold, std::chrono::seconds(20),
-                             [&] { return posts.size() >= count; });
-  }
-  std::vector<int> Posts() {
-    std::lock_guard<std::mutex> hold(m_postLock);
-    return posts;
-  }
+    // Waits until `count` results were posted; false on time-out.
+    bool WaitForPosts(size_t count)
+    {
+        std::unique_lock<std::mutex> hold(m_postLock);
+        return m_posted.wait_for(hold, std::chrono::seconds(20),
+                                 [&] { return posts.size() >= count; });
+    }
+    std::vector<int> Posts()
+    {
+        std::lock_guard<std::mutex> hold(m_postLock);
+        return posts;
+    }
 
- protected:
-  void PostResult(int result) override {
-    std::lock_guard<std::mutex> hold(m_postLock);
-    posts.push_back(result);
-    m_posted.notify_all();
-  }
-  std::string RunningLauncherVersion() override { return version; }
-  int64_t RunningLauncherSize() override { return size; }
-  uint32_t RunningLauncherCrc(uint32_t& out) override {
-    out = crc;
-    return 0;
-  }
+protected:
+    void PostResult(int result) override
+    {
+        std::lock_guard<std::mutex> hold(m_postLock);
+        posts.push_back(result);
+        m_posted.notify_all();
+    }
+    std::string RunningLauncherVersion() override { return version; }
+    int64_t RunningLauncherSize() override { return size; }
+    uint32_t RunningLauncherCrc(uint32_t& out) override
+    {
+        out = crc;
+        return 0;
+    }
 
- private:
-  std::mutex m_postLock;
-  std::condition_variable m_posted;
-  std::vector<int> posts;
+private:
+    std::mutex m_postLock;
+    std::condition_variable m_posted;
+    std::vector<int> posts;
 };
 
 struct PackSpec {
-  const char* type;
-  const char* file;
-  int64_t size;
-  std::map<std::string, std::string> files;  // name -> content
-  std::string info;                          // INFO element text, when any
+    const char* type;
+    const char* file;
+    int64_t size;
+    std::map<std::string, std::string> files; // name -> content
+    std::string info; // INFO element text, when any
 };
 
 std::string Describe(const std::vector<PackSpec>& packs, const std::string& extra = "",
-                     const std::string& root = "modification=\"m1\" clientVersion=\"1.2.7.0\"") {
-  std::string xml = "<UPDATE " + root + " launcherVersion=\"1.0.0.0\" launcherSize=\"1000\">";
-  for (const PackSpec& p : packs) {
-    xml += std::string("<PACK type=\"") + p.type + "\" file=\"" + p.file + "\" size=\"" +
-           std::to_string(p.size) + "\" crc=\"77\">" + p.info;
-    for (const auto& f : p.files) {
-      xml += "<FILE file=\"" + f.first + "\" crc=\"" + std::to_string(ZlibCrc(f.second)) +
-             "\" size=\"" + std::to_string(f.second.size()) + "\"/>";
+                     const std::string& root = "modification=\"m1\" clientVersion=\"1.2.7.0\"")
+{
+    std::string xml = "<UPDATE " + root + " launcherVersion=\"1.0.0.0\" launcherSize=\"1000\">";
+    for (const PackSpec& p : packs) {
+        xml += std::string("<PACK type=\"") + p.type + "\" file=\"" + p.file + "\" size=\"" +
+               std::to_string(p.size) + "\" crc=\"77\">" + p.info;
+        for (const auto& f : p.files) {
+            xml += "<FILE file=\"" + f.first + "\" crc=\"" + std::to_string(ZlibCrc(f.second)) +
+                   "\" size=\"" + std::to_string(f.second.size()) + "\"/>";
+        }
+        xml += "</PACK>";
     }
-    xml += "</PACK>";
-  }
-  return xml + extra + "</UPDATE>";
+    return xml + extra + "</UPDATE>";
 }
 
 class CheckerTest : public ::testing::Test {
- protected:
-  void Install(const std::map<std::string, std::string>& files) {
-    for (const auto& f : files) PutFile(folder / Utf8ToUtf16(f.first), f.second);
-  }
-  bool Exists(const std::string& name) { return LocalFileExists(folder / Utf8ToUtf16(name)); }
-
-  // Runs one check to its end; returns the posted results.
-  std::vector<int> Run(TestChecker& checker, const std::set<std::u16string>& chosen = {}) {
-    const size_t before = checker.Posts().size();
-    std::thread thread([&] { checker.RunCheck(); });
-    if (checker.WaitForPosts(before + 1) && checker.Posts()[before] == crDescriptionReady) {
-      checker.SetChosenApps(chosen);
-      checker.Release();
+protected:
+    void Install(const std::map<std::string, std::string>& files)
+    {
+        for (const auto& f : files)
+            PutFile(folder / Utf8ToUtf16(f.first), f.second);
     }
-    thread.join();
-    const std::vector<int> posts = checker.Posts();
-    return std::vector<int>(posts.begin() + before, posts.end());
-  }
-  std::vector<std::string> QueueNames() {
-    std::vector<std::string> names;
-    for (const DownloadQueueEntry& e : queue) names.push_back(e.name);
-    return names;
-  }
+    bool Exists(const std::string& name) { return LocalFileExists(folder / Utf8ToUtf16(name)); }
 
-  TempFolder folder;
-  DownloadQueue queue;
+    // Runs one check to its end; returns the posted results.
+    std::vector<int> Run(TestChecker& checker, const std::set<std::u16string>& chosen = {})
+    {
+        const size_t before = checker.Posts().size();
+        std::thread thread([&] { checker.RunCheck(); });
+        if (checker.WaitForPosts(before + 1) && checker.Posts()[before] == crDescriptionReady) {
+            checker.SetChosenApps(chosen);
+            checker.Release();
+        }
+        thread.join();
+        const std::vector<int> posts = checker.Posts();
+        return std::vector<int>(posts.begin() + before, posts.end());
+    }
+    std::vector<std::string> QueueNames()
+    {
+        std::vector<std::string> names;
+        for (const DownloadQueueEntry& e : queue)
+            names.push_back(e.name);
+        return names;
+    }
+
+    TempFolder folder;
+    DownloadQueue queue;
 };
 
-const std::map<std::string, std::string> kClient = {
-    {"game.exe", "program bytes"}, {"data\\level.dat", std::string(5000, 'x')}};
+const std::map<std::string, std::string> kClient = {{"game.exe", "program bytes"},
+                                                    {"data\\level.dat", std::string(5000, 'x')}};
 
-TEST_F(CheckerTest, UnchangedFolderNeedsNoDownloadAndIsRunnable) {
-  Install(kClient);
-  const std::string xml = Describe({{"full", "Client.pkg", 500, kClient, ""}});
-  TestChecker checker;
-  queue.push_back(DownloadQueueEntry());  // stale entry from an earlier step
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
-  EXPECT_EQ(Run(checker), (std::vector<int>{crDescriptionReady, crFinished}));
-  EXPECT_TRUE(queue.empty());
-  EXPECT_TRUE(checker.IsRunnable());
-  EXPECT_EQ(g_downloadTotalBytes, 0u);
-}
-
-TEST_F(CheckerTest, OneChangedByteQueuesItsPack) {
-  Install(kClient);
-  const std::string xml = Describe({{"full", "Client.pkg", 500, kClient, ""},
-                                    {"full", "Other.pkg", 9, {{"other.bin", "o"}}, ""}});
-  PutFile(folder / u"other.bin", "o");
-  std::string changed = kClient.at("data\\level.dat");
-  changed[4321] = 'y';
-  PutFile(folder / u"data\\level.dat", changed);
-  TestChecker checker;
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
-  EXPECT_EQ(Run(checker).back(), crFinished);
-  ASSERT_EQ(QueueNames(), (std::vector<std::string>{"Client.pkg"}));
-  EXPECT_EQ(queue[0].crc, 77u);
-  EXPECT_EQ(queue[0].size, 500);
-  EXPECT_EQ(queue[0].remaining, 500);
-  EXPECT_EQ(g_downloadTotalBytes, 500u);
-  EXPECT_FALSE(checker.IsRunnable());
-  EXPECT_NE(Utf16ToUtf8(checker.RunBlockerText()).find("run blocker: [crc mismatch], file = "),
-            std::string::npos);
-}
-
-TEST_F(CheckerTest, IncrementChoiceTable) {
-  struct Case {
-    const char* what;
-    std::vector<PackSpec> packs;
-    std::vector<std::string> expected;
-  };
-  const std::map<std::string, std::string> big = {{"a.dat", "A"}, {"b.dat", "B"}};
-  const Case cases[] = {
-      {"increment carrying the needed file replaces the big pack",
-       {{"full", "big.pkg", 500000000, big, ""}, {"increment", "inc.pkg", 40000000, big, ""}},
-       {"inc.pkg"}},
-      {"equal sizes: the first in document order",
-       {{"full", "big.pkg", 500, big, ""},
-        {"increment", "inc1.pkg", 40, big, ""},
-        {"increment", "inc2.pkg", 40, big, ""}},
-       {"inc1.pkg"}},
-      {"smallest usable wins",
-       {{"full", "big.pkg", 500, big, ""},
-        {"increment", "inc1.pkg", 60, big, ""},
-        {"increment", "inc2.pkg", 50, big, ""}},
-       {"inc2.pkg"}},
-      {"an increment of 1000000000 bytes is never chosen",
-       {{"full", "big.pkg", 2000000000, big, ""},
-        {"increment", "inc.pkg", 1000000000, big, ""}},
-       {"big.pkg"}},
-      {"needed packs exactly as large as the increment",
-       {{"full", "big.pkg", 40, big, ""}, {"increment", "inc.pkg", 40, big, ""}},
-       {"inc.pkg"}},
-      {"needed packs smaller than the increment",
-       {{"full", "big.pkg", 39, big, ""}, {"increment", "inc.pkg", 40, big, ""}},
-       {"big.pkg"}},
-      {"a needed file no increment carries",
-       {{"full", "big.pkg", 500, big, ""},
-        {"increment", "inc.pkg", 40, {{"a.dat", "A"}}, ""}},
-       {"big.pkg"}},
-      {"packs summing past 4 GiB still choose the increment",
-       {{"full", "p1.pkg", 2100000000, {{"a.dat", "A"}}, ""},
-        {"full", "p2.pkg", 2100000000, {{"b.dat", "B"}}, ""},
-        {"increment", "inc.pkg", 900000000, big, ""}},
-       {"inc.pkg"}},
-  };
-  for (const Case& c : cases) {
+TEST_F(CheckerTest, UnchangedFolderNeedsNoDownloadAndIsRunnable)
+{
+    Install(kClient);
+    const std::string xml = Describe({{"full", "Client.pkg", 500, kClient, ""}});
     TestChecker checker;
-    queue.clear();
-    checker.Init(folder.path(), u"Launcher.exe", "en", Describe(c.packs), "", &queue, false,
-                 true);
-    Run(checker);
-    EXPECT_EQ(QueueNames(), c.expected) << c.what;
-  }
+    queue.push_back(DownloadQueueEntry()); // stale entry from an earlier step
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+    EXPECT_EQ(Run(checker), (std::vector<int>{crDescriptionReady, crFinished}));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(checker.IsRunnable());
+    EXPECT_EQ(g_downloadTotalBytes, 0u);
 }
 
-TEST_F(CheckerTest, CleanupKeepsLogsIgnoredFilesAndExtraApplications) {
-  Install(kClient);
-  const std::map<std::string, std::string> tool = {{"tool\\tool.exe", "tool"}};
-  Install(tool);
-  const std::string ignore =
-      "<IGNORE><FILE file=\"*\\settings.ini\"/><FILE file=\"*\\*.cfg\"/>"
-      "<FILE file=\"screenshots\\\"/><FILE file=\"user.dat\"/></IGNORE>";
-  const std::string info = "<INFO lang=\"en\"><NAME>Tool</NAME><EXEC>tool\\tool.exe</EXEC></INFO>";
-  const std::string xml = Describe(
-      {{"full", "Client.pkg", 5, kClient, ""}, {"ext", "Tool.pkg", 5, tool, info}}, ignore);
-  const char* kept[] = {"game.LOG", "data\\sub\\x.log", "data\\settings.ini", "a.cfg",
-                        "screenshots\\s1.png", "user.dat", "Launcher.exe"};
-  const char* removed[] = {"obsolete.bin", "data\\old\\gone.dat", "data\\user.dat"};
-  for (const char* name : kept) PutFile(folder / Utf8ToUtf16(name), "k");
-  for (const char* name : removed) PutFile(folder / Utf8ToUtf16(name), "r");
-
-  TestChecker checker;  // runnable: the keep map is the previous one, which has no ext packs
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
-  Run(checker, {u"tool\\tool.exe"});
-  EXPECT_TRUE(checker.IsRunnable());
-  for (const char* name : kept) EXPECT_TRUE(Exists(name)) << name;
-  for (const char* name : removed) EXPECT_FALSE(Exists(name)) << name;
-  EXPECT_FALSE(IsLocalFolder(folder / u"data\\old"));
-  EXPECT_TRUE(Exists("tool\\tool.exe"));
-  EXPECT_TRUE(Exists("game.exe"));
+TEST_F(CheckerTest, OneChangedByteQueuesItsPack)
+{
+    Install(kClient);
+    const std::string xml = Describe({{"full", "Client.pkg", 500, kClient, ""},
+                                      {"full", "Other.pkg", 9, {{"other.bin", "o"}}, ""}});
+    PutFile(folder / u"other.bin", "o");
+    std::string changed = kClient.at("data\\level.dat");
+    changed[4321] = 'y';
+    PutFile(folder / u"data\\level.dat", changed);
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    ASSERT_EQ(QueueNames(), (std::vector<std::string>{"Client.pkg"}));
+    EXPECT_EQ(queue[0].crc, 77u);
+    EXPECT_EQ(queue[0].size, 500);
+    EXPECT_EQ(queue[0].remaining, 500);
+    EXPECT_EQ(g_downloadTotalBytes, 500u);
+    EXPECT_FALSE(checker.IsRunnable());
+    EXPECT_NE(Utf16ToUtf8(checker.RunBlockerText()).find("run blocker: [crc mismatch], file = "),
+              std::string::npos);
 }
 
-TEST_F(CheckerTest, FreshInstallFolderKeepsUserFiles) {
-  PutFile(folder / u"my documents\\thesis.doc", "precious");
-  PutFile(folder / u"game.exe", "old contents");
-  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
-  {
-    TestChecker checker;  // no saved build description, not registered
-    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
-    Run(checker);
-    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"Client.pkg"}));
-    EXPECT_TRUE(Exists("my documents\\thesis.doc"));
+TEST_F(CheckerTest, IncrementChoiceTable)
+{
+    struct Case {
+        const char* what;
+        std::vector<PackSpec> packs;
+        std::vector<std::string> expected;
+    };
+    const std::map<std::string, std::string> big = {{"a.dat", "A"}, {"b.dat", "B"}};
+    const Case cases[] = {
+        {"increment carrying the needed file replaces the big pack",
+         {{"full", "big.pkg", 500000000, big, ""}, {"increment", "inc.pkg", 40000000, big, ""}},
+         {"inc.pkg"}},
+        {"equal sizes: the first in document order",
+         {{"full", "big.pkg", 500, big, ""},
+          {"increment", "inc1.pkg", 40, big, ""},
+          {"increment", "inc2.pkg", 40, big, ""}},
+         {"inc1.pkg"}},
+        {"smallest usable wins",
+         {{"full", "big.pkg", 500, big, ""},
+          {"increment", "inc1.pkg", 60, big, ""},
+          {"increment", "inc2.pkg", 50, big, ""}},
+         {"inc2.pkg"}},
+        {"an increment of 1000000000 bytes is never chosen",
+         {{"full", "big.pkg", 2000000000, big, ""}, {"increment", "inc.pkg", 1000000000, big, ""}},
+         {"big.pkg"}},
+        {"needed packs exactly as large as the increment",
+         {{"full", "big.pkg", 40, big, ""}, {"increment", "inc.pkg", 40, big, ""}},
+         {"inc.pkg"}},
+        {"needed packs smaller than the increment",
+         {{"full", "big.pkg", 39, big, ""}, {"increment", "inc.pkg", 40, big, ""}},
+         {"big.pkg"}},
+        {"a needed file no increment carries",
+         {{"full", "big.pkg", 500, big, ""}, {"increment", "inc.pkg", 40, {{"a.dat", "A"}}, ""}},
+         {"big.pkg"}},
+        {"packs summing past 4 GiB still choose the increment",
+         {{"full", "p1.pkg", 2100000000, {{"a.dat", "A"}}, ""},
+          {"full", "p2.pkg", 2100000000, {{"b.dat", "B"}}, ""},
+          {"increment", "inc.pkg", 900000000, big, ""}},
+         {"inc.pkg"}},
+    };
+    for (const Case& c : cases) {
+        TestChecker checker;
+        queue.clear();
+        checker.Init(folder.path(), u"Launcher.exe", "en", Describe(c.packs), "", &queue, false,
+                     true);
+        Run(checker);
+        EXPECT_EQ(QueueNames(), c.expected) << c.what;
+    }
+}
+
+TEST_F(CheckerTest, CleanupKeepsLogsIgnoredFilesAndExtraApplications)
+{
+    Install(kClient);
+    const std::map<std::string, std::string> tool = {{"tool\\tool.exe", "tool"}};
+    Install(tool);
+    const std::string ignore = "<IGNORE><FILE file=\"*\\settings.ini\"/><FILE file=\"*\\*.cfg\"/>"
+                               "<FILE file=\"screenshots\\\"/><FILE file=\"user.dat\"/></IGNORE>";
+    const std::string info =
+        "<INFO lang=\"en\"><NAME>Tool</NAME><EXEC>tool\\tool.exe</EXEC></INFO>";
+    const std::string xml = Describe(
+        {{"full", "Client.pkg", 5, kClient, ""}, {"ext", "Tool.pkg", 5, tool, info}}, ignore);
+    const char* kept[] = {"game.LOG",    "data\\sub\\x.log",    "data\\settings.ini",
+                          "a.cfg",       "screenshots\\s1.png", "user.dat",
+                          "Launcher.exe"};
+    const char* removed[] = {"obsolete.bin", "data\\old\\gone.dat", "data\\user.dat"};
+    for (const char* name : kept)
+        PutFile(folder / Utf8ToUtf16(name), "k");
+    for (const char* name : removed)
+        PutFile(folder / Utf8ToUtf16(name), "r");
+
+    TestChecker checker; // runnable: the keep map is the previous one, which has no ext packs
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+    Run(checker, {u"tool\\tool.exe"});
+    EXPECT_TRUE(checker.IsRunnable());
+    for (const char* name : kept)
+        EXPECT_TRUE(Exists(name)) << name;
+    for (const char* name : removed)
+        EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_FALSE(IsLocalFolder(folder / u"data\\old"));
+    EXPECT_TRUE(Exists("tool\\tool.exe"));
     EXPECT_TRUE(Exists("game.exe"));
-  }
-  {
-    TestChecker checker;  // a registered installation is cleaned with the new file map
+}
+
+TEST_F(CheckerTest, FreshInstallFolderKeepsUserFiles)
+{
+    PutFile(folder / u"my documents\\thesis.doc", "precious");
+    PutFile(folder / u"game.exe", "old contents");
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    {
+        TestChecker checker; // no saved build description, not registered
+        checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+        Run(checker);
+        EXPECT_EQ(QueueNames(), (std::vector<std::string>{"Client.pkg"}));
+        EXPECT_TRUE(Exists("my documents\\thesis.doc"));
+        EXPECT_TRUE(Exists("game.exe"));
+    }
+    {
+        TestChecker checker; // a registered installation is cleaned with the new file map
+        checker.SetInstallationRegistered(true);
+        checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+        Run(checker);
+        EXPECT_FALSE(Exists("my documents\\thesis.doc"));
+        EXPECT_FALSE(Exists("game.exe")); // differs from the description
+    }
+}
+
+TEST_F(CheckerTest, CleanupNeverFollowsLinks)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "junctions are made by the foundation tests; here only the host build links";
+#else
+    TempFolder outside;
+    PutFile(outside / u"keep.txt", "not ours");
+    const std::string link = folder.native() + "/linked";
+    ASSERT_EQ(symlink(outside.native().c_str(), link.c_str()), 0);
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    TestChecker checker;
     checker.SetInstallationRegistered(true);
     checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
     Run(checker);
-    EXPECT_FALSE(Exists("my documents\\thesis.doc"));
-    EXPECT_FALSE(Exists("game.exe"));  // differs from the description
-  }
-}
-
-TEST_F(CheckerTest, CleanupNeverFollowsLinks) {
-#ifdef _WIN32
-  GTEST_SKIP() << "junctions are made by the foundation tests; here only the host build links";
-#else
-  TempFolder outside;
-  PutFile(outside / u"keep.txt", "not ours");
-  const std::string link = folder.native() + "/linked";
-  ASSERT_EQ(symlink(outside.native().c_str(), link.c_str()), 0);
-  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
-  TestChecker checker;
-  checker.SetInstallationRegistered(true);
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
-  Run(checker);
-  EXPECT_TRUE(LocalFileExists(outside / u"keep.txt"));
-  EXPECT_TRUE(IsLocalFolder(folder / u"linked"));
+    EXPECT_TRUE(LocalFileExists(outside / u"keep.txt"));
+    EXPECT_TRUE(IsLocalFolder(folder / u"linked"));
 #endif
 }
 
-TEST_F(CheckerTest, StopWhileWaitingPostsNothingMore) {
-  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
-  TestChecker checker;
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
-  std::thread thread([&] { checker.RunCheck(); });
-  ASSERT_TRUE(checker.WaitForPosts(1));
-  checker.RequestStop();
-  thread.join();
-  EXPECT_EQ(checker.Posts(), (std::vector<int>{crDescriptionReady}));
-  EXPECT_TRUE(queue.empty());
+TEST_F(CheckerTest, StopWhileWaitingPostsNothingMore)
+{
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+    std::thread thread([&] { checker.RunCheck(); });
+    ASSERT_TRUE(checker.WaitForPosts(1));
+    checker.RequestStop();
+    thread.join();
+    EXPECT_EQ(checker.Posts(), (std::vector<int>{crDescriptionReady}));
+    EXPECT_TRUE(queue.empty());
 }
 
-TEST_F(CheckerTest, BadDescriptionsAndNewLauncher) {
-  {
-    TestChecker checker;
-    checker.Init(folder.path(), u"Launcher.exe", "en", "", "", &queue, true, true);
-    EXPECT_EQ(Run(checker), (std::vector<int>{crFailed}));
-    EXPECT_EQ(checker.NewDescriptionRoot(), nullptr);
-  }
-  {
-    TestChecker checker;
-    checker.Init(folder.path(), u"Launcher.exe", "en", "<U><IGNORE><FILE/></IGNORE></U>", "",
-                 &queue, true, true);
-    EXPECT_EQ(Run(checker), (std::vector<int>{crFailed}));
-  }
-  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
-  struct Case {
-    const char* version;
-    int64_t size;
-    bool newLauncher;
-  } cases[] = {{"1.0.0.0", 1000, false}, {"1.0.0.1", 1000, true}, {"1.0.0.0", 999, true},
-               {"1.0.0.0", -1, false}};
-  for (const Case& c : cases) {
-    TestChecker checker;
-    checker.version = c.version;
-    checker.size = c.size;
-    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
-    const std::vector<int> posts = Run(checker);
-    EXPECT_EQ(posts.back(), c.newLauncher ? crNewLauncher : crFinished) << c.version;
-    if (c.newLauncher) {
-      EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [new launcher available]");
+TEST_F(CheckerTest, BadDescriptionsAndNewLauncher)
+{
+    {
+        TestChecker checker;
+        checker.Init(folder.path(), u"Launcher.exe", "en", "", "", &queue, true, true);
+        EXPECT_EQ(Run(checker), (std::vector<int>{crFailed}));
+        EXPECT_EQ(checker.NewDescriptionRoot(), nullptr);
     }
-  }
-  // A given CRC must match the running launcher's image CRC.
-  TestChecker checker;
-  checker.crc = 78;
-  checker.Init(folder.path(), u"Launcher.exe", "en",
-               "<U launcherVersion=\"1.0.0.0\" launcherSize=\"1000\" launcherCRC=\"77\"/>", "",
-               &queue, true, true);
-  EXPECT_EQ(Run(checker).back(), crNewLauncher);
-  int32_t size = 0;
-  uint32_t crc = 0;
-  bool hasCrc = false;
-  std::string url, version;
-  EXPECT_TRUE(checker.GetLauncherInfo(size, crc, hasCrc, url, version));
-  EXPECT_TRUE(hasCrc);
-  EXPECT_EQ(crc, 77u);
-}
-
-TEST_F(CheckerTest, InstalledFilesTestFollowsModificationAndVersion) {
-  Install(kClient);
-  struct Case {
-    const char* previousRoot;
-    bool runnable;
-  } cases[] = {
-      {"modification=\"m1\" clientVersion=\"1.2.9.0\"", true},
-      {"modification=\"m2\" clientVersion=\"1.2.7.0\"", false},
-      {"modification=\"m1\" clientVersion=\"1.3.0.0\"", false},
-      {"modification=\"m1\" clientVersion=\"1\"", false},
-  };
-  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
-  for (const Case& c : cases) {
+    {
+        TestChecker checker;
+        checker.Init(folder.path(), u"Launcher.exe", "en", "<U><IGNORE><FILE/></IGNORE></U>", "",
+                     &queue, true, true);
+        EXPECT_EQ(Run(checker), (std::vector<int>{crFailed}));
+    }
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    struct Case {
+        const char* version;
+        int64_t size;
+        bool newLauncher;
+    } cases[] = {{"1.0.0.0", 1000, false},
+                 {"1.0.0.1", 1000, true},
+                 {"1.0.0.0", 999, true},
+                 {"1.0.0.0", -1, false}};
+    for (const Case& c : cases) {
+        TestChecker checker;
+        checker.version = c.version;
+        checker.size = c.size;
+        checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+        const std::vector<int> posts = Run(checker);
+        EXPECT_EQ(posts.back(), c.newLauncher ? crNewLauncher : crFinished) << c.version;
+        if (c.newLauncher) {
+            EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [new launcher available]");
+        }
+    }
+    // A given CRC must match the running launcher's image CRC.
     TestChecker checker;
-    checker.Init(folder.path(), u"Launcher.exe", "en", xml,
-                 Describe({{"full", "Client.pkg", 5, kClient, ""}}, "", c.previousRoot), &queue,
-                 true, false);
+    checker.crc = 78;
+    checker.Init(folder.path(), u"Launcher.exe", "en",
+                 "<U launcherVersion=\"1.0.0.0\" launcherSize=\"1000\" launcherCRC=\"77\"/>", "",
+                 &queue, true, true);
+    EXPECT_EQ(Run(checker).back(), crNewLauncher);
+    int32_t size = 0;
+    uint32_t crc = 0;
+    bool hasCrc = false;
+    std::string url, version;
+    EXPECT_TRUE(checker.GetLauncherInfo(size, crc, hasCrc, url, version));
+    EXPECT_TRUE(hasCrc);
+    EXPECT_EQ(crc, 77u);
+}
+
+TEST_F(CheckerTest, InstalledFilesTestFollowsModificationAndVersion)
+{
+    Install(kClient);
+    struct Case {
+        const char* previousRoot;
+        bool runnable;
+    } cases[] = {
+        {"modification=\"m1\" clientVersion=\"1.2.9.0\"", true},
+        {"modification=\"m2\" clientVersion=\"1.2.7.0\"", false},
+        {"modification=\"m1\" clientVersion=\"1.3.0.0\"", false},
+        {"modification=\"m1\" clientVersion=\"1\"", false},
+    };
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    for (const Case& c : cases) {
+        TestChecker checker;
+        checker.Init(folder.path(), u"Launcher.exe", "en", xml,
+                     Describe({{"full", "Client.pkg", 5, kClient, ""}}, "", c.previousRoot), &queue,
+                     true, false);
+        Run(checker);
+        EXPECT_EQ(checker.IsRunnable(), c.runnable) << c.previousRoot;
+    }
+    EXPECT_TRUE(SameMajorMinorVersion("1.2.7", "1.2.9"));
+    EXPECT_FALSE(SameMajorMinorVersion("1.2", "1.2"));
+    EXPECT_FALSE(SameMajorMinorVersion("1.20.1", "1.2.1"));
+}
+
+TEST_F(CheckerTest, FastCheckComparesWithPreviousDescriptionOnly)
+{
+    const std::string previous = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    std::map<std::string, std::string> changed = kClient;
+    changed["game.exe"] = "new program";
+    const std::string next = Describe({{"full", "Client.pkg", 5, changed, ""}});
+    TestChecker checker; // nothing on disk: a normal check would need everything
+    checker.InitFast(folder.path(), u"Launcher.exe", "en", next, previous, &queue);
     Run(checker);
-    EXPECT_EQ(checker.IsRunnable(), c.runnable) << c.previousRoot;
-  }
-  EXPECT_TRUE(SameMajorMinorVersion("1.2.7", "1.2.9"));
-  EXPECT_FALSE(SameMajorMinorVersion("1.2", "1.2"));
-  EXPECT_FALSE(SameMajorMinorVersion("1.20.1", "1.2.1"));
+    ASSERT_EQ(checker.NeededFiles().size(), 1u);
+    EXPECT_EQ(checker.NeededFiles()[0].first, u"game.exe");
+    EXPECT_FALSE(checker.IsRunnable());
+    EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [cmd - fast check]");
+    // Without a previous description the fast flag is cleared and the disk is read.
+    TestChecker noPrevious;
+    noPrevious.InitFast(folder.path(), u"Launcher.exe", "en", next, "", &queue);
+    Run(noPrevious);
+    EXPECT_EQ(noPrevious.NeededFiles().size(), 2u);
 }
 
-TEST_F(CheckerTest, FastCheckComparesWithPreviousDescriptionOnly) {
-  const std::string previous = Describe({{"full", "Client.pkg", 5, kClient, ""}});
-  std::map<std::string, std::string> changed = kClient;
-  changed["game.exe"] = "new program";
-  const std::string next = Describe({{"full", "Client.pkg", 5, changed, ""}});
-  TestChecker checker;  // nothing on disk: a normal check would need everything
-  checker.InitFast(folder.path(), u"Launcher.exe", "en", next, previous, &queue);
-  Run(checker);
-  ASSERT_EQ(checker.NeededFiles().size(), 1u);
-  EXPECT_EQ(checker.NeededFiles()[0].first, u"game.exe");
-  EXPECT_FALSE(checker.IsRunnable());
-  EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [cmd - fast check]");
-  // Without a previous description the fast flag is cleared and the disk is read.
-  TestChecker noPrevious;
-  noPrevious.InitFast(folder.path(), u"Launcher.exe", "en", next, "", &queue);
-  Run(noPrevious);
-  EXPECT_EQ(noPrevious.NeededFiles().size(), 2u);
+TEST_F(CheckerTest, EmptyAndLargeFilesAreCheckedInChunks)
+{
+    // An empty file listed with the CRC zlib gives it (0) is up to date.
+    std::string large(20 * 1024 * 1024 + 123, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::map<std::string, std::string> files = {{"empty.txt", ""}, {"large.bin", large}};
+    Install(files);
+    const std::string xml = Describe({{"full", "Client.pkg", 5, files, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+    Run(checker);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(checker.IsRunnable());
+    uint32_t crc = 1;
+    int64_t size = 0;
+    uint32_t error = 0;
+    ASSERT_TRUE(ComputeFileCrc(folder / u"large.bin", crc, size, error));
+    EXPECT_EQ(crc, ZlibCrc(large));
+    EXPECT_EQ(size, static_cast<int64_t>(large.size()));
+    EXPECT_FALSE(ComputeFileCrc(folder / u"missing", crc, size, error));
 }
 
-TEST_F(CheckerTest, EmptyAndLargeFilesAreCheckedInChunks) {
-  // An empty file listed with the CRC zlib gives it (0) is up to date.
-  std::string large(20 * 1024 * 1024 + 123, '\0');
-  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 2654435761u >> 13);
-  const std::map<std::string, std::string> files = {{"empty.txt", ""}, {"large.bin", large}};
-  Install(files);
-  const std::string xml = Describe({{"full", "Client.pkg", 5, files, ""}});
-  TestChecker checker;
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
-  Run(checker);
-  EXPECT_TRUE(queue.empty());
-  EXPECT_TRUE(checker.IsRunnable());
-  uint32_t crc = 1;
-  int64_t size = 0;
-  uint32_t error = 0;
-  ASSERT_TRUE(ComputeFileCrc(folder / u"large.bin", crc, size, error));
-  EXPECT_EQ(crc, ZlibCrc(large));
-  EXPECT_EQ(size, static_cast<int64_t>(large.size()));
-  EXPECT_FALSE(ComputeFileCrc(folder / u"missing", crc, size, error));
-}
-
-TEST_F(CheckerTest, UnchosenExtraApplicationIsNeitherQueuedNorDeleted) {
-  const std::map<std::string, std::string> tool = {{"tool\\tool.exe", "tool"}};
-  Install(tool);
-  const std::string info = "<INFO lang=\"en\"><NAME>Tool</NAME><EXEC>tool\\tool.exe</EXEC></INFO>";
-  const std::map<std::string, std::string> tool2 = {{"tool\\tool.exe", "tool v2"}};
-  const std::string xml = Describe({{"ext", "Tool.pkg", 5, tool2, info}});
-  TestChecker checker;
-  checker.SetInstallationRegistered(true);
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
-  Run(checker);
-  EXPECT_TRUE(queue.empty());
-  checker.Init(folder.path(), u"Launcher.exe", "en", Describe({{"ext", "Tool.pkg", 5, tool, info}}),
-               "", &queue, true, true);
-  Run(checker);
-  EXPECT_TRUE(Exists("tool\\tool.exe"));
-}
-
-TEST_F(CheckerTest, AddPackageModeChecksOnlyTheNamedAddPacks) {
-  PutFile(folder / u"stray.bin", "user data");
-  PutFile(folder / u"addpkg.dat", std::string(128, '\0'));
-  const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""},
-                                    {"add", "Music.pkg", 7, {{"music\a.ogg", "a"}}, ""},
-                                    {"add", "Voice.pkg", 9, {{"voice\b.ogg", "b"}}, ""}});
-  TestChecker checker;
-  checker.SetInstallationRegistered(true);
-  checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
-  checker.InitAddPackages(folder.path(), xml, &queue, {u"Voice.pkg"});
-  EXPECT_EQ(Run(checker).back(), crFinished);
-  EXPECT_EQ(QueueNames(), (std::vector<std::string>{"Voice.pkg"}));
-  EXPECT_TRUE(Exists("stray.bin"));  // not runnable in add-package mode: no cleanup
-}
-
-TEST_F(CheckerTest, SecondCheckStartsFromEmptyResults) {
-  const std::string info = "<INFO lang=\"en\"><NAME>Tool</NAME><EXEC>tool.exe</EXEC></INFO>";
-  const std::string xml = Describe({{"ext", "Tool.pkg", 5, {{"tool.exe", "t"}}, info},
-                                    {"full", "Client.pkg", 5, kClient, ""}});
-  TestChecker checker;
-  for (int round = 0; round < 2; ++round) {
+TEST_F(CheckerTest, UnchosenExtraApplicationIsNeitherQueuedNorDeleted)
+{
+    const std::map<std::string, std::string> tool = {{"tool\\tool.exe", "tool"}};
+    Install(tool);
+    const std::string info =
+        "<INFO lang=\"en\"><NAME>Tool</NAME><EXEC>tool\\tool.exe</EXEC></INFO>";
+    const std::map<std::string, std::string> tool2 = {{"tool\\tool.exe", "tool v2"}};
+    const std::string xml = Describe({{"ext", "Tool.pkg", 5, tool2, info}});
+    TestChecker checker;
+    checker.SetInstallationRegistered(true);
     checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
     Run(checker);
-    std::vector<ExtAppChoice> apps;
-    checker.GetNewExtApps(apps);
-    EXPECT_EQ(apps.size(), 1u) << round;
-    EXPECT_EQ(checker.NeededFiles().size(), 2u) << round;
-    EXPECT_EQ(checker.Description().extApps.size(), 1u) << round;
-  }
+    EXPECT_TRUE(queue.empty());
+    checker.Init(folder.path(), u"Launcher.exe", "en",
+                 Describe({{"ext", "Tool.pkg", 5, tool, info}}), "", &queue, true, true);
+    Run(checker);
+    EXPECT_TRUE(Exists("tool\\tool.exe"));
+}
+
+TEST_F(CheckerTest, AddPackageModeChecksOnlyTheNamedAddPacks)
+{
+    PutFile(folder / u"stray.bin", "user data");
+    PutFile(folder / u"addpkg.dat", std::string(128, '\0'));
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""},
+                                      {"add", "Music.pkg", 7, {{"music\a.ogg", "a"}}, ""},
+                                      {"add", "Voice.pkg", 9, {{"voice\b.ogg", "b"}}, ""}});
+    TestChecker checker;
+    checker.SetInstallationRegistered(true);
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+    checker.InitAddPackages(folder.path(), xml, &queue, {u"Voice.pkg"});
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"Voice.pkg"}));
+    EXPECT_TRUE(Exists("stray.bin")); // not runnable in add-package mode: no cleanup
+}
+
+TEST_F(CheckerTest, SecondCheckStartsFromEmptyResults)
+{
+    const std::string info = "<INFO lang=\"en\"><NAME>Tool</NAME><EXEC>tool.exe</EXEC></INFO>";
+    const std::string xml = Describe({{"ext", "Tool.pkg", 5, {{"tool.exe", "t"}}, info},
+                                      {"full", "Client.pkg", 5, kClient, ""}});
+    TestChecker checker;
+    for (int round = 0; round < 2; ++round) {
+        checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+        Run(checker);
+        std::vector<ExtAppChoice> apps;
+        checker.GetNewExtApps(apps);
+        EXPECT_EQ(apps.size(), 1u) << round;
+        EXPECT_EQ(checker.NeededFiles().size(), 2u) << round;
+        EXPECT_EQ(checker.Description().extApps.size(), 1u) << round;
+    }
 }
 
 // Outside reference: a pack made by python's zipfile, extracted by unzip, described with
 // python's zlib CRCs.
-TEST_F(CheckerTest, FolderExtractedByUnzipMatchesPythonDescription) {
-  if (!CanRunHostTools() || std::system("command -v unzip >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3 and unzip cannot be run from this build (Windows program)";
-  const std::string script =
-      std::string("python3 ") + LAUNCHER_SOURCE_DIR + "/tests/update/make_checker_fixture.py " +
-      folder.native();
-  ASSERT_EQ(std::system(script.c_str()), 0);
-  const std::string xml = GetFile(folder / u"update.xml");
-  const std::u16string install = folder / u"install";
-  PutFile(install + u"\\user.cfg", "mine");
-  PutFile(install + u"\\screenshots\\shot.png", "mine");
-  PutFile(install + u"\\Client.log", "log");
-  {
-    TestChecker checker;
-    checker.Init(install, u"Launcher.exe", "en", xml, xml, &queue, true, true);
-    EXPECT_EQ(Run(checker).back(), crFinished);
-    EXPECT_TRUE(queue.empty());
-    EXPECT_TRUE(checker.IsRunnable());
-  }
-  std::string level = GetFile(install + u"\\data\\Level1.dat");
-  ASSERT_FALSE(level.empty());
-  level[level.size() / 2] ^= 1;
-  PutFile(install + u"\\data\\Level1.dat", level);
-  {
-    TestChecker checker;
-    checker.Init(install, u"Launcher.exe", "en", xml, xml, &queue, true, true);
-    Run(checker);
-    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"client.zip"}));
-  }
-  EXPECT_TRUE(LocalFileExists(install + u"\\user.cfg"));
-  EXPECT_TRUE(LocalFileExists(install + u"\\screenshots\\shot.png"));
-  EXPECT_TRUE(LocalFileExists(install + u"\\Client.log"));
+TEST_F(CheckerTest, FolderExtractedByUnzipMatchesPythonDescription)
+{
+    if (!CanRunHostTools() || std::system("command -v unzip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 and unzip cannot be run from this build (Windows program)";
+    const std::string script = std::string("python3 ") + LAUNCHER_SOURCE_DIR +
+                               "/tests/update/make_checker_fixture.py " + folder.native();
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    const std::string xml = GetFile(folder / u"update.xml");
+    const std::u16string install = folder / u"install";
+    PutFile(install + u"\\user.cfg", "mine");
+    PutFile(install + u"\\screenshots\\shot.png", "mine");
+    PutFile(install + u"\\Client.log", "log");
+    {
+        TestChecker checker;
+        checker.Init(install, u"Launcher.exe", "en", xml, xml, &queue, true, true);
+        EXPECT_EQ(Run(checker).back(), crFinished);
+        EXPECT_TRUE(queue.empty());
+        EXPECT_TRUE(checker.IsRunnable());
+    }
+    std::string level = GetFile(install + u"\\data\\Level1.dat");
+    ASSERT_FALSE(level.empty());
+    level[level.size() / 2] ^= 1;
+    PutFile(install + u"\\data\\Level1.dat", level);
+    {
+        TestChecker checker;
+        checker.Init(install, u"Launcher.exe", "en", xml, xml, &queue, true, true);
+        Run(checker);
+        EXPECT_EQ(QueueNames(), (std::vector<std::string>{"client.zip"}));
+    }
+    EXPECT_TRUE(LocalFileExists(install + u"\\user.cfg"));
+    EXPECT_TRUE(LocalFileExists(install + u"\\screenshots\\shot.png"));
+    EXPECT_TRUE(LocalFileExists(install + u"\\Client.log"));
 }
 
-}  // namespace
+} // namespace

@@ -7,87 +7,93 @@
 namespace {
 
 class CheckerThreadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                             nullptr);
-    ASSERT_NE(window, nullptr);
-  }
-  void TearDown() override { DestroyWindow(window); }
-
-  // The next check-finished message within the time, or -1.
-  int NextResult(DWORD milliseconds, WPARAM* wParam = nullptr) {
-    const DWORD start = GetTickCount();
-    MSG msg;
-    while (GetTickCount() - start < milliseconds) {
-      if (PeekMessageW(&msg, window, kCheckFinishedMessage, kCheckFinishedMessage, PM_REMOVE)) {
-        if (wParam) *wParam = msg.wParam;
-        return static_cast<int>(msg.lParam);
-      }
-      Sleep(5);
+protected:
+    void SetUp() override
+    {
+        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                 nullptr);
+        ASSERT_NE(window, nullptr);
     }
-    return -1;
-  }
+    void TearDown() override { DestroyWindow(window); }
 
-  HWND window = nullptr;
-  TempFolder folder;
-  DownloadQueue queue;
+    // The next check-finished message within the time, or -1.
+    int NextResult(DWORD milliseconds, WPARAM* wParam = nullptr)
+    {
+        const DWORD start = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - start < milliseconds) {
+            if (PeekMessageW(&msg, window, kCheckFinishedMessage, kCheckFinishedMessage,
+                             PM_REMOVE)) {
+                if (wParam)
+                    *wParam = msg.wParam;
+                return static_cast<int>(msg.lParam);
+            }
+            Sleep(5);
+        }
+        return -1;
+    }
+
+    HWND window = nullptr;
+    TempFolder folder;
+    DownloadQueue queue;
 };
 
-const char kDescription[] =
-    "<UPDATE><PACK type=\"full\" file=\"Client.pkg\" size=\"10\" crc=\"5\">"
-    "<FILE file=\"game.exe\" crc=\"1\" size=\"1\"/></PACK></UPDATE>";
+const char kDescription[] = "<UPDATE><PACK type=\"full\" file=\"Client.pkg\" size=\"10\" crc=\"5\">"
+                            "<FILE file=\"game.exe\" crc=\"1\" size=\"1\"/></PACK></UPDATE>";
 
-TEST_F(CheckerThreadTest, HandshakeAndQueueThroughMessages) {
-  CCheckerThread checker;
-  checker.Init(folder.path(), u"Launcher.exe", "en", kDescription, "", window, &queue, true,
-               true);
-  ASSERT_TRUE(checker.Start());
-  WPARAM wParam = 1;
-  ASSERT_EQ(NextResult(10000, &wParam), crDescriptionReady);
-  EXPECT_EQ(wParam, 0u);  // no pointer travels in the message
-  ASSERT_NE(checker.NewDescriptionRoot(), nullptr);
-  checker.SetChosenApps({});
-  checker.Release();
-  ASSERT_EQ(NextResult(10000), crFinished);
-  EXPECT_TRUE(checker.Finish(1000));
-  ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue[0].name, "Client.pkg");
-  EXPECT_EQ(checker.LastResult(), crFinished);
-}
-
-TEST_F(CheckerThreadTest, StopWhileWaitingPostsNothing) {
-  CCheckerThread checker;
-  checker.Init(folder.path(), u"Launcher.exe", "en", kDescription, "", window, &queue, true,
-               true);
-  ASSERT_TRUE(checker.Start());
-  ASSERT_EQ(NextResult(10000), crDescriptionReady);
-  EXPECT_TRUE(checker.Finish(1000));
-  EXPECT_EQ(NextResult(300), -1);
-  EXPECT_TRUE(queue.empty());
-}
-
-TEST_F(CheckerThreadTest, FailureAndNewLauncherResults) {
-  {
+TEST_F(CheckerThreadTest, HandshakeAndQueueThroughMessages)
+{
     CCheckerThread checker;
-    checker.Init(folder.path(), u"Launcher.exe", "en", "", "", window, &queue, true, true);
+    checker.Init(folder.path(), u"Launcher.exe", "en", kDescription, "", window, &queue, true,
+                 true);
     ASSERT_TRUE(checker.Start());
-    EXPECT_EQ(NextResult(10000), crFailed);
-    checker.Finish(1000);
-  }
-  {
-    // This test program has no version resource, so a described launcher version differs.
+    WPARAM wParam = 1;
+    ASSERT_EQ(NextResult(10000, &wParam), crDescriptionReady);
+    EXPECT_EQ(wParam, 0u); // no pointer travels in the message
+    ASSERT_NE(checker.NewDescriptionRoot(), nullptr);
+    checker.SetChosenApps({});
+    checker.Release();
+    ASSERT_EQ(NextResult(10000), crFinished);
+    EXPECT_TRUE(checker.Finish(1000));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].name, "Client.pkg");
+    EXPECT_EQ(checker.LastResult(), crFinished);
+}
+
+TEST_F(CheckerThreadTest, StopWhileWaitingPostsNothing)
+{
     CCheckerThread checker;
-    checker.Init(folder.path(), u"Launcher.exe", "en",
-                 "<U launcherVersion=\"1.0.0.0\" launcherSize=\"5\"/>", "", window, &queue,
-                 true, true);
+    checker.Init(folder.path(), u"Launcher.exe", "en", kDescription, "", window, &queue, true,
+                 true);
     ASSERT_TRUE(checker.Start());
     ASSERT_EQ(NextResult(10000), crDescriptionReady);
-    checker.Release();
-    EXPECT_EQ(NextResult(10000), crNewLauncher);
-    EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [new launcher available]");
-    checker.Finish(1000);
-  }
+    EXPECT_TRUE(checker.Finish(1000));
+    EXPECT_EQ(NextResult(300), -1);
+    EXPECT_TRUE(queue.empty());
 }
 
-}  // namespace
+TEST_F(CheckerThreadTest, FailureAndNewLauncherResults)
+{
+    {
+        CCheckerThread checker;
+        checker.Init(folder.path(), u"Launcher.exe", "en", "", "", window, &queue, true, true);
+        ASSERT_TRUE(checker.Start());
+        EXPECT_EQ(NextResult(10000), crFailed);
+        checker.Finish(1000);
+    }
+    {
+        // This test program has no version resource, so a described launcher version differs.
+        CCheckerThread checker;
+        checker.Init(folder.path(), u"Launcher.exe", "en",
+                     "<U launcherVersion=\"1.0.0.0\" launcherSize=\"5\"/>", "", window, &queue,
+                     true, true);
+        ASSERT_TRUE(checker.Start());
+        ASSERT_EQ(NextResult(10000), crDescriptionReady);
+        checker.Release();
+        EXPECT_EQ(NextResult(10000), crNewLauncher);
+        EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [new launcher available]");
+        checker.Finish(1000);
+    }
+}
+
+} // namespace

@@ -32,7 +32,7 @@ TEST(MemStream, SeekOriginsAreOneEndTwoStartOtherCurrent)
 {
     const SeekCase cases[] = {
         {0, -3, ISimpleReadStream::kSeekFromEnd, true, 7},
-        {0, 0, ISimpleReadStream::kSeekFromEnd, true, 10},    // the end itself
+        {0, 0, ISimpleReadStream::kSeekFromEnd, true, 10}, // the end itself
         {0, 1, ISimpleReadStream::kSeekFromEnd, false, 0},
         {5, 2, ISimpleReadStream::kSeekFromStart, true, 2},
         {5, 10, ISimpleReadStream::kSeekFromStart, true, 10},
@@ -47,7 +47,8 @@ TEST(MemStream, SeekOriginsAreOneEndTwoStartOtherCurrent)
     for (const SeekCase& c : cases) {
         CSimpleMemReadStream stream(kText, 10);
         ASSERT_TRUE(stream.Seek(c.start, ISimpleReadStream::kSeekFromStart));
-        EXPECT_EQ(stream.Seek(c.offset, c.origin), c.ok) << c.start << " " << c.offset << " " << c.origin;
+        EXPECT_EQ(stream.Seek(c.offset, c.origin), c.ok)
+            << c.start << " " << c.offset << " " << c.origin;
         EXPECT_EQ(stream.Tell(), c.position) << c.start << " " << c.offset << " " << c.origin;
     }
 }

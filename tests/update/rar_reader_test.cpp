@@ -59,12 +59,15 @@ std::string Utf8(const std::u16string& text)
 
 uint32_t Crc(const CBuffer& b)
 {
-    return b.Size() == 0 ? 0 : Rar4StoreWriter::Crc32(std::vector<uint8_t>(b.Data(), b.Data() + b.Size()));
+    return b.Size() == 0
+               ? 0
+               : Rar4StoreWriter::Crc32(std::vector<uint8_t>(b.Data(), b.Data() + b.Size()));
 }
 
 std::vector<uint8_t> Contents(const CBuffer& b)
 {
-    return b.Size() == 0 ? std::vector<uint8_t>() : std::vector<uint8_t>(b.Data(), b.Data() + b.Size());
+    return b.Size() == 0 ? std::vector<uint8_t>()
+                         : std::vector<uint8_t>(b.Data(), b.Data() + b.Size());
 }
 
 // Every entry as a listing line in the form of rar_fixtures.py; false when an entry fails.
@@ -81,7 +84,8 @@ bool ListAll(RarReader& reader, std::set<std::string>& lines)
             lines.insert("D\t" + name);
         } else {
             char tail[32];
-            std::snprintf(tail, sizeof(tail), "\t%u\t%08x", reader.Output().Size(), Crc(reader.Output()));
+            std::snprintf(tail, sizeof(tail), "\t%u\t%08x", reader.Output().Size(),
+                          Crc(reader.Output()));
             lines.insert("F\t" + name + tail);
         }
     }
@@ -107,17 +111,17 @@ protected:
 TEST_F(RarFixtures, EntriesEqualWhatUnarExtracts)
 {
     const char* fixtures[] = {
-        "test_read_format_rar.rar",                      // stored, folders, a link
+        "test_read_format_rar.rar", // stored, folders, a link
         "test_read_format_rar_binary_data.rar",
         "test_read_format_rar_compress_best.rar",
-        "test_read_format_rar_compress_normal.rar",      // LZ
-        "test_read_format_rar_filter.rar",               // E8 filter
+        "test_read_format_rar_compress_normal.rar", // LZ
+        "test_read_format_rar_filter.rar", // E8 filter
         "test_read_format_rar_multi_lzss_blocks.rar",
-        "test_read_format_rar_noeof.rar",                // no end block
+        "test_read_format_rar_noeof.rar", // no end block
         "test_read_format_rar_ppmd_lzss_conversion.rar", // PPMd
-        "test_read_format_rar_sfx.exe",                  // behind a self-extractor stub
+        "test_read_format_rar_sfx.exe", // behind a self-extractor stub
         "test_read_format_rar_subblock.rar",
-        "test_read_format_rar_unicode.rar",              // Unicode names
+        "test_read_format_rar_unicode.rar", // Unicode names
         "test_read_format_rar_windows.rar",
     };
     for (const char* fixture : fixtures) {
@@ -144,8 +148,9 @@ TEST_F(RarFixtures, EntriesEqualWhatUnarExtracts)
 
 TEST_F(RarFixtures, RefusedArchives)
 {
-    for (const char* fixture : {"test_read_format_rar5_stored.rar", "test_read_format_rar5_compressed.rar",
-                                "test_read_format_rar_encryption_header.rar"}) {
+    for (const char* fixture :
+         {"test_read_format_rar5_stored.rar", "test_read_format_rar5_compressed.rar",
+          "test_read_format_rar_encryption_header.rar"}) {
         RarReader reader;
         EXPECT_FALSE(reader.Open(StreamOf(Load(fixture)))) << fixture;
         EXPECT_EQ(reader.EntryCount(), 0) << fixture;
@@ -155,11 +160,11 @@ TEST_F(RarFixtures, RefusedArchives)
 
 TEST_F(RarFixtures, EncipheredSplitAndDamagedEntriesFail)
 {
-    for (const char* fixture : {"test_read_format_rar_encryption_data.rar",
-                                "test_read_format_rar_encryption_partially.rar",
-                                "test_read_format_rar_multivolume.part0001.rar",
-                                "test_read_format_rar_multivolume.part0002.rar",
-                                "test_read_format_rar_invalid1.rar"}) {
+    for (const char* fixture :
+         {"test_read_format_rar_encryption_data.rar",
+          "test_read_format_rar_encryption_partially.rar",
+          "test_read_format_rar_multivolume.part0001.rar",
+          "test_read_format_rar_multivolume.part0002.rar", "test_read_format_rar_invalid1.rar"}) {
         RarReader reader;
         ASSERT_TRUE(reader.Open(StreamOf(Load(fixture)))) << fixture;
         std::set<std::string> got;
@@ -258,7 +263,8 @@ TEST(RarReader, FindFileIsCaseSensitive)
 TEST(RarReader, HostileNamesArriveAsStoredForTheUnpackerToJudge)
 {
     RarReader reader;
-    ASSERT_TRUE(reader.Open(StreamOf(WriterArchive({{"..\\x", "1"}, {"C:\\x", "2"}, {"a:b", "3"}}))));
+    ASSERT_TRUE(
+        reader.Open(StreamOf(WriterArchive({{"..\\x", "1"}, {"C:\\x", "2"}, {"a:b", "3"}}))));
     std::vector<std::string> names;
     while (reader.ExtractNext() && !reader.CurrentName().empty())
         names.push_back(reader.CurrentName());
@@ -436,7 +442,8 @@ TEST(RarReader, MainHeaderRules)
     RarReader second;
     EXPECT_FALSE(second.Open(StreamOf(withVersion)));
     withVersion[7 + 13] = 36;
-    const uint32_t crc36 = Rar4StoreWriter::Crc32(std::vector<uint8_t>(withVersion.begin() + 9, withVersion.begin() + 21));
+    const uint32_t crc36 = Rar4StoreWriter::Crc32(
+        std::vector<uint8_t>(withVersion.begin() + 9, withVersion.begin() + 21));
     withVersion[7] = crc36 & 0xFF;
     withVersion[8] = (crc36 >> 8) & 0xFF;
     RarReader third;
@@ -454,10 +461,20 @@ uint16_t Sum14(const std::vector<uint8_t>& data)
     return static_cast<uint16_t>(sum);
 }
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 0xFF); v.push_back((x >> 8) & 0xFF); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
+void Put16(std::vector<uint8_t>& v, uint32_t x)
+{
+    v.push_back(x & 0xFF);
+    v.push_back((x >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    Put16(v, x & 0xFFFF);
+    Put16(v, x >> 16);
+}
 
-std::vector<uint8_t> Rar14Archive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files, bool badSum = false)
+std::vector<uint8_t>
+Rar14Archive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
+             bool badSum = false)
 {
     std::vector<uint8_t> out = {'R', 'E', '~', '^'};
     Put16(out, 7);

@@ -67,11 +67,11 @@ TEST_F(ThemeStore, PathsAreNormalisedBeforeTheLookup)
         {"theme\\skin.xml", true, "<skin/>"},
         {"theme\\x\\..\\skin.xml", true, "<skin/>"},
         {"\\theme\\config.xml", true, "<theme-config/>"},
-        {"theme/config.xml", false, ""},  // "/" is no separator
-        {"Theme\\skin.xml", false, ""},   // exact case
-        {"theme\\", false, ""},           // folders are not files
+        {"theme/config.xml", false, ""}, // "/" is no separator
+        {"Theme\\skin.xml", false, ""}, // exact case
+        {"theme\\", false, ""}, // folders are not files
         {"theme", false, ""},
-        {"\\\\config.xml", false, ""},    // only one leading "\" goes
+        {"\\\\config.xml", false, ""}, // only one leading "\" goes
         {"theme\\.\\skin.xml", false, ""}, // "." is kept as a component
         {"", false, ""},
     };

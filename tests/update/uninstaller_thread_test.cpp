@@ -23,7 +23,8 @@ class CRecordingUninstaller : public CUninstallerThread {
 public:
     bool cancelAtFirstProgress = false;
 
-    std::vector<Posted> WaitForEnd(int timeoutMs = 20000) {
+    std::vector<Posted> WaitForEnd(int timeoutMs = 20000)
+    {
         // the thread ends by itself; its handle tells when
         WaitForSingleObject(ThreadHandle(), DWORD(timeoutMs));
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -31,7 +32,8 @@ public:
     }
 
 protected:
-    void PostToOwner(UINT message, WPARAM, LPARAM lParam) override {
+    void PostToOwner(UINT message, WPARAM, LPARAM lParam) override
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_posted.push_back({message, lParam, GetTickCount()});
@@ -49,7 +51,8 @@ private:
 
 class UninstallerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_root = m_scratch.Sub(L"Game");
         CreateDirectoryW(m_root.c_str(), nullptr);
         WriteBytes(m_root + L"\\Launcher.exe", "MZ");
@@ -57,7 +60,8 @@ protected:
         for (int d = 0; d < 10; ++d) {
             const std::wstring sub = m_root + L"\\dir" + std::to_wstring(d);
             CreateDirectoryW(sub.c_str(), nullptr);
-            for (int f = 0; f < 19; ++f) WriteBytes(sub + L"\\f" + std::to_wstring(f) + L".dat", "x");
+            for (int f = 0; f < 19; ++f)
+                WriteBytes(sub + L"\\f" + std::to_wstring(f) + L".dat", "x");
         }
         m_thread.m_params.installFolder = m_root;
         m_thread.m_params.launcherFileName = L"Launcher.exe";
@@ -68,7 +72,8 @@ protected:
     CRecordingUninstaller m_thread;
 };
 
-TEST_F(UninstallerTest, TwoHundredEntriesGiveRisingPacedProgressThenDone) {
+TEST_F(UninstallerTest, TwoHundredEntriesGiveRisingPacedProgressThenDone)
+{
     ASSERT_TRUE(m_thread.Start());
     const std::vector<Posted> posted = m_thread.WaitForEnd();
     ASSERT_GE(posted.size(), 3u);
@@ -95,7 +100,8 @@ TEST_F(UninstallerTest, TwoHundredEntriesGiveRisingPacedProgressThenDone) {
     EXPECT_FALSE(Exists(m_root));
 }
 
-TEST_F(UninstallerTest, ShortFolderIsRefusedWithoutProgress) {
+TEST_F(UninstallerTest, ShortFolderIsRefusedWithoutProgress)
+{
     m_thread.m_params.installFolder = L"C:\\";
     ASSERT_TRUE(m_thread.Start());
     const std::vector<Posted> posted = m_thread.WaitForEnd();
@@ -104,7 +110,8 @@ TEST_F(UninstallerTest, ShortFolderIsRefusedWithoutProgress) {
     EXPECT_EQ(posted[0].lParam, 1);
 }
 
-TEST_F(UninstallerTest, FolderThatIsNoInstallationIsRefused) {
+TEST_F(UninstallerTest, FolderThatIsNoInstallationIsRefused)
+{
     DeleteFileW((m_root + L"\\guest.dat").c_str());
     ASSERT_TRUE(m_thread.Start());
     const std::vector<Posted> posted = m_thread.WaitForEnd();
@@ -120,18 +127,21 @@ TEST_F(UninstallerTest, FolderThatIsNoInstallationIsRefused) {
     EXPECT_FALSE(Exists(m_root));
 }
 
-TEST_F(UninstallerTest, CancelIsSilentAndKeepsTheLauncher) {
+TEST_F(UninstallerTest, CancelIsSilentAndKeepsTheLauncher)
+{
     m_thread.cancelAtFirstProgress = true;
     ASSERT_TRUE(m_thread.Start());
     const std::vector<Posted> posted = m_thread.WaitForEnd();
-    for (const Posted& p : posted) EXPECT_NE(p.message, UINT(eWindowsMessage_UninstallFinished));
+    for (const Posted& p : posted)
+        EXPECT_NE(p.message, UINT(eWindowsMessage_UninstallFinished));
     ASSERT_GE(posted.size(), 2u);
-    EXPECT_GT(posted.back().lParam, 0);  // nothing after the progress that cancelled
+    EXPECT_GT(posted.back().lParam, 0); // nothing after the progress that cancelled
     EXPECT_LT(posted.back().lParam, 100);
     EXPECT_TRUE(Exists(m_root + L"\\Launcher.exe"));
 }
 
-TEST_F(UninstallerTest, LauncherNamedFileInASubFolderSurvivesWithItsFolders) {
+TEST_F(UninstallerTest, LauncherNamedFileInASubFolderSurvivesWithItsFolders)
+{
     WriteBytes(m_root + L"\\dir2\\LAUNCHER.EXE", "MZ");
     ASSERT_TRUE(m_thread.Start());
     EXPECT_EQ(m_thread.WaitForEnd().back().lParam, 0);
@@ -141,7 +151,8 @@ TEST_F(UninstallerTest, LauncherNamedFileInASubFolderSurvivesWithItsFolders) {
     EXPECT_FALSE(Exists(m_root + L"\\dir5"));
 }
 
-TEST_F(UninstallerTest, LinkInsideIsRemovedAsALinkOnly) {
+TEST_F(UninstallerTest, LinkInsideIsRemovedAsALinkOnly)
+{
     const std::wstring outside = m_scratch.Sub(L"outside");
     CreateDirectoryW(outside.c_str(), nullptr);
     WriteBytes(outside + L"\\precious.txt", "keep");
@@ -158,7 +169,8 @@ TEST_F(UninstallerTest, LinkInsideIsRemovedAsALinkOnly) {
     EXPECT_FALSE(Exists(link));
 }
 
-TEST_F(UninstallerTest, ShortcutsOfTheInstallationAndItsApplicationsGo) {
+TEST_F(UninstallerTest, ShortcutsOfTheInstallationAndItsApplicationsGo)
+{
     const std::wstring launcher = m_root + L"\\Launcher.exe";
     const std::wstring tool = m_root + L"\\dir1\\f1.dat";
     if (!CreateShortcut(launcher, L"", L"Kelvash Test (2)", CSIDL_DESKTOP, L"", 0, false))
@@ -183,4 +195,4 @@ TEST_F(UninstallerTest, ShortcutsOfTheInstallationAndItsApplicationsGo) {
     DeleteFileW(evil.c_str());
 }
 
-}  // namespace
+} // namespace

@@ -12,8 +12,9 @@
 
 namespace {
 
-bool FeedParts(CUnpackerThread& unpacker, const std::wstring& tmp, const std::string& bytes, size_t limit,
-               unsigned seed) {
+bool FeedParts(CUnpackerThread& unpacker, const std::wstring& tmp, const std::string& bytes,
+               size_t limit, unsigned seed)
+{
     std::mt19937 random(seed);
     std::uniform_int_distribution<size_t> partSize(1, 70000);
     unpacker.addFilePart(tmp, nullptr, 0);
@@ -21,22 +22,26 @@ bool FeedParts(CUnpackerThread& unpacker, const std::wstring& tmp, const std::st
         const size_t n = std::min(partSize(random), limit - at);
         CBuffer chunk;
         chunk.Append(bytes.data() + at, uint32_t(n));
-        if (!unpacker.addFilePart(tmp, &chunk, uint32_t(n))) return false;
+        if (!unpacker.addFilePart(tmp, &chunk, uint32_t(n)))
+            return false;
         at += n;
     }
     return true;
 }
 
-std::string Utf8(const std::wstring& text) {
+std::string Utf8(const std::wstring& text)
+{
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    if (n > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
     return out;
 }
 
-}  // namespace
+} // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     if (argc != 6) {
         std::fprintf(stderr, "usage: unpacker_feed unpack|partial package tmp root|bytes seed\n");
         return 2;
@@ -53,7 +58,8 @@ int wmain(int argc, wchar_t** argv) {
         const size_t limit = std::min(bytes.size(), size_t(_wtoi(argv[4])));
         {
             CRecordingUnpacker first;
-            if (!FeedParts(first, tmp, bytes, limit, seed)) return 3;
+            if (!FeedParts(first, tmp, bytes, limit, seed))
+                return 3;
             first.FlushPending();
         }
         CRecordingUnpacker next;
@@ -65,8 +71,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     CRecordingUnpacker unpacker;
     unpacker.m_strTargetRoot = argv[4];
-    if (!FeedParts(unpacker, tmp, bytes, bytes.size(), seed)) return 3;
-    if (!unpacker.Start()) return 4;
+    if (!FeedParts(unpacker, tmp, bytes, bytes.size(), seed))
+        return 3;
+    if (!unpacker.Start())
+        return 4;
     unpacker.EnqueuePackage(tmp);
     unpacker.Finish();
     const LPARAM result = unpacker.WaitFinished(120000);

@@ -14,33 +14,43 @@
 namespace {
 
 const uint32_t kBlock = 1u << 20;
-const uint32_t kBlocksPerEntry = 16;  // 16 MiB entries
-const uint32_t kEntries = 96;         // 1.5 GiB of entry data
+const uint32_t kBlocksPerEntry = 16; // 16 MiB entries
+const uint32_t kEntries = 96; // 1.5 GiB of entry data
 
-void FillBlock(std::vector<uint8_t>& block, uint32_t entry, uint32_t index) {
+void FillBlock(std::vector<uint8_t>& block, uint32_t entry, uint32_t index)
+{
     std::memset(block.data(), int((entry * 31 + index * 7) & 0xFF), block.size());
     std::memcpy(block.data(), &entry, 4);
     std::memcpy(block.data() + 4, &index, 4);
 }
 
-void Put16(std::string& s, uint32_t v) {
+void Put16(std::string& s, uint32_t v)
+{
     s += char(v & 0xFF);
     s += char((v >> 8) & 0xFF);
 }
-void Put32(std::string& s, uint32_t v) {
+void Put32(std::string& s, uint32_t v)
+{
     Put16(s, v & 0xFFFF);
     Put16(s, v >> 16);
 }
 
-std::string EntryName(uint32_t entry) { return "data/pack" + std::to_string(entry / 10) + "/part" + std::to_string(entry) + ".bin"; }
+std::string EntryName(uint32_t entry)
+{
+    return "data/pack" + std::to_string(entry / 10) + "/part" + std::to_string(entry) + ".bin";
+}
 
 // Hands a stored ZIP of 1.5 GiB to the unpacker in 1 MiB parts, as the download does, without
 // ever holding more than one part.
 class CPackFeeder {
 public:
-    CPackFeeder(CUnpackerThread& unpacker, const std::wstring& tmp) : m_unpacker(unpacker), m_tmp(tmp) {}
+    CPackFeeder(CUnpackerThread& unpacker, const std::wstring& tmp)
+        : m_unpacker(unpacker), m_tmp(tmp)
+    {
+    }
 
-    bool Feed() {
+    bool Feed()
+    {
         std::vector<uint8_t> block(kBlock);
         std::string directory;
         for (uint32_t e = 0; e < kEntries; ++e) {
@@ -73,14 +83,17 @@ public:
             Put32(directory, size);
             Put32(directory, size);
             Put16(directory, uint32_t(name.size()));
-            for (int i = 0; i < 4; ++i) Put16(directory, 0);
+            for (int i = 0; i < 4; ++i)
+                Put16(directory, 0);
             Put32(directory, 0);
             Put32(directory, m_offset);
             directory += name;
-            if (!Add(header.data(), uint32_t(header.size()))) return false;
+            if (!Add(header.data(), uint32_t(header.size())))
+                return false;
             for (uint32_t b = 0; b < kBlocksPerEntry; ++b) {
                 FillBlock(block, e, b);
-                if (!Add(block.data(), kBlock)) return false;
+                if (!Add(block.data(), kBlock))
+                    return false;
             }
         }
         const uint32_t directoryOffset = m_offset;
@@ -98,9 +111,11 @@ public:
     uint32_t Size() const { return m_offset; }
 
 private:
-    bool Add(const void* data, uint32_t length) {
+    bool Add(const void* data, uint32_t length)
+    {
         CBuffer chunk;
-        if (chunk.Append(data, length) != length) return false;
+        if (chunk.Append(data, length) != length)
+            return false;
         m_offset += length;
         return m_unpacker.addFilePart(m_tmp, &chunk, length);
     }
@@ -110,7 +125,8 @@ private:
     uint32_t m_offset = 0;
 };
 
-TEST(UnpackerLargePackTest, OnePointFiveGiBPackStaysBelow256MiBPeakWorkingSet) {
+TEST(UnpackerLargePackTest, OnePointFiveGiBPackStaysBelow256MiBPeakWorkingSet)
+{
     CScratchFolder scratch;
     const std::wstring root = scratch.Sub(L"install");
     const std::wstring tmp = scratch.Sub(L"pack.pkg");
@@ -146,8 +162,11 @@ TEST(UnpackerLargePackTest, OnePointFiveGiBPackStaysBelow256MiBPeakWorkingSet) {
     for (uint32_t e : {0u, 47u, kEntries - 1}) {
         const std::string name = EntryName(e);
         std::wstring path = root + L"\\" + std::wstring(name.begin(), name.end());
-        for (wchar_t& c : path) if (c == L'/') c = L'\\';
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        for (wchar_t& c : path)
+            if (c == L'/')
+                c = L'\\';
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
         LARGE_INTEGER fileSize;
         GetFileSizeEx(h, &fileSize);
@@ -166,4 +185,4 @@ TEST(UnpackerLargePackTest, OnePointFiveGiBPackStaysBelow256MiBPeakWorkingSet) {
     unpacker.Stop(5000);
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,8 @@
 
 #include "foundation/crc32.h"
 
-CScratchFolder::CScratchFolder() {
+CScratchFolder::CScratchFolder()
+{
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     static LONG counter = 0;
@@ -14,22 +15,28 @@ CScratchFolder::CScratchFolder() {
     CreateDirectoryW(m_path.c_str(), nullptr);
 }
 
-CScratchFolder::~CScratchFolder() { RemoveTree(m_path); }
+CScratchFolder::~CScratchFolder()
+{
+    RemoveTree(m_path);
+}
 
-void RemoveTree(const std::wstring& folder) {
+void RemoveTree(const std::wstring& folder)
+{
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
+            if (name == L"." || name == L"..")
+                continue;
             const std::wstring path = folder + L"\\" + name;
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                 !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 RemoveTree(path);
             } else {
                 SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (!DeleteFileW(path.c_str())) RemoveDirectoryW(path.c_str());
+                if (!DeleteFileW(path.c_str()))
+                    RemoveDirectoryW(path.c_str());
             }
         } while (FindNextFileW(find, &data));
         FindClose(find);
@@ -37,42 +44,54 @@ void RemoveTree(const std::wstring& folder) {
     RemoveDirectoryW(folder.c_str());
 }
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+bool WriteBytes(const std::wstring& path, const std::string& bytes)
+{
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     DWORD wrote = 0;
-    const bool ok = bytes.empty() || (WriteFile(h, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) &&
-                                      wrote == bytes.size());
+    const bool ok =
+        bytes.empty() ||
+        (WriteFile(h, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) && wrote == bytes.size());
     CloseHandle(h);
     return ok;
 }
 
-bool ReadBytes(const std::wstring& path, std::string& bytes) {
+bool ReadBytes(const std::wstring& path, std::string& bytes)
+{
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     bytes.clear();
     char block[65536];
     DWORD got = 0;
-    while (ReadFile(h, block, sizeof block, &got, nullptr) && got) bytes.append(block, got);
+    while (ReadFile(h, block, sizeof block, &got, nullptr) && got)
+        bytes.append(block, got);
     CloseHandle(h);
     return true;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 namespace {
-void Put16(std::string& s, uint32_t v) {
+void Put16(std::string& s, uint32_t v)
+{
     s += char(v & 0xFF);
     s += char((v >> 8) & 0xFF);
 }
-void Put32(std::string& s, uint32_t v) {
+void Put32(std::string& s, uint32_t v)
+{
     Put16(s, v & 0xFFFF);
     Put16(s, v >> 16);
 }
-}  // namespace
+} // namespace
 
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
     std::string out, directory;
     for (const auto& e : entries) {
         const uint32_t crc = e.second.empty() ? 0 : Crc32(e.second.data(), e.second.size());

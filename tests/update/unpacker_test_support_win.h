@@ -18,26 +18,30 @@ struct PostedMessage {
 
 class CRecordingUnpacker : public CUnpackerThread {
 public:
-    std::vector<PostedMessage> Messages() {
+    std::vector<PostedMessage> Messages()
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_messages;
     }
     // Waits for eWindowsMessage_UnpackFinished; -1 when none came in time.
-    LPARAM WaitFinished(int timeoutMs = 20000) {
+    LPARAM WaitFinished(int timeoutMs = 20000)
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const bool got = m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-            return m_finishedSeen < CountFinished();
-        });
-        if (!got) return -1;
+        const bool got = m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                            [this] { return m_finishedSeen < CountFinished(); });
+        if (!got)
+            return -1;
         ++m_finishedSeen;
         LPARAM last = 0;
         size_t seen = 0;
         for (const PostedMessage& m : m_messages) {
-            if (m.message == eWindowsMessage_UnpackFinished && ++seen == m_finishedSeen) last = m.lParam;
+            if (m.message == eWindowsMessage_UnpackFinished && ++seen == m_finishedSeen)
+                last = m.lParam;
         }
         return last;
     }
-    void Finish() {
+    void Finish()
+    {
         EnterCriticalSection(&Lock());
         m_bFinish = true;
         LeaveCriticalSection(&Lock());
@@ -45,16 +49,19 @@ public:
     }
 
 protected:
-    void PostToOwner(UINT message, WPARAM, LPARAM lParam) override {
+    void PostToOwner(UINT message, WPARAM, LPARAM lParam) override
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_messages.push_back({message, lParam});
         m_changed.notify_all();
     }
 
 private:
-    size_t CountFinished() const {
+    size_t CountFinished() const
+    {
         size_t n = 0;
-        for (const PostedMessage& m : m_messages) n += m.message == eWindowsMessage_UnpackFinished;
+        for (const PostedMessage& m : m_messages)
+            n += m.message == eWindowsMessage_UnpackFinished;
         return n;
     }
     std::mutex m_mutex;

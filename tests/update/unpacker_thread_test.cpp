@@ -10,19 +10,22 @@ namespace {
 
 class UnpackerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_root = m_scratch.Sub(L"install");
         m_tmp = m_scratch.Sub(L"tmp");
         CreateDirectoryW(m_root.c_str(), nullptr);
         CreateDirectoryW(m_tmp.c_str(), nullptr);
         m_unpacker.m_strTargetRoot = m_root;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_unpacker.Cancel();
         m_unpacker.Stop(5000);
     }
 
-    bool AddPart(const std::wstring& path, const std::string& bytes) {
+    bool AddPart(const std::wstring& path, const std::string& bytes)
+    {
         CBuffer chunk;
         chunk.Append(bytes.data(), uint32_t(bytes.size()));
         const bool ok = m_unpacker.addFilePart(path, &chunk, uint32_t(bytes.size()));
@@ -32,16 +35,20 @@ protected:
         return ok;
     }
     // Hands a whole package over in parts and runs it; the finish message's lParam.
-    LPARAM RunPackage(const std::string& bytes, const std::wstring& name = L"pack.pkg") {
+    LPARAM RunPackage(const std::string& bytes, const std::wstring& name = L"pack.pkg")
+    {
         const std::wstring t = m_tmp + L"\\" + name;
-        for (size_t at = 0; at < bytes.size(); at += 7) AddPart(t, bytes.substr(at, 7));
-        if (bytes.empty()) m_unpacker.addFilePart(t, nullptr, 0);
+        for (size_t at = 0; at < bytes.size(); at += 7)
+            AddPart(t, bytes.substr(at, 7));
+        if (bytes.empty())
+            m_unpacker.addFilePart(t, nullptr, 0);
         EXPECT_TRUE(m_unpacker.Start());
         m_unpacker.EnqueuePackage(t);
         m_unpacker.Finish();
         return m_unpacker.WaitFinished();
     }
-    std::wstring StatusText() {
+    std::wstring StatusText()
+    {
         EnterCriticalSection(&m_unpacker.Lock());
         std::wstring text = m_unpacker.m_strStatusText;
         LeaveCriticalSection(&m_unpacker.Lock());
@@ -53,7 +60,8 @@ protected:
     CRecordingUnpacker m_unpacker;
 };
 
-TEST_F(UnpackerTest, RecordsContinueCrcAndSizeFromTheTemporaryFile) {
+TEST_F(UnpackerTest, RecordsContinueCrcAndSizeFromTheTemporaryFile)
+{
     uint32_t size = 1, crc = 1;
     EXPECT_FALSE(m_unpacker.QueryFile(m_tmp + L"\\a.pkg", size, crc));
     EXPECT_EQ(size, 0u);
@@ -89,7 +97,8 @@ TEST_F(UnpackerTest, RecordsContinueCrcAndSizeFromTheTemporaryFile) {
     EXPECT_EQ(crc, Crc32("abc", 3));
 }
 
-TEST_F(UnpackerTest, ResetStartsAFreshFileAndAssembleGathersEverything) {
+TEST_F(UnpackerTest, ResetStartsAFreshFileAndAssembleGathersEverything)
+{
     const std::wstring t = m_tmp + L"\\r.pkg";
     ASSERT_TRUE(AddPart(t, "garbage"));
     EXPECT_TRUE(m_unpacker.ResetFile(t));
@@ -107,7 +116,8 @@ TEST_F(UnpackerTest, ResetStartsAFreshFileAndAssembleGathersEverything) {
     EXPECT_TRUE(m_unpacker.ResetFile(m_tmp + L"\\never.pkg"));
 }
 
-TEST_F(UnpackerTest, PartsWaitInMemoryWhenTheTemporaryFileCannotBeWrittenAndFlushLater) {
+TEST_F(UnpackerTest, PartsWaitInMemoryWhenTheTemporaryFileCannotBeWrittenAndFlushLater)
+{
     const std::wstring folder = m_tmp + L"\\later";
     const std::wstring t = folder + L"\\p.pkg";
     ASSERT_TRUE(AddPart(t, "first "));
@@ -123,11 +133,10 @@ TEST_F(UnpackerTest, PartsWaitInMemoryWhenTheTemporaryFileCannotBeWrittenAndFlus
     EXPECT_EQ(disk, "first second");
 }
 
-TEST_F(UnpackerTest, ZipPackageWithFoldersIsUnpackedAndCompletionReported) {
-    const std::string zip = StoredZip({{"data/", ""},
-                                       {"data/sub/a.txt", "alpha"},
-                                       {"bin\\b.dll", "beta"},
-                                       {"empty.txt", ""}});
+TEST_F(UnpackerTest, ZipPackageWithFoldersIsUnpackedAndCompletionReported)
+{
+    const std::string zip = StoredZip(
+        {{"data/", ""}, {"data/sub/a.txt", "alpha"}, {"bin\\b.dll", "beta"}, {"empty.txt", ""}});
     EXPECT_EQ(RunPackage(zip), 0);
     std::string text;
     ASSERT_TRUE(ReadBytes(m_root + L"\\data\\sub\\a.txt", text));
@@ -138,7 +147,8 @@ TEST_F(UnpackerTest, ZipPackageWithFoldersIsUnpackedAndCompletionReported) {
     EXPECT_EQ(text, "");
     bool sawProgress = false;
     for (const PostedMessage& m : m_unpacker.Messages()) {
-        if (m.message == eWindowsMessage_UnpackProgress && m.lParam == LPARAM(zip.size())) sawProgress = true;
+        if (m.message == eWindowsMessage_UnpackProgress && m.lParam == LPARAM(zip.size()))
+            sawProgress = true;
     }
     EXPECT_TRUE(sawProgress);
     uint32_t size, crc;
@@ -147,7 +157,8 @@ TEST_F(UnpackerTest, ZipPackageWithFoldersIsUnpackedAndCompletionReported) {
     EXPECT_FALSE(AddPart(m_tmp + L"\\pack.pkg", "more")) << "a done file takes no further parts";
 }
 
-TEST_F(UnpackerTest, RarPackageWithDoubledSeparatorsCreatesTheRightFolders) {
+TEST_F(UnpackerTest, RarPackageWithDoubledSeparatorsCreatesTheRightFolders)
+{
     Rar4StoreWriter rar;
     rar.AddDirectory("maps\\\\town");
     rar.AddFile("maps\\\\town\\\\m.dat", {'m', 'a', 'p'});
@@ -161,7 +172,8 @@ TEST_F(UnpackerTest, RarPackageWithDoubledSeparatorsCreatesTheRightFolders) {
     EXPECT_EQ(text, "hi");
 }
 
-TEST_F(UnpackerTest, TinyOrBrokenPackagesAreReportedAsPackageErrors) {
+TEST_F(UnpackerTest, TinyOrBrokenPackagesAreReportedAsPackageErrors)
+{
     const std::wstring t = m_tmp + L"\\pack.pkg";
     EXPECT_EQ(RunPackage("Ra"), 1);
     EXPECT_EQ(StatusText(), L"pkg file error or empty : " + t);
@@ -170,12 +182,14 @@ TEST_F(UnpackerTest, TinyOrBrokenPackagesAreReportedAsPackageErrors) {
     EXPECT_EQ(size, 2u);
 }
 
-TEST_F(UnpackerTest, BrokenRarIsAPackageError) {
+TEST_F(UnpackerTest, BrokenRarIsAPackageError)
+{
     EXPECT_EQ(RunPackage("Rar!\x1a\x07\x00garbage"), 1);
     EXPECT_EQ(StatusText().rfind(L"pkg(rar) file error or empty : ", 0), 0u);
 }
 
-TEST_F(UnpackerTest, MissingFileCannotBeOpened) {
+TEST_F(UnpackerTest, MissingFileCannotBeOpened)
+{
     ASSERT_TRUE(m_unpacker.Start());
     m_unpacker.EnqueuePackage(m_tmp + L"\\unknown.pkg");
     EXPECT_EQ(m_unpacker.WaitFinished(), 1);
@@ -186,9 +200,11 @@ struct HostileCase {
     const char* name;
 };
 
-class UnpackerHostileZipTest : public UnpackerTest, public ::testing::WithParamInterface<const char*> {};
+class UnpackerHostileZipTest : public UnpackerTest,
+                               public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(UnpackerHostileZipTest, EntriesThatLeaveTheRootWriteNothing) {
+TEST_P(UnpackerHostileZipTest, EntriesThatLeaveTheRootWriteNothing)
+{
     const std::string zip = StoredZip({{"fine.txt", "ok"}, {GetParam(), "evil"}});
     EXPECT_EQ(RunPackage(zip), 1);
     EXPECT_FALSE(Exists(m_scratch.Sub(L"x")));
@@ -201,9 +217,11 @@ TEST_P(UnpackerHostileZipTest, EntriesThatLeaveTheRootWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Names, UnpackerHostileZipTest,
                          ::testing::Values("..\\x", "../x", "C:\\x", "C:x", "a:b", "\\x", "/x",
-                                           "a/../../x", "sub\\..\\..\\evil.txt", ".. \\x", "a\\\\..\\..\\x"));
+                                           "a/../../x", "sub\\..\\..\\evil.txt", ".. \\x",
+                                           "a\\\\..\\..\\x"));
 
-TEST_F(UnpackerTest, HostileRarEntryWritesNothingOutside) {
+TEST_F(UnpackerTest, HostileRarEntryWritesNothingOutside)
+{
     Rar4StoreWriter rar;
     rar.AddFile("ok.txt", {'o'});
     rar.AddFile("..\\evil.txt", {'e'});
@@ -213,19 +231,21 @@ TEST_F(UnpackerTest, HostileRarEntryWritesNothingOutside) {
     EXPECT_EQ(StatusText().rfind(L"pkg(rar) unpack error : ", 0), 0u);
 }
 
-TEST_F(UnpackerTest, LockedFileWithSameBytesCountsAsWritten) {
+TEST_F(UnpackerTest, LockedFileWithSameBytesCountsAsWritten)
+{
     ASSERT_TRUE(WriteBytes(m_root + L"\\game.exe", "same"));
-    HANDLE lock = CreateFileW((m_root + L"\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE lock = CreateFileW((m_root + L"\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     EXPECT_EQ(RunPackage(StoredZip({{"game.exe", "same"}})), 0);
     CloseHandle(lock);
 }
 
-TEST_F(UnpackerTest, LockedFileWithOtherBytesIsAWriteErrorUnlessIgnored) {
+TEST_F(UnpackerTest, LockedFileWithOtherBytesIsAWriteErrorUnlessIgnored)
+{
     ASSERT_TRUE(WriteBytes(m_root + L"\\game.exe", "old"));
-    HANDLE lock = CreateFileW((m_root + L"\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE lock = CreateFileW((m_root + L"\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     EXPECT_EQ(RunPackage(StoredZip({{"game.exe", "new"}})), 2);
     EnterCriticalSection(&m_unpacker.Lock());
@@ -250,7 +270,8 @@ TEST_F(UnpackerTest, LockedFileWithOtherBytesIsAWriteErrorUnlessIgnored) {
     download.Stop(5000);
 }
 
-TEST_F(UnpackerTest, PlainFileIsCopiedUnderItsTargetName) {
+TEST_F(UnpackerTest, PlainFileIsCopiedUnderItsTargetName)
+{
     const std::wstring t = m_tmp + L"\\Launcher.exe";
     ASSERT_TRUE(AddPart(t, "MZ image"));
     ASSERT_TRUE(m_unpacker.Start());
@@ -262,7 +283,8 @@ TEST_F(UnpackerTest, PlainFileIsCopiedUnderItsTargetName) {
     EXPECT_EQ(text, "MZ image");
 }
 
-TEST_F(UnpackerTest, DisabledUnpackingKeepsItemsUntilWoken) {
+TEST_F(UnpackerTest, DisabledUnpackingKeepsItemsUntilWoken)
+{
     const std::wstring t = m_tmp + L"\\pack.pkg";
     ASSERT_TRUE(WriteBytes(t, StoredZip({{"late.txt", "x"}})));
     m_unpacker.addFilePart(t, nullptr, 0);
@@ -280,7 +302,8 @@ TEST_F(UnpackerTest, DisabledUnpackingKeepsItemsUntilWoken) {
     EXPECT_TRUE(Exists(m_root + L"\\late.txt"));
 }
 
-TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread) {
+TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread)
+{
     ASSERT_TRUE(m_unpacker.Start());
     const int kItems = 60;
     for (int i = 0; i < kItems; ++i) {
@@ -290,16 +313,19 @@ TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread) {
     }
     for (int i = 0; i < kItems; ++i) {
         m_unpacker.EnqueuePackage(m_tmp + L"\\p" + std::to_wstring(i) + L".pkg");
-        if (i % 3 == 0) Sleep(0);
+        if (i % 3 == 0)
+            Sleep(0);
     }
     m_unpacker.Finish();
     EXPECT_EQ(m_unpacker.WaitFinished(), 0);
-    for (int i = 0; i < kItems; ++i) EXPECT_TRUE(Exists(m_root + L"\\f" + std::to_wstring(i) + L".txt")) << i;
+    for (int i = 0; i < kItems; ++i)
+        EXPECT_TRUE(Exists(m_root + L"\\f" + std::to_wstring(i) + L".txt")) << i;
 }
 
-TEST_F(UnpackerTest, CancelRefusesPartsAndItems) {
+TEST_F(UnpackerTest, CancelRefusesPartsAndItems)
+{
     m_unpacker.Cancel();
     EXPECT_FALSE(AddPart(m_tmp + L"\\x.pkg", "abc"));
 }
 
-}  // namespace
+} // namespace

@@ -15,8 +15,14 @@ using namespace archive_test;
 namespace {
 
 // Member contents of the fixtures made by data/make_zip_fixtures.sh.
-std::vector<uint8_t> UpdateXml() { return Bytes(Repeat("<update version=\"1\"/>\n", 200)); }
-std::vector<uint8_t> NestedXml() { return Bytes(Repeat("nested\n", 50)); }
+std::vector<uint8_t> UpdateXml()
+{
+    return Bytes(Repeat("<update version=\"1\"/>\n", 200));
+}
+std::vector<uint8_t> NestedXml()
+{
+    return Bytes(Repeat("nested\n", 50));
+}
 std::vector<uint8_t> BinDat()
 {
     std::vector<uint8_t> out(65536);
@@ -143,9 +149,9 @@ TEST(ZipFile, LaterDuplicateNameWins)
 struct Member {
     std::string name = "a.bin";
     uint16_t method = 8;
-    std::vector<uint8_t> data;   // the bytes stored after the local header
+    std::vector<uint8_t> data; // the bytes stored after the local header
     uint32_t localPackedSize = 0xFFFFFFFF; // default: data.size()
-    uint32_t centralSize = 0;    // uncompressed size in the central record
+    uint32_t centralSize = 0; // uncompressed size in the central record
 };
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input)
@@ -164,8 +170,16 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input)
     return out;
 }
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 0xFF); v.push_back((x >> 8) & 0xFF); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
+void Put16(std::vector<uint8_t>& v, uint32_t x)
+{
+    v.push_back(x & 0xFF);
+    v.push_back((x >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    Put16(v, x & 0xFFFF);
+    Put16(v, x >> 16);
+}
 
 std::vector<uint8_t> BuildZip(const std::vector<Member>& members)
 {
@@ -173,27 +187,50 @@ std::vector<uint8_t> BuildZip(const std::vector<Member>& members)
     std::vector<uint8_t> central;
     for (const Member& m : members) {
         const uint32_t offset = static_cast<uint32_t>(out.size());
-        const uint32_t packed = m.localPackedSize == 0xFFFFFFFF ? static_cast<uint32_t>(m.data.size()) : m.localPackedSize;
+        const uint32_t packed = m.localPackedSize == 0xFFFFFFFF
+                                    ? static_cast<uint32_t>(m.data.size())
+                                    : m.localPackedSize;
         Put32(out, 0x04034B50);
-        Put16(out, 20); Put16(out, 0); Put16(out, m.method); Put32(out, 0); Put32(out, 0);
-        Put32(out, packed); Put32(out, m.centralSize);
-        Put16(out, static_cast<uint32_t>(m.name.size())); Put16(out, 0);
+        Put16(out, 20);
+        Put16(out, 0);
+        Put16(out, m.method);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put32(out, packed);
+        Put32(out, m.centralSize);
+        Put16(out, static_cast<uint32_t>(m.name.size()));
+        Put16(out, 0);
         out.insert(out.end(), m.name.begin(), m.name.end());
         out.insert(out.end(), m.data.begin(), m.data.end());
 
         Put32(central, 0x02014B50);
-        Put16(central, 20); Put16(central, 20); Put16(central, 0); Put16(central, m.method);
-        Put32(central, 0); Put32(central, 0); Put32(central, packed); Put32(central, m.centralSize);
-        Put16(central, static_cast<uint32_t>(m.name.size())); Put16(central, 0); Put16(central, 0);
-        Put16(central, 0); Put16(central, 0); Put32(central, 0); Put32(central, offset);
+        Put16(central, 20);
+        Put16(central, 20);
+        Put16(central, 0);
+        Put16(central, m.method);
+        Put32(central, 0);
+        Put32(central, 0);
+        Put32(central, packed);
+        Put32(central, m.centralSize);
+        Put16(central, static_cast<uint32_t>(m.name.size()));
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, 0);
+        Put32(central, offset);
         central.insert(central.end(), m.name.begin(), m.name.end());
     }
     const uint32_t centralOffset = static_cast<uint32_t>(out.size());
     out.insert(out.end(), central.begin(), central.end());
     Put32(out, 0x06054B50);
-    Put16(out, 0); Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(members.size())); Put16(out, static_cast<uint32_t>(members.size()));
-    Put32(out, static_cast<uint32_t>(central.size())); Put32(out, centralOffset); Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(members.size()));
+    Put16(out, static_cast<uint32_t>(members.size()));
+    Put32(out, static_cast<uint32_t>(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
     return out;
 }
 
@@ -230,7 +267,8 @@ TEST(ZipFile, DeclaredSizesMustMatchWhatComesOut)
         {"deflated, garbage", 8, Bytes("\xFF\xFF\xFF\xFF garbage"), size, kZipFormatError},
         {"stored, exact", 0, text, size, kZipOk},
         {"stored, packed larger than stated", 0, text, size - 1, kZipFormatError},
-        {"stored, packed smaller than stated", 0, std::vector<uint8_t>(text.begin(), text.end() - 1), size, kZipFormatError},
+        {"stored, packed smaller than stated", 0,
+         std::vector<uint8_t>(text.begin(), text.end() - 1), size, kZipFormatError},
         {"method 12", 12, packed, size, kZipUnsupportedMethod},
     };
     for (const Case& c : cases) {
@@ -241,7 +279,8 @@ TEST(ZipFile, DeclaredSizesMustMatchWhatComesOut)
         std::vector<uint8_t> out;
         EXPECT_EQ(ExtractOnly(BuildZip({m}), out), c.expected) << c.what;
         if (c.expected == kZipOk) {
-            EXPECT_EQ(out, std::vector<uint8_t>(text.begin(), text.begin() + c.centralSize)) << c.what;
+            EXPECT_EQ(out, std::vector<uint8_t>(text.begin(), text.begin() + c.centralSize))
+                << c.what;
         }
     }
 }

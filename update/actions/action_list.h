@@ -24,8 +24,8 @@ struct RenameAction {
     uint32_t id = 0;
     std::string verStart;
     std::string verEnd;
-    std::string name;    // UTF-8, relative to the install folder; "\" at the end for a folder
-    std::string toname;  // empty: delete
+    std::string name; // UTF-8, relative to the install folder; "\" at the end for a folder
+    std::string toname; // empty: delete
 };
 
 struct SetStrAction {

@@ -11,7 +11,6 @@
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 
-
 namespace {
 
 const DWORD kSedTimeoutMs = 10000;
@@ -19,8 +18,10 @@ const DWORD kSedTimeoutMs = 10000;
 class CHandle {
 public:
     explicit CHandle(HANDLE h) : m_h(h) {}
-    ~CHandle() {
-        if (m_h && m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    ~CHandle()
+    {
+        if (m_h && m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
     }
     CHandle(const CHandle&) = delete;
     CHandle& operator=(const CHandle&) = delete;
@@ -30,18 +31,26 @@ private:
     HANDLE m_h;
 };
 
-std::string Narrow(const std::wstring& ascii) { return WideToUtf8(ascii); }
+std::string Narrow(const std::wstring& ascii)
+{
+    return WideToUtf8(ascii);
+}
 
-std::wstring Lower(std::wstring text) {
-    if (!text.empty()) CharLowerBuffW(&text[0], DWORD(text.size()));
+std::wstring Lower(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(&text[0], DWORD(text.size()));
     return text;
 }
 
-}  // namespace
+} // namespace
 
-CActionsApplier::CActionsApplier() : m_sedPath(GetTempDirectory() + L"sed.exe") {}
+CActionsApplier::CActionsApplier() : m_sedPath(GetTempDirectory() + L"sed.exe")
+{
+}
 
-void CActionsApplier::LoadChanges() {
+void CActionsApplier::LoadChanges()
+{
     m_changes.clear();
     CHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -51,46 +60,58 @@ void CActionsApplier::LoadChanges() {
         if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
             bytes.resize(size_t(size.QuadPart));
             DWORD got = 0;
-            if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr)) got = 0;
+            if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr))
+                got = 0;
             bytes.resize(got);
         }
     }
     m_changes = DecodeChanges(bytes.data(), bytes.size());
 }
 
-void CActionsApplier::SaveChanges() {
+void CActionsApplier::SaveChanges()
+{
     CHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return;
+    if (file.get() == INVALID_HANDLE_VALUE)
+        return;
     const std::vector<uint8_t> bytes = EncodeChanges(m_changes);
     for (size_t at = 0; at < bytes.size(); at += 4) {
         DWORD wrote = 0;
-        if (!WriteFile(file.get(), bytes.data() + at, 4, &wrote, nullptr)) return;
+        if (!WriteFile(file.get(), bytes.data() + at, 4, &wrote, nullptr))
+            return;
     }
 }
 
-bool CActionsApplier::IsApplicable(uint32_t id, const std::wstring& verStart, const std::wstring& verEnd) {
+bool CActionsApplier::IsApplicable(uint32_t id, const std::wstring& verStart,
+                                   const std::wstring& verEnd)
+{
     return IsActionApplicable(m_changes, id, Narrow(verStart), Narrow(verEnd));
 }
 
-void CActionsApplier::AddChange(uint32_t id) {
-    if (RecordActionId(m_changes, id)) SaveChanges();
+void CActionsApplier::AddChange(uint32_t id)
+{
+    if (RecordActionId(m_changes, id))
+        SaveChanges();
 }
 
-void CActionsApplier::RecordClientVersion() {
+void CActionsApplier::RecordClientVersion()
+{
     LoadChanges();
     const std::wstring program = m_installFolder + L"\\" + m_clientProgram;
-    if (m_clientProgram.empty() || !FileExists(program)) return;
+    if (m_clientProgram.empty() || !FileExists(program))
+        return;
     StoreClientVersion(m_changes, GetModuleVersionString(program));
     SaveChanges();
 }
 
-bool CActionsApplier::ReadSetLongName(const tinyxml2::XMLElement* root, SetLongNameInfo& info) {
+bool CActionsApplier::ReadSetLongName(const tinyxml2::XMLElement* root, SetLongNameInfo& info)
+{
     return ::ReadSetLongName(root, info);
 }
 
 bool CActionsApplier::StartProcess(const std::wstring& program, const std::wstring& commandLine,
-                                   const std::wstring& currentFolder) {
+                                   const std::wstring& currentFolder)
+{
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     STARTUPINFOW startup = {};
@@ -104,25 +125,33 @@ bool CActionsApplier::StartProcess(const std::wstring& program, const std::wstri
     return true;
 }
 
-bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& needExit, bool guest) {
+bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& needExit, bool guest)
+{
     SetLongNameInfo info;
-    if (m_installFolder.size() < 4 || !ReadSetLongName(root, info)) return false;
+    if (m_installFolder.size() < 4 || !ReadSetLongName(root, info))
+        return false;
     LoadChanges();
-    if (!IsApplicable(info.id, ToWide(info.verStart), ToWide(info.verEnd))) return false;
+    if (!IsApplicable(info.id, ToWide(info.verStart), ToWide(info.verEnd)))
+        return false;
 
     std::wstring folder = m_installFolder;
-    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    while (folder.size() > 3 && folder.back() == L'\\')
+        folder.pop_back();
     const size_t sep = folder.find_last_of(L'\\');
-    if (sep == std::wstring::npos) return false;
+    if (sep == std::wstring::npos)
+        return false;
     const std::wstring parent = folder.substr(0, sep + 1);
     const std::wstring name = folder.substr(sep + 1);
     const std::wstring oldLong = Utf8ToWide(info.oldlongname);
-    if (guest && Lower(name) != Lower(oldLong)) return false;
+    if (guest && Lower(name) != Lower(oldLong))
+        return false;
 
     // Replace the first occurrence found without letter case; the rest keeps its case.
     const size_t at = Lower(name).find(Lower(oldLong));
-    if (at == std::wstring::npos) return false;
-    const std::wstring newName = name.substr(0, at) + Utf8ToWide(info.newlongname) + name.substr(at + oldLong.size());
+    if (at == std::wstring::npos)
+        return false;
+    const std::wstring newName =
+        name.substr(0, at) + Utf8ToWide(info.newlongname) + name.substr(at + oldLong.size());
     // The new folder must be a sibling, and the names handed on single components: the elevated
     // rename acts on them.
     const std::wstring shortName = Utf8ToWide(info.oldshortname);
@@ -143,59 +172,74 @@ bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& n
     args.oldIconName = ToU16(iconName);
     args.id = info.id;
     const std::wstring copy = MakeRenamingCopy();
-    if (copy.empty()) return false;
+    if (copy.empty())
+        return false;
     std::u16string commandLine;
-    if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine)) return false;
-    if (StartProcess(copy, ToWide(commandLine), GetTempDirectory())) needExit = true;
+    if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine))
+        return false;
+    if (StartProcess(copy, ToWide(commandLine), GetTempDirectory()))
+        needExit = true;
     return needExit;
 }
 
-bool CActionsApplier::ApplyRename(const tinyxml2::XMLElement* root) {
+bool CActionsApplier::ApplyRename(const tinyxml2::XMLElement* root)
+{
     const tinyxml2::XMLElement* actions = FindActions(root);
-    if (!actions) return false;
+    if (!actions)
+        return false;
     for (const RenameAction& action : ReadRenameActions(actions)) {
         LoadChanges();
-        if (!IsApplicable(action.id, Utf8ToWide(action.verStart), Utf8ToWide(action.verEnd))) continue;
+        if (!IsApplicable(action.id, Utf8ToWide(action.verStart), Utf8ToWide(action.verEnd)))
+            continue;
         const std::wstring name = Utf8ToWide(action.name);
         const std::wstring toname = Utf8ToWide(action.toname);
         const bool folder = name.back() == L'\\';
         std::wstring source, target;
         // A name that would leave the install folder is not acted on, and recorded like any
         // failed operation so that it is not tried again.
-        const bool safe = m_installFolder.size() >= 4 &&
-                          MakeConfinedPath(m_installFolder, ToU16(name), true, source) &&
-                          (toname.empty() || MakeConfinedPath(m_installFolder, ToU16(toname), false, target));
+        const bool safe =
+            m_installFolder.size() >= 4 &&
+            MakeConfinedPath(m_installFolder, ToU16(name), true, source) &&
+            (toname.empty() || MakeConfinedPath(m_installFolder, ToU16(toname), false, target));
         if (safe && folder) {
-            if (toname.empty()) RemoveDirectoryTree(source);
+            if (toname.empty())
+                RemoveDirectoryTree(source);
         } else if (safe && toname.empty()) {
             DeleteFileForce(source);
         } else if (safe && Lower(name) != Lower(toname) && FileExists(source)) {
             std::wstring targetFolder = GetDirectoryPart(target);
             CreateDirectoryPath(targetFolder);
             DeleteFileForce(target);
-            if (CopyFileW(source.c_str(), target.c_str(), TRUE)) DeleteFileForce(source);
+            if (CopyFileW(source.c_str(), target.c_str(), TRUE))
+                DeleteFileForce(source);
         }
         AddChange(action.id);
     }
     return true;
 }
 
-bool CActionsApplier::ApplySetStr(const tinyxml2::XMLElement* root) {
+bool CActionsApplier::ApplySetStr(const tinyxml2::XMLElement* root)
+{
     const tinyxml2::XMLElement* actions = FindActions(root);
-    if (!actions) return false;
+    if (!actions)
+        return false;
     for (const SetStrAction& action : ReadSetStrActions(actions)) {
         LoadChanges();
-        if (!IsApplicable(action.id, Utf8ToWide(action.verStart), Utf8ToWide(action.verEnd))) continue;
-        if (!RunSed(action.cmd)) return false;
+        if (!IsApplicable(action.id, Utf8ToWide(action.verStart), Utf8ToWide(action.verEnd)))
+            continue;
+        if (!RunSed(action.cmd))
+            return false;
         AddChange(action.id);
     }
     return true;
 }
 
-bool CActionsApplier::RunSed(const std::string& command) {
+bool CActionsApplier::RunSed(const std::string& command)
+{
     if (!m_sedExtracted) {
         DeleteFileForce(m_sedPath);
-        if (!ExtractResourceFile("sed.exe", m_sedPath, L"SED", 131)) return false;
+        if (!ExtractResourceFile("sed.exe", m_sedPath, L"SED", 131))
+            return false;
         m_sedExtracted = true;
     }
     const std::wstring parameters = Utf8ToWide(command);
@@ -206,7 +250,8 @@ bool CActionsApplier::RunSed(const std::string& command) {
     info.lpParameters = parameters.c_str();
     info.lpDirectory = m_installFolder.c_str();
     info.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&info) || !info.hProcess) return false;
+    if (!ShellExecuteExW(&info) || !info.hProcess)
+        return false;
     CHandle process(info.hProcess);
     if (WaitForSingleObject(process.get(), kSedTimeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(process.get(), 1);
@@ -216,21 +261,27 @@ bool CActionsApplier::RunSed(const std::string& command) {
     return GetExitCodeProcess(process.get(), &exitCode) && exitCode == 0;
 }
 
-void CActionsApplier::DeleteExtractedSed() {
-    if (m_sedExtracted) DeleteFileForce(m_sedPath);
+void CActionsApplier::DeleteExtractedSed()
+{
+    if (m_sedExtracted)
+        DeleteFileForce(m_sedPath);
     m_sedExtracted = false;
 }
 
-std::wstring MakeRenamingCopy() {
+std::wstring MakeRenamingCopy()
+{
     const std::wstring temp = GetTempDirectory();
     wchar_t name[MAX_PATH + 1] = {};
-    if (temp.empty() || !GetTempFileNameW(temp.c_str(), L"RNM", 0, name)) return std::wstring();
+    if (temp.empty() || !GetTempFileNameW(temp.c_str(), L"RNM", 0, name))
+        return std::wstring();
     std::wstring path = name;
     MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     const size_t dot = path.find_last_of(L'.');
-    if (dot != std::wstring::npos && dot > path.find_last_of(L'\\')) path.erase(dot);
+    if (dot != std::wstring::npos && dot > path.find_last_of(L'\\'))
+        path.erase(dot);
     path += L".exe";
-    if (!CopyFileW(GetModuleFilePath().c_str(), path.c_str(), FALSE)) return std::wstring();
+    if (!CopyFileW(GetModuleFilePath().c_str(), path.c_str(), FALSE))
+        return std::wstring();
     MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return path;
 }

@@ -56,14 +56,16 @@ private:
 };
 
 // Takes one entry out of a RAR archive held in a resource of the running program.
-bool ExtractResourceFile(const std::string& entry, const std::wstring& target, const wchar_t* type, int id);
+bool ExtractResourceFile(const std::string& entry, const std::wstring& target, const wchar_t* type,
+                         int id);
 
 // Copies the running launcher to a temporary "RNM*.exe" that is deleted at the next reboot;
 // the copy's path, or empty.
 std::wstring MakeRenamingCopy();
 
 // Tells whether a folder is in the install-folder list of a product registry path.
-using InstallRegisteredFn = std::function<bool(const std::string& regPath, const std::wstring& folder)>;
+using InstallRegisteredFn =
+    std::function<bool(const std::string& regPath, const std::wstring& folder)>;
 // The standard answer: the folder is listed under HKEY_LOCAL_MACHINE\<regPath>\Install.
 bool IsInInstallList(const std::string& regPath, const std::wstring& folder);
 

@@ -18,8 +18,8 @@ void ParseVersionParts(const std::string& text, int32_t parts[4]);
 void StoreClientVersion(std::vector<uint32_t>& numbers, const std::string& versionText);
 
 // Version range and applied-id test: an unknown recorded version (0.0.0.x) passes the range.
-bool IsActionApplicable(const std::vector<uint32_t>& numbers, uint32_t id, const std::string& verStart,
-                        const std::string& verEnd);
+bool IsActionApplicable(const std::vector<uint32_t>& numbers, uint32_t id,
+                        const std::string& verStart, const std::string& verEnd);
 
 // Appends the id when it is not recorded yet; false for id 0 (nothing to record).
 bool RecordActionId(std::vector<uint32_t>& numbers, uint32_t id);

@@ -12,15 +12,15 @@ constexpr size_t kMaxCommandLineChars = 32767;
 bool AppendQuotedArgument(std::u16string& commandLine, const std::u16string& value);
 
 struct SetLongNameArguments {
-    std::u16string folder;      // installation being renamed
+    std::u16string folder; // installation being renamed
     std::u16string newFolder;
     std::u16string oldShortName;
     std::u16string oldLongName;
-    std::u16string oldRegPath;  // may be empty
+    std::u16string oldRegPath; // may be empty
     std::u16string oldIconName; // may be empty
     uint32_t id = 0;
 };
 
 // "<copy>" /setlongname "<folder>" "<new>" "<short>" "<long>" "<regpath>" "<icon>" <id>
-bool BuildSetLongNameCommandLine(const std::u16string& programCopy, const SetLongNameArguments& args,
-                                 std::u16string& commandLine);
+bool BuildSetLongNameCommandLine(const std::u16string& programCopy,
+                                 const SetLongNameArguments& args, std::u16string& commandLine);

@@ -4,49 +4,65 @@
 
 namespace {
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
 
-bool IsUsableComponent(const std::u16string& part) {
-    if (part.empty()) return false;
+bool IsUsableComponent(const std::u16string& part)
+{
+    if (part.empty())
+        return false;
     bool onlyDotsAndBlanks = true;
     for (char16_t c : part) {
-        if (c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-            c == u'|')
+        if (c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+            c == u'>' || c == u'|')
             return false;
-        if (c != u'.' && c != u' ') onlyDotsAndBlanks = false;
+        if (c != u'.' && c != u' ')
+            onlyDotsAndBlanks = false;
     }
     return part == u"." || !onlyDotsAndBlanks;
 }
 
-}  // namespace
+} // namespace
 
-bool IsConfinedRelativePath(const std::u16string& name, bool folderAllowed) {
-    if (name.empty() || IsSeparator(name[0])) return false;
+bool IsConfinedRelativePath(const std::u16string& name, bool folderAllowed)
+{
+    if (name.empty() || IsSeparator(name[0]))
+        return false;
     std::u16string body = name;
     if (IsSeparator(body.back())) {
-        if (!folderAllowed) return false;
+        if (!folderAllowed)
+            return false;
         body.pop_back();
-        if (body.empty()) return false;
+        if (body.empty())
+            return false;
     }
     size_t start = 0;
     while (true) {
         size_t sep = start;
-        while (sep < body.size() && !IsSeparator(body[sep])) ++sep;
+        while (sep < body.size() && !IsSeparator(body[sep]))
+            ++sep;
         const std::u16string part = body.substr(start, sep - start);
-        if (!IsUsableComponent(part)) return false;
-        if (sep >= body.size()) return true;
+        if (!IsUsableComponent(part))
+            return false;
+        if (sep >= body.size())
+            return true;
         start = sep + 1;
     }
 }
 
-bool IsSinglePathComponent(const std::u16string& name) {
+bool IsSinglePathComponent(const std::u16string& name)
+{
     for (char16_t c : name) {
-        if (IsSeparator(c)) return false;
+        if (IsSeparator(c))
+            return false;
     }
     return name != u"." && IsUsableComponent(name);
 }
 
-bool Utf8ToUtf16Strict(const std::string& in, std::u16string& out) {
+bool Utf8ToUtf16Strict(const std::string& in, std::u16string& out)
+{
     out.clear();
     size_t i = 0;
     while (i < in.size()) {
@@ -68,14 +84,17 @@ bool Utf8ToUtf16Strict(const std::string& in, std::u16string& out) {
         } else {
             return false;
         }
-        if (extra >= in.size() - i) return false;
+        if (extra >= in.size() - i)
+            return false;
         for (size_t k = 1; k <= extra; ++k) {
             const unsigned char d = static_cast<unsigned char>(in[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
+            if ((d & 0xC0) != 0x80)
+                return false;
             cp = cp << 6 | (d & 0x3F);
         }
         static const uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += char16_t(0xD800 + (cp >> 10));

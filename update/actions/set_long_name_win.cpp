@@ -15,9 +15,13 @@
 #include "update/archive/rar_reader.h"
 #include "update/archive/simple_mem_read_stream.h"
 
-bool ExtractResourceFile(const std::string& entry, const std::wstring& target, const wchar_t* type, int id) {
-    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+bool ExtractResourceFile(const std::string& entry, const std::wstring& target, const wchar_t* type,
+                         int id)
+{
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
     const void* data = nullptr;
     DWORD size = 0;
     HMODULE self = GetModuleHandleW(nullptr);
@@ -34,7 +38,8 @@ bool ExtractResourceFile(const std::string& entry, const std::wstring& target, c
     ok = bytes != nullptr;
     if (ok && bytes->Size()) {
         DWORD wrote = 0;
-        ok = WriteFile(file, bytes->Data(), bytes->Size(), &wrote, nullptr) && wrote == bytes->Size();
+        ok = WriteFile(file, bytes->Data(), bytes->Size(), &wrote, nullptr) &&
+             wrote == bytes->Size();
     }
     if (!ok) {
         SetFilePointer(file, 0, nullptr, FILE_BEGIN);
@@ -44,30 +49,39 @@ bool ExtractResourceFile(const std::string& entry, const std::wstring& target, c
     return ok;
 }
 
-bool IsInInstallList(const std::string& regPath, const std::wstring& folder) {
+bool IsInInstallList(const std::string& regPath, const std::wstring& folder)
+{
     CInstallDirs dirs;
     return !regPath.empty() && dirs.Open(Utf8ToWide(regPath)) && dirs.Find(folder) >= 0;
 }
 
-void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration) {
+void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration)
+{
     const std::wstring folder = GetDirectoryPart(GetModuleFilePath());
     const std::wstring oldShort = Utf8ToWide(migration.shortName);
     const std::wstring newShort = Utf8ToWide(shortName);
-    if (!IsSinglePathComponent(ToU16(oldShort)) || !IsSinglePathComponent(ToU16(newShort))) return;
+    if (!IsSinglePathComponent(ToU16(oldShort)) || !IsSinglePathComponent(ToU16(newShort)))
+        return;
     const std::wstring source = folder + L"\\" + oldShort + L"\\preferences\\prefs.cs";
-    if (!FileExists(source)) return;
+    if (!FileExists(source))
+        return;
     std::wstring targetFolder = folder + L"\\" + newShort + L"\\preferences";
-    if (!CreateDirectoryPath(targetFolder)) return;
+    if (!CreateDirectoryPath(targetFolder))
+        return;
     const std::wstring target = targetFolder + L"\\prefs.cs";
     DeleteFileForce(target);
-    if (CopyFileW(source.c_str(), target.c_str(), TRUE)) DeleteFileForce(source);
+    if (CopyFileW(source.c_str(), target.c_str(), TRUE))
+        DeleteFileForce(source);
 }
 
 bool StartSetLongName(const std::string& shortName, const std::string& fullName,
-                      const std::vector<MigrationEntry>& migrations, const InstallRegisteredFn& isRegistered) {
+                      const std::vector<MigrationEntry>& migrations,
+                      const InstallRegisteredFn& isRegistered)
+{
     const std::wstring folder = GetDirectoryPart(GetModuleFilePath());
     if (FileExists(folder + L"\\guest.dat")) {
-        for (const MigrationEntry& m : migrations) CopyPrefsFile(shortName, m);
+        for (const MigrationEntry& m : migrations)
+            CopyPrefsFile(shortName, m);
         return false;
     }
     const MigrationEntry* chosen = nullptr;
@@ -77,12 +91,15 @@ bool StartSetLongName(const std::string& shortName, const std::string& fullName,
             break;
         }
     }
-    if (!chosen) return false;
+    if (!chosen)
+        return false;
     CopyPrefsFile(shortName, *chosen);
     const std::wstring copy = MakeRenamingCopy();
-    if (copy.empty()) return false;
+    if (copy.empty())
+        return false;
     const size_t sep = folder.find_last_of(L'\\');
-    if (sep == std::wstring::npos) return false;
+    if (sep == std::wstring::npos)
+        return false;
     SetLongNameArguments args;
     args.folder = ToU16(folder);
     args.newFolder = ToU16(folder.substr(0, sep + 1) + Utf8ToWide(fullName));
@@ -92,15 +109,16 @@ bool StartSetLongName(const std::string& shortName, const std::string& fullName,
     args.oldIconName = ToU16(Utf8ToWide(chosen->iconName));
     args.id = 0;
     std::u16string commandLine;
-    if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine)) return false;
+    if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine))
+        return false;
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     const std::wstring temp = GetTempDirectory();
-    if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
-                        &startup, &process))
+    if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        temp.c_str(), &startup, &process))
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

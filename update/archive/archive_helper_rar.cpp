@@ -33,7 +33,8 @@ bool CArchiveHelperRar::Load(const void* data, uint32_t size)
                 continue;
             const CBuffer& out = reader.Output();
             const uint8_t* bytes = out.Data();
-            m_files[name] = bytes ? std::vector<uint8_t>(bytes, bytes + out.Size()) : std::vector<uint8_t>();
+            m_files[name] =
+                bytes ? std::vector<uint8_t>(bytes, bytes + out.Size()) : std::vector<uint8_t>();
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -48,7 +49,8 @@ std::string CArchiveHelperRar::NormalisePath(const std::string& path)
     size_t start = 0;
     for (;;) {
         const size_t end = path.find('\\', start);
-        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part == "..") {
             if (!kept.empty())
                 kept.pop_back();

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-
 namespace {
 
 uint16_t Get16(const uint8_t* p)
@@ -79,7 +78,8 @@ uint32_t RarHeaderSize(const uint8_t* base)
     return Get16(base + 5);
 }
 
-RarHeaderStatus DecodeRar15Header(const uint8_t* p, uint32_t headerSize, int64_t position, RarBlock& block)
+RarHeaderStatus DecodeRar15Header(const uint8_t* p, uint32_t headerSize, int64_t position,
+                                  RarBlock& block)
 {
     block = RarBlock();
     if (headerSize < kRarBaseHeaderSize)
@@ -145,7 +145,8 @@ RarHeaderStatus DecodeRar14MainHeader(const uint8_t* p, int64_t position, RarBlo
     return RarHeaderStatus::kOk;
 }
 
-RarHeaderStatus DecodeRar14FileHeader(const uint8_t* p, const uint8_t* name, int64_t position, RarBlock& block)
+RarHeaderStatus DecodeRar14FileHeader(const uint8_t* p, const uint8_t* name, int64_t position,
+                                      RarBlock& block)
 {
     block = RarBlock();
     block.type = kRarBlockFile;

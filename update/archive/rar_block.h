@@ -47,7 +47,7 @@ struct RarBlock {
     uint8_t type = 0;
     uint16_t flags = 0;
     uint32_t headerSize = 0;
-    int64_t position = 0;     // stream offset of the header
+    int64_t position = 0; // stream offset of the header
     int64_t nextPosition = 0; // stream offset of the block after this one and its data
 
     // Main header.
@@ -61,7 +61,7 @@ struct RarBlock {
     uint8_t unpackVersion = 0;
     uint8_t method = 0;
     uint32_t attributes = 0;
-    std::string name;          // the name bytes as stored (OEM code page)
+    std::string name; // the name bytes as stored (OEM code page)
     std::u16string unicodeName; // decoded from the Unicode name field, empty when there is none
 };
 
@@ -72,13 +72,15 @@ uint32_t RarHeaderSize(const uint8_t* base);
 
 // Decodes a whole 1.5-4.x header (headerSize bytes at p, taken from stream offset position).
 // kBroken for a header whose check value or fields do not hold together.
-RarHeaderStatus DecodeRar15Header(const uint8_t* p, uint32_t headerSize, int64_t position, RarBlock& block);
+RarHeaderStatus DecodeRar15Header(const uint8_t* p, uint32_t headerSize, int64_t position,
+                                  RarBlock& block);
 
 // Decodes a 1.4 main header (7 bytes at p, the mark included).
 RarHeaderStatus DecodeRar14MainHeader(const uint8_t* p, int64_t position, RarBlock& block);
 
 // Decodes a 1.4 file header: the fixed 21 bytes at p, then the name bytes.
-RarHeaderStatus DecodeRar14FileHeader(const uint8_t* p, const uint8_t* name, int64_t position, RarBlock& block);
+RarHeaderStatus DecodeRar14FileHeader(const uint8_t* p, const uint8_t* name, int64_t position,
+                                      RarBlock& block);
 
 // True when the entry is a folder.
 bool IsRarDirectory(const RarBlock& block, RarFormat format);

@@ -31,7 +31,8 @@ public:
         const int64_t left = m_end - m_stream->Tell();
         if (left <= 0 || size == 0)
             return 0;
-        const int32_t count = static_cast<int32_t>(static_cast<int64_t>(size) < left ? static_cast<int64_t>(size) : left);
+        const int32_t count = static_cast<int32_t>(
+            static_cast<int64_t>(size) < left ? static_cast<int64_t>(size) : left);
         return m_stream->Read(data, count) ? count : -1;
     }
 
@@ -114,7 +115,8 @@ std::u16string DecodeRarUnicodeName(const uint8_t* field, size_t length)
         std::vector<byte> encoded(field + narrowLength + 1, field + length);
         std::vector<wchar> wide(NM + 1, 0);
         EncodeFileName decoder;
-        decoder.Decode(narrow.data(), narrowLength, encoded.data(), encoded.size(), wide.data(), NM);
+        decoder.Decode(narrow.data(), narrowLength, encoded.data(), encoded.size(), wide.data(),
+                       NM);
         std::u16string out;
         for (size_t i = 0; i < NM && wide[i] != 0; ++i)
             out.push_back(static_cast<char16_t>(wide[i] & 0xFFFF));
@@ -169,7 +171,8 @@ bool RarUnpackEngine::Unpack(ISimpleReadStream& stream, uint64_t packedSize, uin
     if (!m_impl || !IsSupportedVersion(unpackVersion))
         return false;
     const uint32_t startSize = out.Size();
-    m_impl->source.Attach(&stream, static_cast<int64_t>(stream.Tell()) + static_cast<int64_t>(packedSize));
+    m_impl->source.Attach(&stream,
+                          static_cast<int64_t>(stream.Tell()) + static_cast<int64_t>(packedSize));
     m_impl->sink.buffer = &out;
     m_impl->sink.limit = startSize + unpackedSize;
     m_impl->sink.failed = false;

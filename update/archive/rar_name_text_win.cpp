@@ -8,7 +8,8 @@ std::u16string RarOemNameToWide(const std::string& oem)
 {
     if (oem.empty())
         return std::u16string();
-    const int n = MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_OEMCP, 0, oem.data(), static_cast<int>(oem.size()), nullptr, 0);
     if (n <= 0)
         return std::u16string();
     std::vector<wchar_t> wide(static_cast<size_t>(n));
@@ -23,7 +24,8 @@ std::string RarWideNameToAnsi(const std::u16string& wide)
     const wchar_t* text = reinterpret_cast<const wchar_t*>(wide.data());
     const int length = static_cast<int>(wide.size());
     // No best-fit mapping: a look-alike must not turn into "\" or "." in a path.
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, length, nullptr, 0,
+                                      nullptr, nullptr);
     if (n <= 0)
         return std::string();
     std::string out(static_cast<size_t>(n), '\0');

@@ -125,11 +125,13 @@ bool RarReader::CheckSignature()
     RarBlock main;
     if (format == RarFormat::kRar14) {
         uint8_t header[kMarkSize];
-        if (m_archiveSize - m_sfxOffset < kMarkSize || !SeekTo(m_sfxOffset) || !m_stream->Read(header, kMarkSize) ||
+        if (m_archiveSize - m_sfxOffset < kMarkSize || !SeekTo(m_sfxOffset) ||
+            !m_stream->Read(header, kMarkSize) ||
             DecodeRar14MainHeader(header, m_sfxOffset, main) != RarHeaderStatus::kOk)
             return false;
     } else {
-        if (ReadBlockAt(m_sfxOffset + kMarkSize, main) != HeaderResult::kBlock || main.type != kRarBlockMain)
+        if (ReadBlockAt(m_sfxOffset + kMarkSize, main) != HeaderResult::kBlock ||
+            main.type != kRarBlockMain)
             return false;
         // Enciphered headers cannot be read without a password, which is never given.
         if (main.flags & kRarMainHeadersEncrypted)
@@ -179,7 +181,8 @@ RarReader::HeaderResult RarReader::ReadBlockAt(int64_t position, RarBlock& block
 
     if (m_format == RarFormat::kRar14 && position > m_sfxOffset) {
         uint8_t fixed[kRar14FileHeaderSize];
-        if (left < static_cast<int64_t>(kRar14FileHeaderSize) || !m_stream->Read(fixed, sizeof(fixed)))
+        if (left < static_cast<int64_t>(kRar14FileHeaderSize) ||
+            !m_stream->Read(fixed, sizeof(fixed)))
             return HeaderResult::kEnd;
         uint8_t name[256];
         const int32_t nameSize = fixed[19];
@@ -187,7 +190,8 @@ RarReader::HeaderResult RarReader::ReadBlockAt(int64_t position, RarBlock& block
             (nameSize > 0 && !m_stream->Read(name, nameSize)))
             return HeaderResult::kEnd;
         return DecodeRar14FileHeader(fixed, name, position, block) == RarHeaderStatus::kOk
-                   ? HeaderResult::kBlock : HeaderResult::kBroken;
+                   ? HeaderResult::kBlock
+                   : HeaderResult::kBroken;
     }
 
     uint8_t base[kRarBaseHeaderSize];
@@ -201,7 +205,8 @@ RarReader::HeaderResult RarReader::ReadBlockAt(int64_t position, RarBlock& block
     std::vector<uint8_t> header(base, base + kRarBaseHeaderSize);
     header.resize(headerSize);
     if (headerSize > kRarBaseHeaderSize &&
-        !m_stream->Read(header.data() + kRarBaseHeaderSize, static_cast<int32_t>(headerSize - kRarBaseHeaderSize)))
+        !m_stream->Read(header.data() + kRarBaseHeaderSize,
+                        static_cast<int32_t>(headerSize - kRarBaseHeaderSize)))
         return HeaderResult::kEnd;
     if (DecodeRar15Header(header.data(), headerSize, position, block) != RarHeaderStatus::kOk)
         return HeaderResult::kBroken;
@@ -275,7 +280,8 @@ bool RarReader::UnpackEntry(const RarBlock& block)
     // split across volumes are never whole here.
     if (block.flags & (kRarFileEncrypted | kRarFileSplitBefore | kRarFileSplitAfter))
         return false;
-    if (block.unpackedSize > m_maxEntrySize || block.packedSize > static_cast<uint64_t>(m_archiveSize))
+    if (block.unpackedSize > m_maxEntrySize ||
+        block.packedSize > static_cast<uint64_t>(m_archiveSize))
         return false;
     const int64_t dataStart = block.nextPosition - static_cast<int64_t>(block.packedSize);
     if (block.nextPosition > m_archiveSize || dataStart < block.position || !SeekTo(dataStart))
@@ -289,7 +295,8 @@ bool RarReader::UnpackEntry(const RarBlock& block)
         if (size == 0)
             return true;
         uint8_t* at = m_output.WriteAddress(size);
-        return at != nullptr && m_stream->Read(at, static_cast<int32_t>(size)) && m_output.Commit(size);
+        return at != nullptr && m_stream->Read(at, static_cast<int32_t>(size)) &&
+               m_output.Commit(size);
     }
 
     uint64_t reserve = block.packedSize * kReserveRatio + kReserveSlack;
@@ -304,7 +311,8 @@ bool RarReader::UnpackEntry(const RarBlock& block)
         solid = m_solid && m_extractedCount > 0;
     else
         solid = (block.flags & kRarFileSolid) != 0;
-    return m_engine->Unpack(*m_stream, block.packedSize, size, block.unpackVersion, solid, m_output);
+    return m_engine->Unpack(*m_stream, block.packedSize, size, block.unpackVersion, solid,
+                            m_output);
 }
 
 bool RarReader::CheckEntry(const RarBlock& block) const

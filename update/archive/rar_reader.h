@@ -40,7 +40,10 @@ public:
     // Entries larger than this fail like damaged ones.
     static const uint64_t kMaxEntrySize = 0x7FFFFFFF;
     // Lowers the limit, for callers that know their entries are small.
-    void SetMaxEntrySize(uint64_t size) { m_maxEntrySize = size < kMaxEntrySize ? size : kMaxEntrySize; }
+    void SetMaxEntrySize(uint64_t size)
+    {
+        m_maxEntrySize = size < kMaxEntrySize ? size : kMaxEntrySize;
+    }
 
 private:
     enum class HeaderResult { kBlock, kEnd, kBroken };

@@ -147,7 +147,8 @@ std::string CZipFile::GetEntryName(int index) const
     if (index < 0 || index >= m_entryCount)
         return std::string();
     const uint8_t* record = m_directory.data() + m_recordStarts[index];
-    return std::string(reinterpret_cast<const char*>(record + kCentralRecordSize), Get16(record + 28));
+    return std::string(reinterpret_cast<const char*>(record + kCentralRecordSize),
+                       Get16(record + 28));
 }
 
 uint32_t CZipFile::Extract(int index, void* buffer)

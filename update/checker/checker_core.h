@@ -22,14 +22,14 @@
 namespace tinyxml2 {
 class XMLDocument;
 class XMLElement;
-}
+} // namespace tinyxml2
 
 // lParam values of the check-finished message.
 enum CheckResult {
-  crFinished = 0,
-  crNewLauncher = 1,
-  crDescriptionReady = 2,
-  crFailed = 3,
+    crFinished = 0,
+    crNewLauncher = 1,
+    crDescriptionReady = 2,
+    crFailed = 3,
 };
 
 // Reads a file in chunks: its CRC-32 (0 for an empty file, as zlib gives) and size.
@@ -40,121 +40,122 @@ bool ComputeFileCrc(const std::u16string& path, uint32_t& crc, int64_t& size, ui
 bool SameMajorMinorVersion(const std::string& a, const std::string& b);
 
 class CCheckerCore : public CAddPkg {
- public:
-  CCheckerCore();
-  virtual ~CCheckerCore();
+public:
+    CCheckerCore();
+    virtual ~CCheckerCore();
 
-  void Init(const std::u16string& installFolder, const std::u16string& launcherFileName,
-            const std::string& language, const std::string& newText,
-            const std::string& previousText, DownloadQueue* queue, bool loadAddPkg,
-            bool mayDelete);
-  void InitFast(const std::u16string& installFolder, const std::u16string& launcherFileName,
-                const std::string& language, const std::string& newText,
-                const std::string& previousText, DownloadQueue* queue);
-  void InitAddPackages(const std::u16string& installFolder, const std::string& newText,
-                       DownloadQueue* queue, const std::set<std::u16string>& packs);
+    void Init(const std::u16string& installFolder, const std::u16string& launcherFileName,
+              const std::string& language, const std::string& newText,
+              const std::string& previousText, DownloadQueue* queue, bool loadAddPkg,
+              bool mayDelete);
+    void InitFast(const std::u16string& installFolder, const std::u16string& launcherFileName,
+                  const std::string& language, const std::string& newText,
+                  const std::string& previousText, DownloadQueue* queue);
+    void InitAddPackages(const std::u16string& installFolder, const std::string& newText,
+                         DownloadQueue* queue, const std::set<std::u16string>& packs);
 
-  void SetPlatform(int platform) { m_options.platform = platform; }
-  // The folder is registered as an installation of this product (the cleanup may run there
-  // even without a saved build description).
-  void SetInstallationRegistered(bool registered) { m_installationRegistered = registered; }
-  // The EXEC paths of the extra applications the user chose; set while the thread waits.
-  void SetChosenApps(const std::set<std::u16string>& programs) { m_chosenApps = programs; }
+    void SetPlatform(int platform) { m_options.platform = platform; }
+    // The folder is registered as an installation of this product (the cleanup may run there
+    // even without a saved build description).
+    void SetInstallationRegistered(bool registered) { m_installationRegistered = registered; }
+    // The EXEC paths of the extra applications the user chose; set while the thread waits.
+    void SetChosenApps(const std::set<std::u16string>& programs) { m_chosenApps = programs; }
 
-  // The thread body: runs one check and reports through PostResult.
-  void RunCheck();
-  // Lets a waiting check go on (the user confirmed folder and extra applications).
-  void Release();
-  // Asks a running check to stop; a waiting check wakes and ends without a message.
-  void RequestStop();
+    // The thread body: runs one check and reports through PostResult.
+    void RunCheck();
+    // Lets a waiting check go on (the user confirmed folder and extra applications).
+    void Release();
+    // Asks a running check to stop; a waiting check wakes and ends without a message.
+    void RequestStop();
 
-  bool GetLauncherInfo(int32_t& size, uint32_t& crc, bool& hasCrc, std::string& url,
-                       std::string& version);
-  bool CheckLauncher();
-  bool BuildDownloadList();
-  bool CheckInstalledFiles();
-  void DeleteObsoleteFiles(const FileMap& keep, const std::u16string& folder);
+    bool GetLauncherInfo(int32_t& size, uint32_t& crc, bool& hasCrc, std::string& url,
+                         std::string& version);
+    bool CheckLauncher();
+    bool BuildDownloadList();
+    bool CheckInstalledFiles();
+    void DeleteObsoleteFiles(const FileMap& keep, const std::u16string& folder);
 
-  bool AddApp(const std::u16string& name, const std::u16string& path, bool testOnly);
-  bool SaveAppList(bool skipExt);
-  bool GetNewExtApps(std::vector<ExtAppChoice>& out);
-  bool GetRemovedApps(std::vector<IconRecord>& out);
-  void DeleteAppList();
+    bool AddApp(const std::u16string& name, const std::u16string& path, bool testOnly);
+    bool SaveAppList(bool skipExt);
+    bool GetNewExtApps(std::vector<ExtAppChoice>& out);
+    bool GetRemovedApps(std::vector<IconRecord>& out);
+    void DeleteAppList();
 
-  // Readers for the controller: valid after crDescriptionReady (while the check waits) or
-  // after the check ended.
-  const tinyxml2::XMLElement* NewDescriptionRoot() const;
-  tinyxml2::XMLDocument* NewDocument() const { return m_newDocument.get(); }
-  int LastResult() const;
-  bool IsRunnable() const { return m_runnable; }
-  bool IsNewLauncher() const { return m_newLauncher; }
-  const std::u16string& RunBlockerText() const { return m_runBlocker; }
-  const BuildDescription& Description() const { return m_description; }
-  const FileMap& PreviousFiles() const { return m_previousFiles; }
-  const std::vector<std::pair<std::u16string, std::u16string>>& NeededFiles() const {
-    return m_needed;
-  }
-  const std::set<std::u16string>& NeededPacks() const { return m_neededPacks; }
-  std::vector<AppListRecord>& AppRecords() { return m_appRecords; }
-  std::mutex& Lock() { return m_lock; }
+    // Readers for the controller: valid after crDescriptionReady (while the check waits) or
+    // after the check ended.
+    const tinyxml2::XMLElement* NewDescriptionRoot() const;
+    tinyxml2::XMLDocument* NewDocument() const { return m_newDocument.get(); }
+    int LastResult() const;
+    bool IsRunnable() const { return m_runnable; }
+    bool IsNewLauncher() const { return m_newLauncher; }
+    const std::u16string& RunBlockerText() const { return m_runBlocker; }
+    const BuildDescription& Description() const { return m_description; }
+    const FileMap& PreviousFiles() const { return m_previousFiles; }
+    const std::vector<std::pair<std::u16string, std::u16string>>& NeededFiles() const
+    {
+        return m_needed;
+    }
+    const std::set<std::u16string>& NeededPacks() const { return m_neededPacks; }
+    std::vector<AppListRecord>& AppRecords() { return m_appRecords; }
+    std::mutex& Lock() { return m_lock; }
 
- protected:
-  // Platform glue.
-  virtual void PostResult(int result) = 0;
-  // File version of the running launcher as "%d.%d.%d.%d" (empty without one).
-  virtual std::string RunningLauncherVersion() = 0;
-  // Size of the running launcher's file, or -1 when it cannot be opened.
-  virtual int64_t RunningLauncherSize() = 0;
-  // 0 and the image CRC, or an error number.
-  virtual uint32_t RunningLauncherCrc(uint32_t& crc) = 0;
-  // Gives up the processor during long walks.
-  virtual void GiveUpTimeSlice() {}
+protected:
+    // Platform glue.
+    virtual void PostResult(int result) = 0;
+    // File version of the running launcher as "%d.%d.%d.%d" (empty without one).
+    virtual std::string RunningLauncherVersion() = 0;
+    // Size of the running launcher's file, or -1 when it cannot be opened.
+    virtual int64_t RunningLauncherSize() = 0;
+    // 0 and the image CRC, or an error number.
+    virtual uint32_t RunningLauncherCrc(uint32_t& crc) = 0;
+    // Gives up the processor during long walks.
+    virtual void GiveUpTimeSlice() {}
 
- private:
-  void ResetResults();
-  bool Stopped() const { return m_stop.load(); }
-  void Report(int result);
-  bool WaitForRelease();
-  void ChooseIncrement();
-  void FillQueue();
-  bool FileMatches(const std::u16string& name, uint32_t crc, int32_t size);
-  void SetRunBlocker(const std::string& text);
-  std::string RootAttribute(const tinyxml2::XMLDocument* document, const char* name) const;
-  bool IsKnownInstallation() const;
-  bool IsExtAppFile(const std::u16string& relative) const;
-  void WalkAndDelete(const FileMap& keep, const std::u16string& folder, int& counter);
+private:
+    void ResetResults();
+    bool Stopped() const { return m_stop.load(); }
+    void Report(int result);
+    bool WaitForRelease();
+    void ChooseIncrement();
+    void FillQueue();
+    bool FileMatches(const std::u16string& name, uint32_t crc, int32_t size);
+    void SetRunBlocker(const std::string& text);
+    std::string RootAttribute(const tinyxml2::XMLDocument* document, const char* name) const;
+    bool IsKnownInstallation() const;
+    bool IsExtAppFile(const std::u16string& relative) const;
+    void WalkAndDelete(const FileMap& keep, const std::u16string& folder, int& counter);
 
-  // Input.
-  std::u16string m_installFolder;
-  std::u16string m_launcherFileName;
-  std::string m_newText;
-  std::string m_previousText;
-  DownloadQueue* m_queue = nullptr;
-  BuildDescriptionOptions m_options;
-  bool m_fast = false;
-  bool m_loadAddPkg = false;
-  bool m_mayDelete = true;
-  bool m_installationRegistered = false;
-  std::set<std::u16string> m_chosenApps;
+    // Input.
+    std::u16string m_installFolder;
+    std::u16string m_launcherFileName;
+    std::string m_newText;
+    std::string m_previousText;
+    DownloadQueue* m_queue = nullptr;
+    BuildDescriptionOptions m_options;
+    bool m_fast = false;
+    bool m_loadAddPkg = false;
+    bool m_mayDelete = true;
+    bool m_installationRegistered = false;
+    std::set<std::u16string> m_chosenApps;
 
-  // Control.
-  mutable std::mutex m_lock;
-  std::condition_variable m_wake;
-  std::atomic<bool> m_stop{false};
-  bool m_released = false;
-  int m_lastResult = -1;
+    // Control.
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+    bool m_released = false;
+    int m_lastResult = -1;
 
-  // Parsed descriptions and results.
-  std::unique_ptr<tinyxml2::XMLDocument> m_newDocument;
-  std::unique_ptr<tinyxml2::XMLDocument> m_previousDocument;
-  bool m_newDocumentValid = false;
-  bool m_previousDescriptionRead = false;
-  BuildDescription m_description;
-  FileMap m_previousFiles;
-  std::vector<std::pair<std::u16string, std::u16string>> m_needed;
-  std::set<std::u16string> m_neededPacks;
-  bool m_runnable = false;
-  bool m_newLauncher = false;
-  std::u16string m_runBlocker;
-  std::vector<AppListRecord> m_appRecords;
+    // Parsed descriptions and results.
+    std::unique_ptr<tinyxml2::XMLDocument> m_newDocument;
+    std::unique_ptr<tinyxml2::XMLDocument> m_previousDocument;
+    bool m_newDocumentValid = false;
+    bool m_previousDescriptionRead = false;
+    BuildDescription m_description;
+    FileMap m_previousFiles;
+    std::vector<std::pair<std::u16string, std::u16string>> m_needed;
+    std::set<std::u16string> m_neededPacks;
+    bool m_runnable = false;
+    bool m_newLauncher = false;
+    std::u16string m_runBlocker;
+    std::vector<AppListRecord> m_appRecords;
 };

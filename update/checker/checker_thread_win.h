@@ -11,31 +11,31 @@
 const UINT kCheckFinishedMessage = 0xA41;
 
 class CCheckerThread : public CThread, public CCheckerCore {
- public:
-  CCheckerThread() = default;
-  ~CCheckerThread() override;
+public:
+    CCheckerThread() = default;
+    ~CCheckerThread() override;
 
-  void Init(const std::u16string& installFolder, const std::u16string& launcherFileName,
-            const std::string& language, const std::string& newText,
-            const std::string& previousText, HWND owner, DownloadQueue* queue, bool loadAddPkg,
-            bool mayDelete);
-  void InitFast(const std::u16string& installFolder, const std::u16string& launcherFileName,
-                const std::string& language, const std::string& newText,
-                const std::string& previousText, HWND owner, DownloadQueue* queue);
-  void InitAddPackages(const std::u16string& installFolder, const std::string& newText,
-                       HWND owner, DownloadQueue* queue, const std::set<std::u16string>& packs);
+    void Init(const std::u16string& installFolder, const std::u16string& launcherFileName,
+              const std::string& language, const std::string& newText,
+              const std::string& previousText, HWND owner, DownloadQueue* queue, bool loadAddPkg,
+              bool mayDelete);
+    void InitFast(const std::u16string& installFolder, const std::u16string& launcherFileName,
+                  const std::string& language, const std::string& newText,
+                  const std::string& previousText, HWND owner, DownloadQueue* queue);
+    void InitAddPackages(const std::u16string& installFolder, const std::string& newText,
+                         HWND owner, DownloadQueue* queue, const std::set<std::u16string>& packs);
 
-  void Run() override { RunCheck(); }
-  // Stops a run: sets the stop flag, wakes a waiting check, then waits for the thread.
-  bool Finish(DWORD milliseconds);
+    void Run() override { RunCheck(); }
+    // Stops a run: sets the stop flag, wakes a waiting check, then waits for the thread.
+    bool Finish(DWORD milliseconds);
 
- protected:
-  void PostResult(int result) override;
-  std::string RunningLauncherVersion() override;
-  int64_t RunningLauncherSize() override;
-  uint32_t RunningLauncherCrc(uint32_t& crc) override;
-  void GiveUpTimeSlice() override { Sleep(0); }
+protected:
+    void PostResult(int result) override;
+    std::string RunningLauncherVersion() override;
+    int64_t RunningLauncherSize() override;
+    uint32_t RunningLauncherCrc(uint32_t& crc) override;
+    void GiveUpTimeSlice() override { Sleep(0); }
 
- private:
-  HWND m_owner = nullptr;
+private:
+    HWND m_owner = nullptr;
 };

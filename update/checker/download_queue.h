@@ -7,12 +7,12 @@
 #include "net/url_components.h"
 
 struct DownloadQueueEntry {
-  std::string name;    // pack file as the build description gives it, or "Launcher.exe"
-  NetEx::CUrlComponents url;  // empty for packs (the build's base URL applies)
-  uint32_t crc = 0;
-  int32_t size = 0;
-  int32_t received = 0;
-  int32_t remaining = 0;
+    std::string name; // pack file as the build description gives it, or "Launcher.exe"
+    NetEx::CUrlComponents url; // empty for packs (the build's base URL applies)
+    uint32_t crc = 0;
+    int32_t size = 0;
+    int32_t received = 0;
+    int32_t remaining = 0;
 };
 
 typedef std::vector<DownloadQueueEntry> DownloadQueue;

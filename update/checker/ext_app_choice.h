@@ -3,10 +3,10 @@
 #include <string>
 
 struct ExtAppChoice {
-  std::u16string name;
-  std::u16string help;
-  std::u16string exec;
-  std::u16string cmdl;
-  bool chosen = false;
-  bool launched = false;
+    std::u16string name;
+    std::u16string help;
+    std::u16string exec;
+    std::u16string cmdl;
+    bool chosen = false;
+    bool launched = false;
 };

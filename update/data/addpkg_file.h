@@ -11,18 +11,18 @@ constexpr size_t kAddPkgRecordSize = 128;
 bool MakeAddPkgRecord(const std::u16string& name, uint8_t record[kAddPkgRecordSize]);
 
 class CAddPkg {
- public:
-  void SetAddPkgPath(const std::u16string& path) { m_addPkgPath = path; }
-  const std::u16string& AddPkgPath() const { return m_addPkgPath; }
-  const std::set<std::u16string>& AddPkgNames() const { return m_addPkgNames; }
+public:
+    void SetAddPkgPath(const std::u16string& path) { m_addPkgPath = path; }
+    const std::u16string& AddPkgPath() const { return m_addPkgPath; }
+    const std::set<std::u16string>& AddPkgNames() const { return m_addPkgNames; }
 
-  bool Load();
-  // A name appends its record; an empty name rewrites the file from the whole set.
-  bool Save(const std::u16string& name);
-  // True when the name was already known; otherwise, unless testOnly, adds and saves it.
-  bool Add(const std::u16string& name, bool testOnly);
+    bool Load();
+    // A name appends its record; an empty name rewrites the file from the whole set.
+    bool Save(const std::u16string& name);
+    // True when the name was already known; otherwise, unless testOnly, adds and saves it.
+    bool Add(const std::u16string& name, bool testOnly);
 
- protected:
-  std::u16string m_addPkgPath;
-  std::set<std::u16string> m_addPkgNames;
+protected:
+    std::u16string m_addPkgPath;
+    std::set<std::u16string> m_addPkgNames;
 };

@@ -8,88 +8,109 @@ const char16_t kAppListFileName[] = u"applist.dat";
 
 namespace {
 
-bool CopyField(const std::u16string& text, char16_t* field, size_t capacity) {
-  std::memset(field, 0, capacity * sizeof(char16_t));
-  if (text.size() > capacity - 2) return false;  // room for at least one terminating zero
-  std::memcpy(field, text.data(), text.size() * sizeof(char16_t));
-  return true;
+bool CopyField(const std::u16string& text, char16_t* field, size_t capacity)
+{
+    std::memset(field, 0, capacity * sizeof(char16_t));
+    if (text.size() > capacity - 2)
+        return false; // room for at least one terminating zero
+    std::memcpy(field, text.data(), text.size() * sizeof(char16_t));
+    return true;
 }
 
-bool HasBadCharacter(const std::u16string& text, const char16_t* extra) {
-  for (char16_t c : text) {
-    if (c < 0x20 || c == u':' || c == u'"' || c == u'<' || c == u'>' || c == u'|' ||
-        c == u'?' || c == u'*')
-      return true;
-    for (const char16_t* e = extra; *e; ++e) {
-      if (c == *e) return true;
+bool HasBadCharacter(const std::u16string& text, const char16_t* extra)
+{
+    for (char16_t c : text) {
+        if (c < 0x20 || c == u':' || c == u'"' || c == u'<' || c == u'>' || c == u'|' ||
+            c == u'?' || c == u'*')
+            return true;
+        for (const char16_t* e = extra; *e; ++e) {
+            if (c == *e)
+                return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
-bool IsDotName(const std::u16string& part) { return part == u"." || part == u".."; }
+bool IsDotName(const std::u16string& part)
+{
+    return part == u"." || part == u"..";
+}
 
-}  // namespace
+} // namespace
 
 bool MakeAppListRecord(const std::u16string& name, const std::u16string& exec,
-                       AppListRecord& record) {
-  std::memset(&record, 0, sizeof record);
-  if (!CopyField(name, record.Name, 65) || !CopyField(exec, record.Exec, 261)) {
+                       AppListRecord& record)
+{
     std::memset(&record, 0, sizeof record);
-    return false;
-  }
-  return true;
-}
-
-std::u16string RecordText(const char16_t* field, size_t capacity) {
-  size_t n = 0;
-  while (n < capacity && field[n]) ++n;
-  return std::u16string(field, n);
-}
-
-std::string SerializeAppList(const std::vector<AppListRecord>& records) {
-  std::string bytes;
-  bytes.reserve(records.size() * sizeof(AppListRecord));
-  for (const AppListRecord& r : records)
-    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-  return bytes;
-}
-
-bool ParseAppList(const std::string& bytes, std::vector<AppListRecord>& records) {
-  if (bytes.size() % sizeof(AppListRecord) != 0) return false;
-  records.resize(bytes.size() / sizeof(AppListRecord));
-  if (!bytes.empty()) std::memcpy(records.data(), bytes.data(), bytes.size());
-  return true;
-}
-
-bool LoadAppListFile(const std::u16string& folder, std::vector<AppListRecord>& records) {
-  const std::u16string path = folder + u"\\" + kAppListFileName;
-  if (!LocalFileExists(path)) {
-    records.clear();
+    if (!CopyField(name, record.Name, 65) || !CopyField(exec, record.Exec, 261)) {
+        std::memset(&record, 0, sizeof record);
+        return false;
+    }
     return true;
-  }
-  std::string bytes;
-  if (!ReadWholeLocalFile(path, bytes)) return false;
-  if (!ParseAppList(bytes, records)) {
-    DeleteLocalFile(path);
-    return false;
-  }
-  return true;
 }
 
-bool IsSingleNameComponent(const std::u16string& name) {
-  return !name.empty() && !IsDotName(name) && !HasBadCharacter(name, u"\\/");
+std::u16string RecordText(const char16_t* field, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && field[n])
+        ++n;
+    return std::u16string(field, n);
 }
 
-bool IsConfinedRelativePath(const std::u16string& path) {
-  if (path.empty() || HasBadCharacter(path, u"")) return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of(u"\\/", start);
-    if (end == std::u16string::npos) end = path.size();
-    const std::u16string part = path.substr(start, end - start);
-    if (part.empty() || IsDotName(part)) return false;
-    start = end + 1;
-  }
-  return true;
+std::string SerializeAppList(const std::vector<AppListRecord>& records)
+{
+    std::string bytes;
+    bytes.reserve(records.size() * sizeof(AppListRecord));
+    for (const AppListRecord& r : records)
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return bytes;
+}
+
+bool ParseAppList(const std::string& bytes, std::vector<AppListRecord>& records)
+{
+    if (bytes.size() % sizeof(AppListRecord) != 0)
+        return false;
+    records.resize(bytes.size() / sizeof(AppListRecord));
+    if (!bytes.empty())
+        std::memcpy(records.data(), bytes.data(), bytes.size());
+    return true;
+}
+
+bool LoadAppListFile(const std::u16string& folder, std::vector<AppListRecord>& records)
+{
+    const std::u16string path = folder + u"\\" + kAppListFileName;
+    if (!LocalFileExists(path)) {
+        records.clear();
+        return true;
+    }
+    std::string bytes;
+    if (!ReadWholeLocalFile(path, bytes))
+        return false;
+    if (!ParseAppList(bytes, records)) {
+        DeleteLocalFile(path);
+        return false;
+    }
+    return true;
+}
+
+bool IsSingleNameComponent(const std::u16string& name)
+{
+    return !name.empty() && !IsDotName(name) && !HasBadCharacter(name, u"\\/");
+}
+
+bool IsConfinedRelativePath(const std::u16string& path)
+{
+    if (path.empty() || HasBadCharacter(path, u""))
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of(u"\\/", start);
+        if (end == std::u16string::npos)
+            end = path.size();
+        const std::u16string part = path.substr(start, end - start);
+        if (part.empty() || IsDotName(part))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }

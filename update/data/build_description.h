@@ -14,69 +14,69 @@ class XMLElement;
 enum PackType { ptFull = 0, ptExt = 1, ptInt = 2, ptAdd = 3, ptIncrement = 4, ptOther = 5 };
 
 struct PackInfo {
-  PackType type = ptOther;
-  int platform = 0;  // 1 = 32-bit, 2 = 64-bit, 0 = every platform
-  std::u16string file;
-  uint32_t crc = 0;
-  int32_t size = 0;
+    PackType type = ptOther;
+    int platform = 0; // 1 = 32-bit, 2 = 64-bit, 0 = every platform
+    std::u16string file;
+    uint32_t crc = 0;
+    int32_t size = 0;
 };
 
 struct PackFileInfo {
-  std::u16string file;
-  uint32_t crc = 0;
-  int32_t size = 0;
+    std::u16string file;
+    uint32_t crc = 0;
+    int32_t size = 0;
 };
 
 struct FileEntry {
-  std::u16string packFile;
-  std::u16string appProgram;  // EXEC of an "ext" pack's INFO, else empty
-  PackType packType = ptOther;
-  uint32_t crc = 0;
-  int32_t size = 0;
+    std::u16string packFile;
+    std::u16string appProgram; // EXEC of an "ext" pack's INFO, else empty
+    PackType packType = ptOther;
+    uint32_t crc = 0;
+    int32_t size = 0;
 };
 
 struct IncrementInfo {
-  bool usable = true;
-  std::u16string packFile;
-  int32_t packSize = 0;
-  std::set<std::u16string> files;
+    bool usable = true;
+    std::u16string packFile;
+    int32_t packSize = 0;
+    std::set<std::u16string> files;
 };
 
 struct ExtAppInfo {
-  std::u16string packFile;
-  std::u16string name;
-  std::u16string exec;
-  std::u16string help;
-  std::u16string cmdl;
-  bool sel = true;
+    std::u16string packFile;
+    std::u16string name;
+    std::u16string exec;
+    std::u16string help;
+    std::u16string cmdl;
+    bool sel = true;
 };
 
 struct IntAppInfo {
-  std::u16string packFile;
-  std::u16string exec;
-  std::u16string name;
+    std::u16string packFile;
+    std::u16string exec;
+    std::u16string name;
 };
 
 typedef std::map<std::u16string, FileEntry> FileMap;
 
 struct BuildDescription {
-  std::map<std::u16string, PackInfo> packs;
-  FileMap files;
-  std::vector<IncrementInfo> increments;
-  std::vector<ExtAppInfo> extApps;
-  std::vector<IntAppInfo> intApps;
-  std::set<std::u16string> ignoredPaths;
-  std::set<std::u16string> ignoredNames;
+    std::map<std::u16string, PackInfo> packs;
+    FileMap files;
+    std::vector<IncrementInfo> increments;
+    std::vector<ExtAppInfo> extApps;
+    std::vector<IntAppInfo> intApps;
+    std::set<std::u16string> ignoredPaths;
+    std::set<std::u16string> ignoredNames;
 
-  void Clear();
+    void Clear();
 };
 
 struct BuildDescriptionOptions {
-  std::string language;                        // matched against INFO "lang"
-  int platform = 1;                            // platform of the running Windows
-  std::set<std::u16string> addSet;             // "add" packs to use
-  bool addPackageMode = false;
-  const std::atomic<bool>* stop = nullptr;     // readings end early (successfully) when set
+    std::string language; // matched against INFO "lang"
+    int platform = 1; // platform of the running Windows
+    std::set<std::u16string> addSet; // "add" packs to use
+    bool addPackageMode = false;
+    const std::atomic<bool>* stop = nullptr; // readings end early (successfully) when set
 };
 
 // Reads the new description's PACK and IGNORE elements into `out` (entries are added or

@@ -9,31 +9,31 @@ class XMLElement;
 }
 
 struct ReplaceRule {
-  std::string from;
-  std::string to;
+    std::string from;
+    std::string to;
 };
 typedef std::vector<ReplaceRule> ReplaceRules;
 
 struct CUDData {
-  std::string faceId;
-  bool askLoginURL = false;
-  std::vector<std::string> LoginURLs;
-  std::vector<std::string> DataUpdateURLs;
+    std::string faceId;
+    bool askLoginURL = false;
+    std::vector<std::string> LoginURLs;
+    std::vector<std::string> DataUpdateURLs;
 
-  // Applies the rules to both lists; returns how many rules matched a URL.
-  int ApplyReplaceURLs(const ReplaceRules& rules);
-  // Takes the other's lists where they are not empty and differ; true when a list changed.
-  bool Merge(const CUDData& other);
+    // Applies the rules to both lists; returns how many rules matched a URL.
+    int ApplyReplaceURLs(const ReplaceRules& rules);
+    // Takes the other's lists where they are not empty and differ; true when a list changed.
+    bool Merge(const CUDData& other);
 };
 
 struct RTD {
-  ReplaceRules replaceRules;       // from the configuration only, never stored
-  std::string SelectedURL;
-  std::string selectedDataUpdateURL;  // never stored
-  std::string LastKnownGoodURL;
-  std::string customURL;           // never stored
-  std::string country = "N/A";
-  std::string city = "N/A";
+    ReplaceRules replaceRules; // from the configuration only, never stored
+    std::string SelectedURL;
+    std::string selectedDataUpdateURL; // never stored
+    std::string LastKnownGoodURL;
+    std::string customURL; // never stored
+    std::string country = "N/A";
+    std::string city = "N/A";
 };
 
 // Reads the texts of `element`'s first URL child and its following siblings; false when no

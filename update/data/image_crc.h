@@ -6,15 +6,15 @@
 #include <vector>
 
 struct PlaceholderResource {
-  const char* marker;
-  int id;
-  const wchar_t* type;
+    const char* marker;
+    int id;
+    const wchar_t* type;
 };
 extern const PlaceholderResource kPlaceholderResources[6];
 
 struct ImageRange {
-  uint64_t begin;
-  uint64_t end;  // one past the last byte
+    uint64_t begin;
+    uint64_t end; // one past the last byte
 };
 
 // Offset of the last occurrence of `marker` in the data, or -1.

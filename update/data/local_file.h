@@ -23,9 +23,9 @@ bool LocalFileExists(const std::u16string& path);
 bool DeleteLocalFile(const std::u16string& path);
 
 struct LocalFolderEntry {
-  std::u16string name;
-  bool isFolder = false;
-  bool isLink = false;  // a junction or symbolic link: never walked into
+    std::u16string name;
+    bool isFolder = false;
+    bool isLink = false; // a junction or symbolic link: never walked into
 };
 // Lists the folder without "." and "..".
 bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries);
@@ -34,22 +34,22 @@ bool IsLocalFolder(const std::u16string& path);
 
 // Sequential reader for checking files in chunks.
 class CLocalFileReader {
- public:
-  CLocalFileReader() = default;
-  ~CLocalFileReader();
-  CLocalFileReader(const CLocalFileReader&) = delete;
-  CLocalFileReader& operator=(const CLocalFileReader&) = delete;
+public:
+    CLocalFileReader() = default;
+    ~CLocalFileReader();
+    CLocalFileReader(const CLocalFileReader&) = delete;
+    CLocalFileReader& operator=(const CLocalFileReader&) = delete;
 
-  // Opens for shared reading; false with the system error number kept in LastError().
-  bool Open(const std::u16string& path);
-  // Bytes read (0 at the end), or -1 on a read error.
-  int64_t Read(void* buffer, size_t length);
-  int64_t Size() const { return m_size; }
-  uint32_t LastError() const { return m_error; }
-  void Close();
+    // Opens for shared reading; false with the system error number kept in LastError().
+    bool Open(const std::u16string& path);
+    // Bytes read (0 at the end), or -1 on a read error.
+    int64_t Read(void* buffer, size_t length);
+    int64_t Size() const { return m_size; }
+    uint32_t LastError() const { return m_error; }
+    void Close();
 
- private:
-  void* m_handle = nullptr;  // HANDLE or FILE*
-  int64_t m_size = 0;
-  uint32_t m_error = 0;
+private:
+    void* m_handle = nullptr; // HANDLE or FILE*
+    int64_t m_size = 0;
+    uint32_t m_error = 0;
 };

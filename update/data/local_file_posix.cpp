@@ -13,149 +13,183 @@ namespace {
 
 // Windows file names ignore letter case; so that the portable code behaves the same here, a
 // path that does not exist as written is looked up component by component ignoring case.
-std::string ResolveLetterCase(const std::string& p) {
-  struct stat st;
-  if (p.empty() || ::lstat(p.c_str(), &st) == 0) return p;
-  std::string resolved = p[0] == '/' ? "" : ".";
-  size_t start = p[0] == '/' ? 1 : 0;
-  while (start <= p.size()) {
-    size_t end = p.find('/', start);
-    if (end == std::string::npos) end = p.size();
-    const std::string part = p.substr(start, end - start);
-    std::string chosen = part;
-    const std::string folder = resolved.empty() ? "/" : resolved;
-    if (!part.empty() && ::lstat((resolved + "/" + part).c_str(), &st) != 0) {
-      if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-          if (::strcasecmp(e->d_name, part.c_str()) == 0) {
-            chosen = e->d_name;
-            break;
-          }
-        }
-        ::closedir(dir);
-      }
-    }
-    if (!part.empty()) resolved += "/" + chosen;
-    start = end + 1;
-  }
-  return p[0] == '/' ? resolved : resolved.substr(2);
-}
-
-std::string NativePath(const std::u16string& path) {
-  std::string p = Utf16ToUtf8(path);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
-  }
-  return ResolveLetterCase(p);
-}
-
-bool WriteAll(FILE* f, const void* data, size_t length) {
-  return length == 0 || std::fwrite(data, 1, length, f) == length;
-}
-
-bool WriteWith(const std::string& path, const char* mode, const void* data, size_t length) {
-  FILE* f = std::fopen(path.c_str(), mode);
-  if (!f) return false;
-  const bool ok = WriteAll(f, data, length);
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
-bool WriteLocalFile(const std::u16string& path, const void* data, size_t length) {
-  return WriteWith(NativePath(path), "wb", data, length);
-}
-
-bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length) {
-  const std::string target = NativePath(path);
-  const std::string temp = target + ".tmp";
-  if (!WriteWith(temp, "wb", data, length)) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool AppendLocalFile(const std::u16string& path, const void* data, size_t length) {
-  return WriteWith(NativePath(path), "ab", data, length);
-}
-
-int64_t LocalFileSize(const std::u16string& path) {
-  struct stat st;
-  if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
-
-bool LocalFileExists(const std::u16string& path) { return LocalFileSize(path) >= 0; }
-
-bool DeleteLocalFile(const std::u16string& path) {
-  return ::unlink(NativePath(path).c_str()) == 0;
-}
-
-bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries) {
-  entries.clear();
-  const std::string folder = NativePath(path);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return false;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+std::string ResolveLetterCase(const std::string& p)
+{
     struct stat st;
-    if (::lstat((folder + "/" + name).c_str(), &st) != 0) continue;
-    LocalFolderEntry entry;
-    entry.name = Utf8ToUtf16(name);
-    entry.isLink = S_ISLNK(st.st_mode);
-    entry.isFolder = S_ISDIR(st.st_mode);
-    entries.push_back(entry);
-  }
-  ::closedir(dir);
-  return true;
+    if (p.empty() || ::lstat(p.c_str(), &st) == 0)
+        return p;
+    std::string resolved = p[0] == '/' ? "" : ".";
+    size_t start = p[0] == '/' ? 1 : 0;
+    while (start <= p.size()) {
+        size_t end = p.find('/', start);
+        if (end == std::string::npos)
+            end = p.size();
+        const std::string part = p.substr(start, end - start);
+        std::string chosen = part;
+        const std::string folder = resolved.empty() ? "/" : resolved;
+        if (!part.empty() && ::lstat((resolved + "/" + part).c_str(), &st) != 0) {
+            if (DIR* dir = ::opendir(folder.c_str())) {
+                while (dirent* e = ::readdir(dir)) {
+                    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+                        chosen = e->d_name;
+                        break;
+                    }
+                }
+                ::closedir(dir);
+            }
+        }
+        if (!part.empty())
+            resolved += "/" + chosen;
+        start = end + 1;
+    }
+    return p[0] == '/' ? resolved : resolved.substr(2);
 }
 
-bool RemoveLocalFolder(const std::u16string& path) { return ::rmdir(NativePath(path).c_str()) == 0; }
-
-bool IsLocalFolder(const std::u16string& path) {
-  struct stat st;
-  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+std::string NativePath(const std::u16string& path)
+{
+    std::string p = Utf16ToUtf8(path);
+    for (char& c : p) {
+        if (c == '\\')
+            c = '/';
+    }
+    return ResolveLetterCase(p);
 }
 
-CLocalFileReader::~CLocalFileReader() { Close(); }
-
-bool CLocalFileReader::Open(const std::u16string& path) {
-  Close();
-  FILE* f = std::fopen(NativePath(path).c_str(), "rb");
-  if (!f) {
-    m_error = static_cast<uint32_t>(errno);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    m_error = static_cast<uint32_t>(S_ISDIR(st.st_mode) ? EISDIR : errno);
-    std::fclose(f);
-    return false;
-  }
-  m_size = static_cast<int64_t>(st.st_size);
-  m_handle = f;
-  return true;
+bool WriteAll(FILE* f, const void* data, size_t length)
+{
+    return length == 0 || std::fwrite(data, 1, length, f) == length;
 }
 
-int64_t CLocalFileReader::Read(void* buffer, size_t length) {
-  FILE* f = static_cast<FILE*>(m_handle);
-  if (!f) return -1;
-  const size_t n = std::fread(buffer, 1, length, f);
-  if (n < length && std::ferror(f)) {
-    m_error = static_cast<uint32_t>(errno);
-    return -1;
-  }
-  return static_cast<int64_t>(n);
+bool WriteWith(const std::string& path, const char* mode, const void* data, size_t length)
+{
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (!f)
+        return false;
+    const bool ok = WriteAll(f, data, length);
+    return std::fclose(f) == 0 && ok;
 }
 
-void CLocalFileReader::Close() {
-  if (m_handle) std::fclose(static_cast<FILE*>(m_handle));
-  m_handle = nullptr;
-  m_size = 0;
+} // namespace
+
+bool WriteLocalFile(const std::u16string& path, const void* data, size_t length)
+{
+    return WriteWith(NativePath(path), "wb", data, length);
+}
+
+bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length)
+{
+    const std::string target = NativePath(path);
+    const std::string temp = target + ".tmp";
+    if (!WriteWith(temp, "wb", data, length)) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool AppendLocalFile(const std::u16string& path, const void* data, size_t length)
+{
+    return WriteWith(NativePath(path), "ab", data, length);
+}
+
+int64_t LocalFileSize(const std::u16string& path)
+{
+    struct stat st;
+    if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool LocalFileExists(const std::u16string& path)
+{
+    return LocalFileSize(path) >= 0;
+}
+
+bool DeleteLocalFile(const std::u16string& path)
+{
+    return ::unlink(NativePath(path).c_str()) == 0;
+}
+
+bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries)
+{
+    entries.clear();
+    const std::string folder = NativePath(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::lstat((folder + "/" + name).c_str(), &st) != 0)
+            continue;
+        LocalFolderEntry entry;
+        entry.name = Utf8ToUtf16(name);
+        entry.isLink = S_ISLNK(st.st_mode);
+        entry.isFolder = S_ISDIR(st.st_mode);
+        entries.push_back(entry);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool RemoveLocalFolder(const std::u16string& path)
+{
+    return ::rmdir(NativePath(path).c_str()) == 0;
+}
+
+bool IsLocalFolder(const std::u16string& path)
+{
+    struct stat st;
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+CLocalFileReader::~CLocalFileReader()
+{
+    Close();
+}
+
+bool CLocalFileReader::Open(const std::u16string& path)
+{
+    Close();
+    FILE* f = std::fopen(NativePath(path).c_str(), "rb");
+    if (!f) {
+        m_error = static_cast<uint32_t>(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = static_cast<uint32_t>(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        std::fclose(f);
+        return false;
+    }
+    m_size = static_cast<int64_t>(st.st_size);
+    m_handle = f;
+    return true;
+}
+
+int64_t CLocalFileReader::Read(void* buffer, size_t length)
+{
+    FILE* f = static_cast<FILE*>(m_handle);
+    if (!f)
+        return -1;
+    const size_t n = std::fread(buffer, 1, length, f);
+    if (n < length && std::ferror(f)) {
+        m_error = static_cast<uint32_t>(errno);
+        return -1;
+    }
+    return static_cast<int64_t>(n);
+}
+
+void CLocalFileReader::Close()
+{
+    if (m_handle)
+        std::fclose(static_cast<FILE*>(m_handle));
+    m_handle = nullptr;
+    m_size = 0;
 }

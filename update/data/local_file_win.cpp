@@ -4,141 +4,171 @@
 
 namespace {
 
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+const wchar_t* W(const std::u16string& s)
+{
+    return reinterpret_cast<const wchar_t*>(s.c_str());
+}
 
 // Writes everything through a handle opened with the given disposition; closes it.
-bool WriteThrough(HANDLE h, const void* data, size_t length) {
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const char* p = static_cast<const char*>(data);
-  bool ok = true;
-  while (length > 0 && ok) {
+bool WriteThrough(HANDLE h, const void* data, size_t length)
+{
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    bool ok = true;
+    while (length > 0 && ok) {
+        const DWORD part = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+        DWORD written = 0;
+        ok = WriteFile(h, p, part, &written, nullptr) && written == part;
+        p += part;
+        length -= part;
+    }
+    return CloseHandle(h) && ok;
+}
+
+} // namespace
+
+bool WriteLocalFile(const std::u16string& path, const void* data, size_t length)
+{
+    HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    return WriteThrough(h, data, length);
+}
+
+bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length)
+{
+    const std::u16string temp = path + u".tmp";
+    HANDLE h = CreateFileW(W(temp), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!WriteThrough(h, data, length)) {
+        DeleteFileW(W(temp));
+        return false;
+    }
+    if (!MoveFileExW(W(temp), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(W(temp));
+        return false;
+    }
+    return true;
+}
+
+bool AppendLocalFile(const std::u16string& path, const void* data, size_t length)
+{
+    HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
+        CloseHandle(h);
+        return false;
+    }
+    return WriteThrough(h, data, length);
+}
+
+int64_t LocalFileSize(const std::u16string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data))
+        return -1;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool LocalFileExists(const std::u16string& path)
+{
+    HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+bool DeleteLocalFile(const std::u16string& path)
+{
+    const DWORD attributes = GetFileAttributesW(W(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    return DeleteFileW(W(path)) != 0;
+}
+
+bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries)
+{
+    entries.clear();
+    const std::u16string pattern = path + u"\\*.*";
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(W(pattern), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        LocalFolderEntry entry;
+        entry.name.assign(reinterpret_cast<const char16_t*>(name.c_str()), name.size());
+        entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entries.push_back(entry);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return true;
+}
+
+bool RemoveLocalFolder(const std::u16string& path)
+{
+    return RemoveDirectoryW(W(path)) != 0;
+}
+
+bool IsLocalFolder(const std::u16string& path)
+{
+    const DWORD attributes = GetFileAttributesW(W(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+CLocalFileReader::~CLocalFileReader()
+{
+    Close();
+}
+
+bool CLocalFileReader::Open(const std::u16string& path)
+{
+    Close();
+    HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        m_error = GetLastError();
+        return false;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h, &size)) {
+        m_error = GetLastError();
+        CloseHandle(h);
+        return false;
+    }
+    m_size = size.QuadPart;
+    m_handle = h;
+    return true;
+}
+
+int64_t CLocalFileReader::Read(void* buffer, size_t length)
+{
+    if (!m_handle)
+        return -1;
     const DWORD part = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
-    DWORD written = 0;
-    ok = WriteFile(h, p, part, &written, nullptr) && written == part;
-    p += part;
-    length -= part;
-  }
-  return CloseHandle(h) && ok;
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(m_handle), buffer, part, &got, nullptr)) {
+        m_error = GetLastError();
+        return -1;
+    }
+    return got;
 }
 
-}  // namespace
-
-bool WriteLocalFile(const std::u16string& path, const void* data, size_t length) {
-  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  return WriteThrough(h, data, length);
-}
-
-bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length) {
-  const std::u16string temp = path + u".tmp";
-  HANDLE h = CreateFileW(W(temp), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!WriteThrough(h, data, length)) {
-    DeleteFileW(W(temp));
-    return false;
-  }
-  if (!MoveFileExW(W(temp), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(W(temp));
-    return false;
-  }
-  return true;
-}
-
-bool AppendLocalFile(const std::u16string& path, const void* data, size_t length) {
-  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER zero = {};
-  if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) {
-    CloseHandle(h);
-    return false;
-  }
-  return WriteThrough(h, data, length);
-}
-
-int64_t LocalFileSize(const std::u16string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return -1;
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
-  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool LocalFileExists(const std::u16string& path) {
-  HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
-}
-
-bool DeleteLocalFile(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(W(path));
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
-  }
-  return DeleteFileW(W(path)) != 0;
-}
-
-bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries) {
-  entries.clear();
-  const std::u16string pattern = path + u"\\*.*";
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(W(pattern), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    LocalFolderEntry entry;
-    entry.name.assign(reinterpret_cast<const char16_t*>(name.c_str()), name.size());
-    entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    entries.push_back(entry);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return true;
-}
-
-bool RemoveLocalFolder(const std::u16string& path) { return RemoveDirectoryW(W(path)) != 0; }
-
-bool IsLocalFolder(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(W(path));
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-CLocalFileReader::~CLocalFileReader() { Close(); }
-
-bool CLocalFileReader::Open(const std::u16string& path) {
-  Close();
-  HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    m_error = GetLastError();
-    return false;
-  }
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(h, &size)) {
-    m_error = GetLastError();
-    CloseHandle(h);
-    return false;
-  }
-  m_size = size.QuadPart;
-  m_handle = h;
-  return true;
-}
-
-int64_t CLocalFileReader::Read(void* buffer, size_t length) {
-  if (!m_handle) return -1;
-  const DWORD part = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
-  DWORD got = 0;
-  if (!ReadFile(static_cast<HANDLE>(m_handle), buffer, part, &got, nullptr)) {
-    m_error = GetLastError();
-    return -1;
-  }
-  return got;
-}
-
-void CLocalFileReader::Close() {
-  if (m_handle) CloseHandle(static_cast<HANDLE>(m_handle));
-  m_handle = nullptr;
-  m_size = 0;
+void CLocalFileReader::Close()
+{
+    if (m_handle)
+        CloseHandle(static_cast<HANDLE>(m_handle));
+    m_handle = nullptr;
+    m_size = 0;
 }

@@ -6,24 +6,29 @@
 
 namespace {
 
-void DeleteFileClearingReadOnly(const std::wstring& path, DWORD attributes) {
+void DeleteFileClearingReadOnly(const std::wstring& path, DWORD attributes)
+{
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
     DeleteFileW(path.c_str());
 }
 
-}  // namespace
+} // namespace
 
-int32_t CFolderDeleter::CountFolderFiles(const std::wstring& folder) {
+int32_t CFolderDeleter::CountFolderFiles(const std::wstring& folder)
+{
     int32_t count = 0;
     CountFolderFilesRecursive(folder, count);
     return count;
 }
 
-void CFolderDeleter::CountFolderFilesRecursive(const std::wstring& folder, int32_t& count) {
-    if (m_bStop || folder.size() <= 3) return;
+void CFolderDeleter::CountFolderFilesRecursive(const std::wstring& folder, int32_t& count)
+{
+    if (m_bStop || folder.size() <= 3)
+        return;
     ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-        if (m_bStop) return false;
+        if (m_bStop)
+            return false;
         const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         // A link counts as one entry and is not entered.
         if (folderEntry && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -33,23 +38,31 @@ void CFolderDeleter::CountFolderFilesRecursive(const std::wstring& folder, int32
     });
 }
 
-bool CFolderDeleter::DeleteFolderTree(const std::wstring& folder, const std::wstring& keptName) {
-    if (keptName.size() < 4) return false;
+bool CFolderDeleter::DeleteFolderTree(const std::wstring& folder, const std::wstring& keptName)
+{
+    if (keptName.size() < 4)
+        return false;
     m_keptName = keptName;
     const bool deleted = DeleteFolderContents(folder);
-    if (m_bStop) return true;
-    if (!deleted) return false;
+    if (m_bStop)
+        return true;
+    if (!deleted)
+        return false;
     const std::wstring kept = folder + L"\\" + keptName;
     DeleteFileClearingReadOnly(kept, GetFileAttributesW(kept.c_str()));
     RemoveDirectoryW(folder.c_str());
     return true;
 }
 
-bool CFolderDeleter::DeleteFolderContents(const std::wstring& folder) {
-    if (m_bStop) return true;
-    if (folder.size() <= 3) return false;
+bool CFolderDeleter::DeleteFolderContents(const std::wstring& folder)
+{
+    if (m_bStop)
+        return true;
+    if (folder.size() <= 3)
+        return false;
     ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-        if (m_bStop) return false;
+        if (m_bStop)
+            return false;
         const std::wstring path = folder + L"\\" + data.cFileName;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // Junctions and symbolic links go as links; what they point to is never entered.
@@ -60,10 +73,12 @@ bool CFolderDeleter::DeleteFolderContents(const std::wstring& folder) {
         } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             DeleteFolderContents(path);
             RemoveDirectoryW(path.c_str());
-        } else if (CompareStringOrdinal(data.cFileName, -1, m_keptName.c_str(), -1, TRUE) != CSTR_EQUAL) {
+        } else if (CompareStringOrdinal(data.cFileName, -1, m_keptName.c_str(), -1, TRUE) !=
+                   CSTR_EQUAL) {
             DeleteFileClearingReadOnly(path, data.dwFileAttributes);
         }
-        if (m_callback) m_callback();
+        if (m_callback)
+            m_callback();
         return true;
     });
     return true;

@@ -1,19 +1,27 @@
 #include "update/uninstaller/uninstall_rules.h"
 
-int32_t UninstallPercent(int64_t deleted, int64_t total) {
-    if (total <= 0) return 0;
+int32_t UninstallPercent(int64_t deleted, int64_t total)
+{
+    if (total <= 0)
+        return 0;
     int64_t p = (deleted * 100 / total) * 99 / 100 + 1;
-    if (p < 1) p = 1;
-    if (p > 99) p = 99;
+    if (p < 1)
+        p = 1;
+    if (p > 99)
+        p = 99;
     return int32_t(p);
 }
 
-bool ShouldPostProgress(uint32_t now, uint32_t lastTick, int32_t percent) {
-    if (percent == 0 || percent == 100 || lastTick == 0) return true;
+bool ShouldPostProgress(uint32_t now, uint32_t lastTick, int32_t percent)
+{
+    if (percent == 0 || percent == 100 || lastTick == 0)
+        return true;
     return uint32_t(now - lastTick) > 55;
 }
 
-std::u16string ShortcutNameSuffix(const std::u16string& shortcutName, const std::u16string& productName) {
+std::u16string ShortcutNameSuffix(const std::u16string& shortcutName,
+                                  const std::u16string& productName)
+{
     std::u16string rest = shortcutName;
     if (!productName.empty() && rest.compare(0, productName.size(), productName) == 0)
         return rest.substr(productName.size());
@@ -30,7 +38,8 @@ std::u16string ShortcutNameSuffix(const std::u16string& shortcutName, const std:
         }
     }
     static const std::u16string kPortable = u" Portable";
-    if (rest.size() >= kPortable.size() && rest.compare(rest.size() - kPortable.size(), kPortable.size(), kPortable) == 0)
+    if (rest.size() >= kPortable.size() &&
+        rest.compare(rest.size() - kPortable.size(), kPortable.size(), kPortable) == 0)
         suffix = kPortable + suffix;
     return suffix;
 }

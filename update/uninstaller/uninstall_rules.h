@@ -12,4 +12,5 @@ bool ShouldPostProgress(uint32_t now, uint32_t lastTick, int32_t percent);
 
 // The part of an installation's shortcut name that a second installation adds to every name:
 // " Portable", " (n)" or both, as the shortcut names are made; empty for the first one.
-std::u16string ShortcutNameSuffix(const std::u16string& shortcutName, const std::u16string& productName);
+std::u16string ShortcutNameSuffix(const std::u16string& shortcutName,
+                                  const std::u16string& productName);

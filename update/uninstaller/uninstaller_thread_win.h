@@ -14,18 +14,19 @@
 
 enum eUninstallerWindowMessage : uint32_t {
     // lParam 0 done, 1 refused (folder too short or not an installation of this product)
-    eWindowsMessage_UninstallFinished = 0xA42,  // WM_USER + 1602
+    eWindowsMessage_UninstallFinished = 0xA42, // WM_USER + 1602
     // lParam: percent 0 to 100
-    eWindowsMessage_UninstallProgress = 0xA44,  // WM_USER + 1604
+    eWindowsMessage_UninstallProgress = 0xA44, // WM_USER + 1604
 };
 
 struct UninstallerParams {
     HWND ownerWindow = nullptr;
-    std::wstring shortcutPath;        // desktop shortcut of the installation; its name is the shortcut name
+    std::wstring
+        shortcutPath; // desktop shortcut of the installation; its name is the shortcut name
     std::wstring installFolder;
     std::wstring launcherFileName = L"Launcher.exe";
-    std::wstring programsMenuFolder;  // the product's full name
-    std::wstring productName;         // base of the shortcut names, for the numbering suffix
+    std::wstring programsMenuFolder; // the product's full name
+    std::wstring productName; // base of the shortcut names, for the numbering suffix
     // True when the folder is in the product's install-folder list. Without it only a folder
     // holding guest.dat and the launcher counts as an installation.
     std::function<bool(const std::wstring& folder)> isRegisteredInstall;

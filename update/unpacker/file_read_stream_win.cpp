@@ -2,13 +2,18 @@
 
 #include <cstring>
 
-CFileReadStream::~CFileReadStream() { Close(); }
+CFileReadStream::~CFileReadStream()
+{
+    Close();
+}
 
-bool CFileReadStream::Open(const std::wstring& path) {
+bool CFileReadStream::Open(const std::wstring& path)
+{
     Close();
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(h, &size) || size.QuadPart > 0x7FFFFFFF) {
         CloseHandle(h);
@@ -20,39 +25,53 @@ bool CFileReadStream::Open(const std::wstring& path) {
     return true;
 }
 
-bool CFileReadStream::Seek(int32_t offset, int origin) {
+bool CFileReadStream::Seek(int32_t offset, int origin)
+{
     int64_t base = m_position;
-    if (origin == kSeekFromEnd) base = m_size;
-    else if (origin == kSeekFromStart) base = 0;
+    if (origin == kSeekFromEnd)
+        base = m_size;
+    else if (origin == kSeekFromStart)
+        base = 0;
     const int64_t target = base + offset;
-    if (target < 0 || target > m_size) return false;
+    if (target < 0 || target > m_size)
+        return false;
     m_position = int32_t(target);
     return true;
 }
 
-bool CFileReadStream::Read(void* buffer, int32_t length) {
-    if (!buffer || length <= 0 || m_file == INVALID_HANDLE_VALUE || m_position >= m_size) return false;
+bool CFileReadStream::Read(void* buffer, int32_t length)
+{
+    if (!buffer || length <= 0 || m_file == INVALID_HANDLE_VALUE || m_position >= m_size)
+        return false;
     std::memset(buffer, 0, size_t(length));
     int32_t wanted = length;
-    if (wanted > m_size - m_position) wanted = m_size - m_position;
+    if (wanted > m_size - m_position)
+        wanted = m_size - m_position;
     LARGE_INTEGER at;
     at.QuadPart = m_position;
-    if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN)) return false;
+    if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN))
+        return false;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int32_t done = 0;
     while (done < wanted) {
         DWORD got = 0;
-        if (!ReadFile(m_file, out + done, DWORD(wanted - done), &got, nullptr)) return false;
-        if (got == 0) break;
+        if (!ReadFile(m_file, out + done, DWORD(wanted - done), &got, nullptr))
+            return false;
+        if (got == 0)
+            break;
         done += int32_t(got);
     }
     m_position += length > m_size - m_position ? m_size - m_position : length;
     return true;
 }
 
-int32_t CFileReadStream::Tell() { return m_position; }
+int32_t CFileReadStream::Tell()
+{
+    return m_position;
+}
 
-bool CFileReadStream::Close() {
+bool CFileReadStream::Close()
+{
     if (m_file != INVALID_HANDLE_VALUE) {
         CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;

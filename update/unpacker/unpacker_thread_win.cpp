@@ -24,9 +24,12 @@ class CMemoryContent : public CUnpackContent {
 public:
     CMemoryContent(const uint8_t* data, uint64_t size) : m_data(data), m_size(size) {}
     uint64_t Size() const override { return m_size; }
-    bool ReadAt(uint64_t offset, void* buffer, uint32_t length) override {
-        if (offset + length > m_size) return false;
-        if (length) std::memcpy(buffer, m_data + offset, length);
+    bool ReadAt(uint64_t offset, void* buffer, uint32_t length) override
+    {
+        if (offset + length > m_size)
+            return false;
+        if (length)
+            std::memcpy(buffer, m_data + offset, length);
         return true;
     }
 
@@ -39,9 +42,12 @@ class CFileContent : public CUnpackContent {
 public:
     CFileContent(CFileReadStream& stream, uint64_t size) : m_stream(stream), m_size(size) {}
     uint64_t Size() const override { return m_size; }
-    bool ReadAt(uint64_t offset, void* buffer, uint32_t length) override {
-        if (offset + length > m_size) return false;
-        if (length == 0) return true;
+    bool ReadAt(uint64_t offset, void* buffer, uint32_t length) override
+    {
+        if (offset + length > m_size)
+            return false;
+        if (length == 0)
+            return true;
         return m_stream.Seek(int32_t(offset), ISimpleReadStream::kSeekFromStart) &&
                m_stream.Read(buffer, int32_t(length));
     }
@@ -51,18 +57,24 @@ private:
     uint64_t m_size;
 };
 
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+std::string ToUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string out(size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
 
-std::wstring FromAnsi(const std::string& text, bool& ok) {
+std::wstring FromAnsi(const std::string& text, bool& ok)
+{
     ok = true;
-    if (text.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
+    if (text.empty())
+        return std::wstring();
+    int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), int(text.size()),
+                                nullptr, 0);
     if (n <= 0) {
         ok = false;
         return std::wstring();
@@ -74,21 +86,27 @@ std::wstring FromAnsi(const std::string& text, bool& ok) {
 
 // Archive names as the unpacker has always taken them: double quotes dropped, "/" as "\",
 // doubled separators reduced to one.
-std::u16string TidyEntryName(const std::u16string& name) {
+std::u16string TidyEntryName(const std::u16string& name)
+{
     std::u16string out;
     for (char16_t c : name) {
-        if (c == u'"') continue;
-        if (c == u'/') c = u'\\';
-        if (c == u'\\' && !out.empty() && out.back() == u'\\') continue;
+        if (c == u'"')
+            continue;
+        if (c == u'/')
+            c = u'\\';
+        if (c == u'\\' && !out.empty() && out.back() == u'\\')
+            continue;
         out += c;
     }
     return out;
 }
 
-bool AppendToFile(const std::wstring& path, const uint8_t* data, uint32_t length) {
+bool AppendToFile(const std::wstring& path, const uint8_t* data, uint32_t length)
+{
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     LARGE_INTEGER zero = {};
     bool ok = SetFilePointerEx(h, zero, nullptr, FILE_END) != 0;
     uint32_t done = 0;
@@ -102,23 +120,26 @@ bool AppendToFile(const std::wstring& path, const uint8_t* data, uint32_t length
 }
 
 // CRC-32 and size of an existing temporary file, read in blocks; 0 and 0 when it is missing.
-void MeasureFile(const std::wstring& path, uint32_t& crc, uint32_t& size) {
+void MeasureFile(const std::wstring& path, uint32_t& crc, uint32_t& size)
+{
     crc = 0;
     size = 0;
     CFileReadStream stream;
-    if (!stream.Open(path)) return;
+    if (!stream.Open(path))
+        return;
     std::vector<uint8_t> block(kBlockSize);
     int32_t left = stream.Size();
     while (left > 0) {
         const int32_t n = std::min<int32_t>(left, int32_t(kBlockSize));
-        if (!stream.Read(block.data(), n)) break;
+        if (!stream.Read(block.data(), n))
+            break;
         crc = Crc32Continue(block.data(), size_t(n), crc);
         size += uint32_t(n);
         left -= n;
     }
 }
 
-}  // namespace
+} // namespace
 
 class CUnpackerThread::CLockGuard {
 public:
@@ -131,41 +152,51 @@ private:
     CRITICAL_SECTION& m_cs;
 };
 
-CUnpackerThread::CUnpackerThread() {
+CUnpackerThread::CUnpackerThread()
+{
     InitializeCriticalSection(&m_lock);
     m_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
-CUnpackerThread::~CUnpackerThread() {
+CUnpackerThread::~CUnpackerThread()
+{
     Cancel();
     Stop(INFINITE);
-    if (m_event) CloseHandle(m_event);
+    if (m_event)
+        CloseHandle(m_event);
     DeleteCriticalSection(&m_lock);
 }
 
-void CUnpackerThread::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam) {
+void CUnpackerThread::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)
+{
     PostMessageW(m_hOwnerWindow, message, wParam, lParam);
 }
 
-bool CUnpackerThread::IsCancelled() {
+bool CUnpackerThread::IsCancelled()
+{
     CLockGuard guard(m_lock);
     return m_bCancel;
 }
 
-void CUnpackerThread::Wake() {
-    if (m_event) SetEvent(m_event);
+void CUnpackerThread::Wake()
+{
+    if (m_event)
+        SetEvent(m_event);
 }
 
-void CUnpackerThread::Cancel() {
+void CUnpackerThread::Cancel()
+{
     CLockGuard guard(m_lock);
     m_bCancel = true;
     FlushPendingLocked();
     Wake();
 }
 
-bool CUnpackerThread::addFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length) {
+bool CUnpackerThread::addFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length)
+{
     CLockGuard guard(m_lock);
-    if (m_bCancel) return false;
+    if (m_bCancel)
+        return false;
     auto it = m_files.find(path);
     if (it == m_files.end()) {
         UnpackFileRecord record;
@@ -175,9 +206,12 @@ bool CUnpackerThread::addFilePart(const std::wstring& path, CBuffer* chunk, uint
         return false;
     }
     UnpackFileRecord& record = it->second;
-    if (length == 0 || !chunk) return true;
-    if (length > chunk->Size()) length = chunk->Size();
-    if (uint64_t(record.size) + length > 0xFFFFFFFFull) return false;
+    if (length == 0 || !chunk)
+        return true;
+    if (length > chunk->Size())
+        length = chunk->Size();
+    if (uint64_t(record.size) + length > 0xFFFFFFFFull)
+        return false;
     // Straight to the temporary file, unless earlier parts still wait in memory.
     if (!record.pendingChunks.empty() || !AppendToFile(path, chunk->Data(), length)) {
         std::unique_ptr<CBuffer> kept(new CBuffer());
@@ -197,7 +231,8 @@ bool CUnpackerThread::addFilePart(const std::wstring& path, CBuffer* chunk, uint
     return true;
 }
 
-bool CUnpackerThread::QueryFile(const std::wstring& path, uint32_t& size, uint32_t& crc) {
+bool CUnpackerThread::QueryFile(const std::wstring& path, uint32_t& size, uint32_t& crc)
+{
     CLockGuard guard(m_lock);
     auto it = m_files.find(path);
     if (it == m_files.end()) {
@@ -210,7 +245,8 @@ bool CUnpackerThread::QueryFile(const std::wstring& path, uint32_t& size, uint32
     return true;
 }
 
-bool CUnpackerThread::ResetFile(const std::wstring& path) {
+bool CUnpackerThread::ResetFile(const std::wstring& path)
+{
     CLockGuard guard(m_lock);
     auto it = m_files.find(path);
     if (it != m_files.end()) {
@@ -225,14 +261,17 @@ bool CUnpackerThread::ResetFile(const std::wstring& path) {
     return true;
 }
 
-bool CUnpackerThread::AssembleFile(const std::wstring& path, CBuffer& out, uint32_t& size) {
+bool CUnpackerThread::AssembleFile(const std::wstring& path, CBuffer& out, uint32_t& size)
+{
     CLockGuard guard(m_lock);
     size = 0;
     auto it = m_files.find(path);
-    if (it == m_files.end() || it->second.done) return false;
+    if (it == m_files.end() || it->second.done)
+        return false;
     UnpackFileRecord& record = it->second;
     CBuffer assembled;
-    if (record.size && !assembled.Reserve(record.size)) return false;
+    if (record.size && !assembled.Reserve(record.size))
+        return false;
     CFileReadStream stream;
     if (stream.Open(path)) {
         int32_t left = stream.Size();
@@ -240,13 +279,15 @@ bool CUnpackerThread::AssembleFile(const std::wstring& path, CBuffer& out, uint3
             const uint32_t n = std::min<uint32_t>(std::min<uint32_t>(uint32_t(left), kBlockSize),
                                                   record.size - assembled.Size());
             uint8_t* at = assembled.WriteAddress(n);
-            if (!at || !stream.Read(at, int32_t(n))) break;
+            if (!at || !stream.Read(at, int32_t(n)))
+                break;
             assembled.Commit(n);
             left -= int32_t(n);
         }
     }
     for (const auto& chunk : record.pendingChunks) {
-        if (assembled.Append(chunk->Data(), chunk->Size()) != chunk->Size()) return false;
+        if (assembled.Append(chunk->Data(), chunk->Size()) != chunk->Size())
+            return false;
     }
     size = assembled.Size();
     out.Free();
@@ -254,55 +295,72 @@ bool CUnpackerThread::AssembleFile(const std::wstring& path, CBuffer& out, uint3
     return size == record.size;
 }
 
-bool CUnpackerThread::FlushRecord(const std::wstring& path, UnpackFileRecord& record) {
+bool CUnpackerThread::FlushRecord(const std::wstring& path, UnpackFileRecord& record)
+{
     while (!record.pendingChunks.empty()) {
         CBuffer& chunk = *record.pendingChunks.front();
-        if (!AppendToFile(path, chunk.Data(), chunk.Size())) return false;
+        if (!AppendToFile(path, chunk.Data(), chunk.Size()))
+            return false;
         record.pendingChunks.pop_front();
     }
     return true;
 }
 
-void CUnpackerThread::FlushPendingLocked() {
-    if (!m_bSomethingPending) return;
+void CUnpackerThread::FlushPendingLocked()
+{
+    if (!m_bSomethingPending)
+        return;
     m_bSomethingPending = false;
     for (auto& entry : m_files) {
-        if (entry.second.done || entry.second.pendingChunks.empty()) continue;
+        if (entry.second.done || entry.second.pendingChunks.empty())
+            continue;
         // A chunk that cannot be written stays in memory rather than being lost.
-        if (!FlushRecord(entry.first, entry.second)) m_bSomethingPending = true;
+        if (!FlushRecord(entry.first, entry.second))
+            m_bSomethingPending = true;
     }
 }
 
-void CUnpackerThread::FlushPending() {
+void CUnpackerThread::FlushPending()
+{
     CLockGuard guard(m_lock);
     FlushPendingLocked();
 }
 
-void CUnpackerThread::EnqueuePackage(const std::wstring& path) {
+void CUnpackerThread::EnqueuePackage(const std::wstring& path)
+{
     CLockGuard guard(m_lock);
-    if (m_bCancel) return;
+    if (m_bCancel)
+        return;
     m_queue.push_back(UnpackItem{path, std::wstring(), true});
-    if (m_bUnpackingEnabled) Wake();
+    if (m_bUnpackingEnabled)
+        Wake();
 }
 
-void CUnpackerThread::EnqueueFile(const std::wstring& path, const std::wstring& targetName) {
+void CUnpackerThread::EnqueueFile(const std::wstring& path, const std::wstring& targetName)
+{
     CLockGuard guard(m_lock);
-    if (m_bCancel) return;
+    if (m_bCancel)
+        return;
     m_queue.push_back(UnpackItem{path, targetName, false});
-    if (m_bUnpackingEnabled) Wake();
+    if (m_bUnpackingEnabled)
+        Wake();
 }
 
-void CUnpackerThread::Run() {
+void CUnpackerThread::Run()
+{
     for (;;) {
-        if (WaitForSingleObject(m_event, INFINITE) != WAIT_OBJECT_0 || IsCancelled()) return;
+        if (WaitForSingleObject(m_event, INFINITE) != WAIT_OBJECT_0 || IsCancelled())
+            return;
         for (;;) {
             UnpackItem item;
             {
                 CLockGuard guard(m_lock);
-                if (m_queue.empty()) break;
+                if (m_queue.empty())
+                    break;
                 item = m_queue.front();
             }
-            if (!ProcessUnpackItem(item)) return;
+            if (!ProcessUnpackItem(item))
+                return;
             {
                 CLockGuard guard(m_lock);
                 m_queue.pop_front();
@@ -312,7 +370,8 @@ void CUnpackerThread::Run() {
         CLockGuard guard(m_lock);
         // Tested again under the lock: an item enqueued since the loop above must not be left
         // waiting behind a reset event, nor the completion reported before it.
-        if (m_bCancel || !m_queue.empty()) continue;
+        if (m_bCancel || !m_queue.empty())
+            continue;
         if (m_bFinish) {
             m_strStatusText.clear();
             m_statusValue = 0;
@@ -324,7 +383,9 @@ void CUnpackerThread::Run() {
     }
 }
 
-void CUnpackerThread::PostStatus(const std::wstring& text, int32_t value, LPARAM lParam, bool cancel) {
+void CUnpackerThread::PostStatus(const std::wstring& text, int32_t value, LPARAM lParam,
+                                 bool cancel)
+{
     {
         CLockGuard guard(m_lock);
         if (cancel) {
@@ -338,20 +399,26 @@ void CUnpackerThread::PostStatus(const std::wstring& text, int32_t value, LPARAM
     PostToOwner(eWindowsMessage_UnpackFinished, 0, lParam);
 }
 
-void CUnpackerThread::ReportPackageError(const std::wstring& text, const UnpackItem& item) {
+void CUnpackerThread::ReportPackageError(const std::wstring& text, const UnpackItem& item)
+{
     PostStatus(text + item.source, 0, 1, true);
 }
 
-void CUnpackerThread::PostProgress(int64_t value) {
+void CUnpackerThread::PostProgress(int64_t value)
+{
     m_lastProgressTick = GetTickCount();
     PostToOwner(eWindowsMessage_UnpackProgress, 0, LPARAM(value));
 }
 
-bool CUnpackerThread::OpenAssembledFile(const std::wstring& path, CFileReadStream& stream, uint32_t& size) {
+bool CUnpackerThread::OpenAssembledFile(const std::wstring& path, CFileReadStream& stream,
+                                        uint32_t& size)
+{
     CLockGuard guard(m_lock);
     auto it = m_files.find(path);
-    if (it == m_files.end() || it->second.done) return false;
-    if (!FlushRecord(path, it->second)) return false;
+    if (it == m_files.end() || it->second.done)
+        return false;
+    if (!FlushRecord(path, it->second))
+        return false;
     size = it->second.size;
     if (size == 0) {
         // an empty package or file need not exist on disk
@@ -360,8 +427,10 @@ bool CUnpackerThread::OpenAssembledFile(const std::wstring& path, CFileReadStrea
     return stream.Open(path) && uint32_t(stream.Size()) == size;
 }
 
-bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item) {
-    if (IsCancelled()) return false;
+bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item)
+{
+    if (IsCancelled())
+        return false;
     std::unique_ptr<CFileReadStream> stream(new CFileReadStream());
     uint32_t size = 0;
     if (!OpenAssembledFile(item.source, *stream, size)) {
@@ -379,13 +448,15 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item) {
     } else {
         std::wstring target;
         if (!MakeConfinedPath(m_strTargetRoot, ToU16(item.targetName), false, target)) {
-            PostStatus(L"unpacker: file can't be create : " + item.targetName, ERROR_INVALID_NAME, 2, true);
+            PostStatus(L"unpacker: file can't be create : " + item.targetName, ERROR_INVALID_NAME,
+                       2, true);
             return false;
         }
         CFileContent content(*stream, size);
         ok = WriteUnpackedFile(target, content);
     }
-    if (!ok) return false;
+    if (!ok)
+        return false;
     int64_t total;
     {
         CLockGuard guard(m_lock);
@@ -404,12 +475,15 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item) {
     return true;
 }
 
-bool CUnpackerThread::CreateEntryFolder(const std::wstring& path) {
+bool CUnpackerThread::CreateEntryFolder(const std::wstring& path)
+{
     std::wstring folder = path;
     return CreateDirectoryPath(folder);
 }
 
-bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize) {
+bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream,
+                                       int64_t packageSize)
+{
     RarReader reader;
     if (!reader.Open(stream)) {
         ReportPackageError(L"pkg(rar) file error or empty : ", item);
@@ -424,7 +498,8 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
         base = m_byteTotal;
     }
     for (;;) {
-        if (IsCancelled()) return false;
+        if (IsCancelled())
+            return false;
         if (GetTickCount() - m_lastProgressTick > kProgressIntervalMs && count > 0)
             PostProgress(base + int64_t(double(packageSize) * (double(index) / double(count))));
         if (!reader.ExtractNext()) {
@@ -436,7 +511,8 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
             m_strStatusPath = reader.CurrentName();
         }
         const std::u16string name = TidyEntryName(reader.CurrentNameW());
-        if (reader.CurrentName().empty() && reader.CurrentNameW().empty()) return true;
+        if (reader.CurrentName().empty() && reader.CurrentNameW().empty())
+            return true;
         const bool folder = !name.empty() && name.back() == u'\\';
         std::wstring path;
         if (!MakeConfinedPath(m_strTargetRoot, name, folder, path)) {
@@ -448,12 +524,15 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
             continue;
         }
         CMemoryContent content(reader.Output().Data(), reader.Output().Size());
-        if (!WriteUnpackedFile(path, content)) return false;
+        if (!WriteUnpackedFile(path, content))
+            return false;
         ++index;
     }
 }
 
-bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize) {
+bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream* stream,
+                                       int64_t packageSize)
+{
     CZipFile zip;
     if (zip.Open(stream) != kZipOk) {
         ReportPackageError(L"pkg file error or empty : ", item);
@@ -467,7 +546,8 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
         base = m_byteTotal;
     }
     for (int index = 0; index < count; ++index) {
-        if (IsCancelled()) return false;
+        if (IsCancelled())
+            return false;
         if (GetTickCount() - m_lastProgressTick > kProgressIntervalMs)
             PostProgress(base + int64_t(double(packageSize) * (double(index + 1) / double(count))));
         const std::string rawName = zip.GetEntryName(index);
@@ -497,33 +577,41 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
                 return false;
             }
         }
-        if (size > 0) data.Commit(uint32_t(size));
+        if (size > 0)
+            data.Commit(uint32_t(size));
         CMemoryContent content(data.Data(), data.Size());
-        if (!WriteUnpackedFile(path, content)) return false;
+        if (!WriteUnpackedFile(path, content))
+            return false;
     }
     return true;
 }
 
-bool IsSameFileContent(const std::wstring& path, CUnpackContent& content) {
+bool IsSameFileContent(const std::wstring& path, CUnpackContent& content)
+{
     CFileReadStream existing;
-    if (!existing.Open(path) || uint64_t(existing.Size()) != content.Size()) return false;
+    if (!existing.Open(path) || uint64_t(existing.Size()) != content.Size())
+        return false;
     std::vector<uint8_t> a(kBlockSize), b(kBlockSize);
     for (uint64_t offset = 0; offset < content.Size();) {
         const uint32_t n = uint32_t(std::min<uint64_t>(kBlockSize, content.Size() - offset));
-        if (!existing.Read(a.data(), int32_t(n)) || !content.ReadAt(offset, b.data(), n)) return false;
-        if (std::memcmp(a.data(), b.data(), n) != 0) return false;
+        if (!existing.Read(a.data(), int32_t(n)) || !content.ReadAt(offset, b.data(), n))
+            return false;
+        if (std::memcmp(a.data(), b.data(), n) != 0)
+            return false;
         offset += n;
     }
     return true;
 }
 
-bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent& content) {
+bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent& content)
+{
     const size_t sep = path.find_last_of(L'\\');
     if (sep != std::wstring::npos) {
         std::wstring folder = path.substr(0, sep);
         CreateDirectoryPath(folder);
     }
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ignoreErrors;
     {
         CLockGuard guard(m_lock);
@@ -531,7 +619,8 @@ bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent
     }
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (ignoreErrors || IsSameFileContent(path, content)) return true;
+        if (ignoreErrors || IsSameFileContent(path, content))
+            return true;
         {
             CLockGuard guard(m_lock);
             m_strStatusPath = ToUtf8(path);
@@ -552,7 +641,8 @@ bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent
         offset += n;
     }
     CloseHandle(h);
-    if (error == 0 || ignoreErrors) return true;
+    if (error == 0 || ignoreErrors)
+        return true;
     {
         CLockGuard guard(m_lock);
         m_strStatusPath = ToUtf8(path);

@@ -26,17 +26,18 @@ public:
 };
 
 struct UnpackItem {
-    std::wstring source;      // temporary file path, the key of its file record
-    std::wstring targetName;  // relative name of a copied file; empty for a package
+    std::wstring source; // temporary file path, the key of its file record
+    std::wstring targetName; // relative name of a copied file; empty for a package
     bool isPackage = false;
 };
 
 struct UnpackFileRecord {
-    uint32_t crc = 0;   // CRC-32 of the temporary file's bytes followed by the pending chunks
-    uint32_t size = 0;  // bytes so far
-    std::list<std::unique_ptr<CBuffer>> pendingChunks;  // only when the temporary file could not be written
-    bool done = false;      // unpacked or copied
-    bool complete = false;  // further parts are refused until the record is reset
+    uint32_t crc = 0; // CRC-32 of the temporary file's bytes followed by the pending chunks
+    uint32_t size = 0; // bytes so far
+    std::list<std::unique_ptr<CBuffer>>
+        pendingChunks; // only when the temporary file could not be written
+    bool done = false; // unpacked or copied
+    bool complete = false; // further parts are refused until the record is reset
 };
 
 class CUnpackerThread : public CThread {
@@ -67,7 +68,7 @@ public:
     bool m_bFinish = false;
     bool m_bIgnoreWriteErrors = false;
     bool m_bUnpackingEnabled = true;
-    int64_t m_byteTotal = 0;  // 64-bit: the sum of a run can pass 4 GiB
+    int64_t m_byteTotal = 0; // 64-bit: the sum of a run can pass 4 GiB
 
     // Read by the dispatcher after eWindowsMessage_UnpackFinished, under the lock.
     std::wstring m_strStatusText;

@@ -2,7 +2,8 @@
 
 namespace sedstub {
 
-std::string Editor::Expand(const Substitution& cmd, const std::smatch& m) const {
+std::string Editor::Expand(const Substitution& cmd, const std::smatch& m) const
+{
     std::string out;
     const std::string& r = cmd.replacement;
     for (size_t i = 0; i < r.size(); ++i) {
@@ -18,7 +19,8 @@ std::string Editor::Expand(const Substitution& cmd, const std::smatch& m) const 
         const char n = r[++i];
         if (n >= '0' && n <= '9') {
             const size_t group = size_t(n - '0');
-            if (group < m.size() && m[group].matched) out += m.str(group);
+            if (group < m.size() && m[group].matched)
+                out += m.str(group);
         } else if (n == 'n') {
             out += '\n';
         } else if (n == 't') {
@@ -32,9 +34,11 @@ std::string Editor::Expand(const Substitution& cmd, const std::smatch& m) const 
 
 // Walks the matches left to right like sed: an empty match right after the previous match is
 // passed over, and after an empty match one character is copied before searching again.
-bool Editor::Substitute(Substitution& cmd, std::string& line) {
+bool Editor::Substitute(Substitution& cmd, std::string& line)
+{
     const std::regex* re = cmd.reuseLastPattern ? m_lastPattern : &cmd.pattern;
-    if (!re) return false;
+    if (!re)
+        return false;
     m_lastPattern = re;
 
     std::string result;
@@ -46,13 +50,16 @@ bool Editor::Substitute(Substitution& cmd, std::string& line) {
     while (pos <= line.size()) {
         std::smatch m;
         auto flags = std::regex_constants::match_default;
-        if (pos > 0) flags |= std::regex_constants::match_prev_avail;
-        if (!std::regex_search(begin + pos, line.cend(), m, *re, flags)) break;
+        if (pos > 0)
+            flags |= std::regex_constants::match_prev_avail;
+        if (!std::regex_search(begin + pos, line.cend(), m, *re, flags))
+            break;
         const size_t start = size_t(m[0].first - begin);
         const size_t end = size_t(m[0].second - begin);
         if (start == end && start == lastMatchEnd) {
             // an empty match glued to the previous one does not count
-            if (start >= line.size()) break;
+            if (start >= line.size())
+                break;
             result.append(line, pos, start + 1 - pos);
             pos = start + 1;
             continue;
@@ -77,15 +84,19 @@ bool Editor::Substitute(Substitution& cmd, std::string& line) {
         } else {
             pos = end;
         }
-        if (take && !cmd.global) break;
+        if (take && !cmd.global)
+            break;
     }
-    if (!replaced) return false;
-    if (pos < line.size()) result.append(line, pos, std::string::npos);
+    if (!replaced)
+        return false;
+    if (pos < line.size())
+        result.append(line, pos, std::string::npos);
     line.swap(result);
     return true;
 }
 
-void Editor::EditLine(std::string& line, std::string& extraOutput, const std::string& lineEnd) {
+void Editor::EditLine(std::string& line, std::string& extraOutput, const std::string& lineEnd)
+{
     for (Substitution& cmd : m_script.commands) {
         if (Substitute(cmd, line) && cmd.print) {
             extraOutput += line;
@@ -94,7 +105,8 @@ void Editor::EditLine(std::string& line, std::string& extraOutput, const std::st
     }
 }
 
-std::string Editor::EditText(const std::string& text, bool moreFollows) {
+std::string Editor::EditText(const std::string& text, bool moreFollows)
+{
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -103,7 +115,8 @@ std::string Editor::EditText(const std::string& text, bool moreFollows) {
         if (nl == std::string::npos) {
             line = text.substr(pos);
             pos = text.size();
-            if (moreFollows) lineEnd = "\n";
+            if (moreFollows)
+                lineEnd = "\n";
         } else {
             line = text.substr(pos, nl - pos);
             pos = nl + 1;
@@ -125,4 +138,4 @@ std::string Editor::EditText(const std::string& text, bool moreFollows) {
     return out;
 }
 
-}  // namespace sedstub
+} // namespace sedstub

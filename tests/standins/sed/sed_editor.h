@@ -26,4 +26,4 @@ private:
     const std::regex* m_lastPattern = nullptr;
 };
 
-}  // namespace sedstub
+} // namespace sedstub

@@ -15,4 +15,4 @@ void WriteError(const std::string& text);
 // The program without its platform entry point.
 int SedMain(const std::vector<std::string>& args);
 
-}  // namespace sedstub
+} // namespace sedstub

@@ -7,7 +7,8 @@ namespace sedstub {
 
 // Exit codes as sed uses them: 1 bad script or usage, 2 an input file could not be read,
 // 4 an output could not be written.
-int SedMain(const std::vector<std::string>& args) {
+int SedMain(const std::vector<std::string>& args)
+{
     Options options;
     std::string error;
     if (!ParseArguments(args, options, error)) {
@@ -48,4 +49,4 @@ int SedMain(const std::vector<std::string>& args) {
     return result;
 }
 
-}  // namespace sedstub
+} // namespace sedstub

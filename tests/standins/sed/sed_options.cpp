@@ -2,14 +2,19 @@
 
 namespace sedstub {
 
-bool IsConfinedName(const std::string& name) {
-    if (name.empty() || name.find(':') != std::string::npos) return false;
+bool IsConfinedName(const std::string& name)
+{
+    if (name.empty() || name.find(':') != std::string::npos)
+        return false;
     size_t start = 0;
     while (true) {
         size_t sep = name.find_first_of("\\/", start);
-        const std::string part = name.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
-        if (part.empty() || part == "..") return false;
-        if (sep == std::string::npos) return true;
+        const std::string part =
+            name.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (part.empty() || part == "..")
+            return false;
+        if (sep == std::string::npos)
+            return true;
         start = sep + 1;
     }
 }
@@ -17,7 +22,8 @@ bool IsConfinedName(const std::string& name) {
 namespace {
 
 bool ParseLongOption(const std::string& arg, const std::vector<std::string>& args, size_t& k,
-                     Options& o, std::string& error) {
+                     Options& o, std::string& error)
+{
     if (arg == "--in-place") {
         o.inPlace = true;
     } else if (arg.rfind("--in-place=", 0) == 0) {
@@ -44,12 +50,20 @@ bool ParseLongOption(const std::string& arg, const std::vector<std::string>& arg
 }
 
 bool ParseShortOptions(const std::string& arg, const std::vector<std::string>& args, size_t& k,
-                       Options& o, std::string& error) {
+                       Options& o, std::string& error)
+{
     for (size_t j = 1; j < arg.size(); ++j) {
         switch (arg[j]) {
-        case 'n': o.quiet = true; break;
-        case 'E': case 'r': o.extended = true; break;
-        case 's': case 'u': break;
+        case 'n':
+            o.quiet = true;
+            break;
+        case 'E':
+        case 'r':
+            o.extended = true;
+            break;
+        case 's':
+        case 'u':
+            break;
         case 'i':
             if (j + 1 < arg.size()) {
                 error = "backup suffixes are refused";
@@ -75,9 +89,10 @@ bool ParseShortOptions(const std::string& arg, const std::vector<std::string>& a
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool ParseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
+bool ParseArguments(const std::vector<std::string>& args, Options& o, std::string& error)
+{
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (size_t k = 0; k < args.size(); ++k) {
@@ -87,7 +102,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg[1] == '-') {
-            if (!ParseLongOption(arg, args, k, o, error)) return false;
+            if (!ParseLongOption(arg, args, k, o, error))
+                return false;
         } else if (!ParseShortOptions(arg, args, k, o, error)) {
             return false;
         }
@@ -107,7 +123,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
         return false;
     }
     for (const std::string& f : o.files) {
-        if (f == "-" && !o.inPlace) continue;
+        if (f == "-" && !o.inPlace)
+            continue;
         if (!IsConfinedName(f)) {
             error = "file name outside the current folder refused: " + f;
             return false;
@@ -116,4 +133,4 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
     return true;
 }
 
-}  // namespace sedstub
+} // namespace sedstub

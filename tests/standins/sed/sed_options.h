@@ -21,4 +21,4 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
 // no ".." and no empty component.
 bool IsConfinedName(const std::string& name);
 
-}  // namespace sedstub
+} // namespace sedstub

@@ -8,10 +8,10 @@ namespace sedstub {
 
 struct Substitution {
     std::regex pattern;
-    bool reuseLastPattern = false;  // "s//x/" takes the pattern used before it
-    std::string replacement;        // raw replacement text, escapes still in place
+    bool reuseLastPattern = false; // "s//x/" takes the pattern used before it
+    std::string replacement; // raw replacement text, escapes still in place
     bool global = false;
-    unsigned occurrence = 1;        // replace the Nth match (and all after it with "g")
+    unsigned occurrence = 1; // replace the Nth match (and all after it with "g")
     bool print = false;
     int groupCount = 0;
 };
@@ -33,4 +33,4 @@ bool TranslateBasicRegex(const std::string& in, std::string& out, std::string& e
 // gives "\|" alternation).
 bool TranslateBasicToExtended(const std::string& in, std::string& out, std::string& error);
 
-}  // namespace sedstub
+} // namespace sedstub

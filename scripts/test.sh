@@ -2,6 +2,10 @@
 # Sets up the machine, builds every preset and runs every test: the portable code natively with
 # sanitizers, the Windows programs under Wine (windows on a private Xvfb display), the fuzz
 # targets over their seed inputs. Ends with one line: "tests: N passed, N failed".
+#
+# While working on one part, two variables narrow a run (the full run is the default):
+#   TEST_PRESETS="host win32"  builds and tests only these presets (fuzz included only if named)
+#   TEST_REGEX=Checker         runs only the tests whose names match (ctest -R)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -92,27 +96,39 @@ else
 fi
 rm -f /tmp/format.$$
 
+presets=${TEST_PRESETS:-host win32 win64 fuzz}
+wanted() { [[ " $presets " == *" $1 "* ]]; }
+regex=()
+[ -n "${TEST_REGEX:-}" ] && regex=(-R "$TEST_REGEX")
+
 for preset in host win32 win64; do
+    wanted "$preset" || continue
     build_preset "$preset" || { failed=$((failed + 1)); failures+=("build $preset"); }
 done
 
-run_ctest host --preset host
+wanted host && run_ctest host --preset host "${regex[@]}"
 
 start_xvfb || { failed=$((failed + 1)); failures+=("Xvfb"); }
 
-prepare_wine win64 /usr/lib/wine/wine64
-run_ctest win64 --preset win64
-
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    prepare_wine win32 /usr/lib/wine/wine
-    run_ctest win32 --preset win32
-else
-    echo "== win32: only the image checks run; this machine cannot run 32-bit programs (the win64 build runs the same tests)"
-    run_ctest win32 --preset win32 -L static
+if wanted win64; then
+    prepare_wine win64 /usr/lib/wine/wine64
+    run_ctest win64 --preset win64 "${regex[@]}"
 fi
 
-if build_preset fuzz; then
-    run_ctest fuzz --test-dir "$root/build/fuzz"
+if ! wanted win32; then
+    :
+elif /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    prepare_wine win32 /usr/lib/wine/wine
+    run_ctest win32 --preset win32 "${regex[@]}"
+else
+    echo "== win32: only the image checks run; this machine cannot run 32-bit programs (the win64 build runs the same tests)"
+    run_ctest win32 --preset win32 -L static "${regex[@]}"
+fi
+
+if ! wanted fuzz; then
+    :
+elif build_preset fuzz; then
+    run_ctest fuzz --test-dir "$root/build/fuzz" "${regex[@]}"
 else
     failed=$((failed + 1)); failures+=("build fuzz")
 fi

@@ -134,6 +134,7 @@ int main()
     bool ok = true;
     std::vector<uint32_t> firstBlocks;
     double ours = 0;
+    int parts = 0;
     {
         MeasuredDownloader downloader;
         downloader.SetTransport(&transport);
@@ -144,13 +145,22 @@ int main()
         SetWindowLongPtrW(ui, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&downloader));
         ours = bench::BestSeconds(
             [&] {
-                sink = Sink();
                 downloader.blocks.clear();
-                downloader.DownloadUpdate("/files/huge.bin", 0, size);
-                MSG message;
-                while (!sink.done && GetMessageW(&message, nullptr, 0, 0) > 0)
-                    DispatchMessageW(&message);
-                ok = ok && !sink.failed && sink.bytes == static_cast<uint64_t>(size);
+                // Part by part, as the controller asks: each part at most kMaxFilePartBytes.
+                uint64_t received = 0;
+                parts = 0;
+                while (ok && received < static_cast<uint64_t>(size)) {
+                    sink = Sink();
+                    const int begin = static_cast<int>(received);
+                    downloader.DownloadUpdate("/files/huge.bin", begin, size - begin);
+                    MSG message;
+                    while (!sink.done && GetMessageW(&message, nullptr, 0, 0) > 0)
+                        DispatchMessageW(&message);
+                    ok = ok && !sink.failed && sink.bytes != 0;
+                    received += sink.bytes;
+                    ++parts;
+                }
+                ok = ok && received == static_cast<uint64_t>(size);
                 if (firstBlocks.empty())
                     firstBlocks = downloader.blocks;
             },
@@ -168,6 +178,7 @@ int main()
     const double plain = PlainWinInetSeconds(port, size);
     std::printf("plain blocking WinINet into memory: %.1f MB/s (ours / plain: %.3f)\n",
                 bench::MegabytesPerSecond(static_cast<uint64_t>(size), plain), plain / ours);
+    std::printf("parts per download: %d\n", parts);
     std::printf("read block growth (bytes):");
     for (size_t i = 0; i < firstBlocks.size() && i < 16; ++i)
         std::printf(" %u", firstBlocks[i]);

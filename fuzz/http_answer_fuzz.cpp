@@ -22,8 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (parser.Parse(text.data(), text.size()) == CPicoHttpParser::eComplete)
             parser.FindContentLength();
         NetEx::ContentLengthOfHead(text);
-        NetEx::IsBodyTruncated(text, text.size());
-        NetEx::CheckRangeAnswer(1000, 206, text);
+        NetEx::AnswerExpectation asked;
+        asked.ranged = true;
+        asked.begin = 1000;
+        asked.end = 5000;
+        asked.maxBody = 1u << 20;
+        const NetEx::AnswerHead head = NetEx::CheckAnswerHead(asked, 206, text);
+        NetEx::CheckAnswerEnd(head, text.size(), true);
+        NetEx::CheckAnswerHead(NetEx::AnswerExpectation(), 200, text);
         break;
     }
     case 1: {
@@ -47,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         raw.MergeBase(url, true);
         raw.Rebuild();
         NetEx::EncodeRequestTarget(text);
+        NetEx::EncodeRequestPath(text);
         NetEx::PercentEncodeQueryValue(text);
+        NetEx::IsRedirectSchemeAllowed(text);
+        NetEx::WithoutUserInfo(text);
         break;
     }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/connection_log.h"
 #include "net/net_client_win.h"
 #include "net/net_transport_win.h"
 #include "net/request_httx.h"
@@ -31,6 +32,18 @@ void AddToSent(void* user, uint64_t bytes)
 void AddToReceived(void* user, uint64_t bytes)
 {
     static_cast<CHttxTransport*>(user)->AddBytesReceived(bytes);
+}
+
+// An answer that was refused, or cut off by a time limit, may have left bytes on its connection:
+// none of them may become the start of the next answer on a reused connection.
+bool IsAnswerRefusal(int error)
+{
+    return (static_cast<uint32_t>(error) & 0x20000000u) != 0;
+}
+
+void DropIdleConnections()
+{
+    InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
 }
 
 std::string SystemMessage(DWORD error)
@@ -224,6 +237,7 @@ void CContextHttx::ExecuteRequest(CRequestHttx* request)
                           request->GetMaskReplacement());
     }
     if (request->Open() && request->Send()) {
+        request->StartClock(LogClockNowMs());
         m_requests.push_back(request);
         return;
     }
@@ -259,16 +273,19 @@ void CContextHttx::OnRequestNotification(const InternetStatusRecord& record)
             if (m_log)
                 LogRequestCompleted(*m_log, PathOf(request), request->GetRequestId());
             CountSent(request->GetHeaders().Size() + request->GetBody().Size());
-            if (result.dwError == 0) {
+            const DWORD error =
+                result.dwResult ? 0
+                                : (result.dwError ? result.dwError : ERROR_INTERNET_INTERNAL_ERROR);
+            if (error == 0) {
                 ContinueRequest(request);
-            } else if (result.dwError == static_cast<DWORD>(kErrorInternetOperationCancelled)) {
-                LogNetError(static_cast<int>(result.dwError));
+            } else if (error == static_cast<DWORD>(kErrorInternetOperationCancelled)) {
+                LogNetError(static_cast<int>(error));
                 m_requests.erase(it);
                 Discard(request);
             } else {
-                LogNetError(static_cast<int>(result.dwError));
+                LogNetError(static_cast<int>(error));
                 m_requests.erase(it);
-                request->Fail(static_cast<int>(result.dwError));
+                request->Fail(static_cast<int>(error));
                 request->CloseHandle();
                 if (m_client)
                     m_client->OnRequestCompleted(request);
@@ -276,7 +293,7 @@ void CContextHttx::OnRequestNotification(const InternetStatusRecord& record)
                     delete request;
             }
         } else if (request->GetState() == eRequest_Reading) {
-            request->CompleteRead(result.dwError);
+            request->CompleteAsync(result.dwResult != 0, result.dwError);
             ContinueRequest(request);
         }
         break;
@@ -324,10 +341,32 @@ void CContextHttx::Finish(CRequestHttx* request)
     } else {
         request->CloseHandle();
     }
+    if (IsAnswerRefusal(request->GetError()))
+        DropIdleConnections();
     if (m_client)
         m_client->OnRequestCompleted(request);
     else
         delete request;
+}
+
+void CContextHttx::CheckTimeLimits(int64_t nowMs)
+{
+    const std::list<CRequestHttx*> running = m_requests;
+    for (CRequestHttx* request : running) {
+        const int error = request->CheckTimeLimits(nowMs);
+        if (error == 0)
+            continue;
+        if (request->GetHttpStatus() == 0)
+            request->QueryResponseInfo();
+        request->Fail(error);
+        Finish(request);
+    }
+}
+
+void CContextHttx::SetLogTimeZone(int64_t offset, int32_t bias)
+{
+    if (m_log)
+        m_log->SetTimeZone(offset, bias);
 }
 
 void CContextHttx::Discard(CRequestHttx* request)

@@ -103,6 +103,9 @@ public:
     void OnRequestNotification(const InternetStatusRecord& record);
     void ContinueRequest(CRequestHttx* request);
     void CancelRequest(int requestId);
+    // Ends every running request whose deadline passed or whose answer is too slow.
+    void CheckTimeLimits(int64_t nowMs);
+    void SetLogTimeZone(int64_t offset, int32_t bias);
     int OpenContextLog(const TransportLogSettings* settings);
     void LogNetError(int error);
     size_t RunningRequestCount() const { return m_requests.size(); }

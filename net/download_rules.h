@@ -11,21 +11,48 @@ class CUrlComponents;
 
 bool IsRequestFailure(int result, int error, int status);
 
-enum RangeAnswer {
-    eRangeAnswer_Part, // the asked part: deliver the body as it is
-    eRangeAnswer_WholeFile, // a 200 with the whole file: the part starts `begin` bytes in
-    eRangeAnswer_Wrong, // anything else (wrong Content-Range, 206 without it, ...): never delivered
+// What a request asks for, and so what its answer must be.
+struct AnswerExpectation {
+    static constexpr uint64_t kOpenEnd = ~0ull;
+    bool ranged = false; // a Range header was sent
+    uint64_t begin = 0; // first byte asked for
+    uint64_t end = kOpenEnd; // last byte asked for (inclusive); kOpenEnd: to the end of the file
+    uint64_t maxBody = 0; // largest body of this kind; 0: no limit
+    bool headRequest = false; // a HEAD answer has no body
 };
-// begin: first byte asked for; rawHeaders: the raw response head as WinINet returns it.
-RangeAnswer CheckRangeAnswer(uint32_t begin, int status, const std::string& rawHeaders);
-// First byte of "Content-Range: bytes <first>-<last>/<total>", from a raw response head.
-bool FindContentRangeStart(const std::string& rawHeaders, uint32_t& first);
+
+// What the head of an answer makes known about its body.
+struct AnswerHead {
+    int error = 0; // 0, or one of download_errors.h: the answer must not be used
+    int64_t bodyLength = -1; // bytes the body must have; -1 when the head does not say
+    // The body ends by its length or by chunking on a kept-alive connection: when the connection
+    // breaks off, the body was cut (a close-delimited body ends with its connection).
+    bool cutWhenClosed = false;
+};
+
+// Judges the status line and headers (the raw head as WinINet returns it) against what was asked.
+// Range checks apply to 2xx answers only; other statuses are failures of their own.
+// A ranged request is answered rightly by 206 whose Content-Range starts at `begin` and ends at
+// `end`, or, where the file ends before `end`, at the file's last byte (which may be `end` - 1
+// only: a range reaching one byte past the file's end is the asked range), or by 200 from offset 0
+// with a known length that ends the same way; never with a content coding.
+AnswerHead CheckAnswerHead(const AnswerExpectation& asked, int status, const std::string& rawHead);
+
+// Judges a finished body: 0, kErrorBodyCut or kErrorBodyTooLong (download_errors.h).
+int CheckAnswerEnd(const AnswerHead& head, uint64_t bodySize, bool connectionClosed);
+
+// Ranged file parts: the length to ask for, at most kMaxFilePartBytes.
+uint32_t FilePartLength(uint32_t length);
+
 // Content-Length of a raw response head; 0 when missing, malformed or above INT32_MAX.
 int32_t ContentLengthOfHead(const std::string& rawHeaders);
 
-// True when the head announces more body bytes (Content-Range, else Content-Length) than arrived.
-// Encoded bodies are not judged: their announced length is not the decoded one.
-bool IsBodyTruncated(const std::string& rawHeaders, uint64_t bodySize);
+// The scheme a URL reference names ("file" for "file:///x"), lower-cased; empty when it has none.
+std::string SchemeOfReference(const std::string& reference);
+// A redirect may lead to http and https only (a reference without a scheme stays on its server).
+bool IsRedirectSchemeAllowed(const std::string& reference);
+// The URL without "user:password@" in its authority: a redirect never carries credentials.
+std::string WithoutUserInfo(const std::string& url);
 
 // A redirect from an https connection to a plain-http location is refused.
 bool IsRedirectDowngrade(int currentScheme, const CUrlComponents& location);
@@ -35,5 +62,9 @@ std::string PercentEncodeQueryValue(const std::string& value);
 // Percent-encodes blanks, control bytes, bytes from 0x7F up and `"<>\^`{|}` in a request target
 // (path and query text); the separators "/?&=#" and existing "%xx" escapes are kept.
 std::string EncodeRequestTarget(const std::string& target);
+// A path from outside (a pack name, a licence path): as EncodeRequestTarget, and "?&#=" are
+// encoded too, so the path can neither start a query nor change one. A path without a leading
+// "/" gets one.
+std::string EncodeRequestPath(const std::string& path);
 
 } // namespace NetEx

@@ -1,5 +1,6 @@
 #include "net/downloader_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "foundation/log_redact.h"
 #include "foundation/log_writer.h"
 #include "net/context_httx_win.h"
+#include "net/download_errors.h"
 #include "net/download_rules.h"
 #include "net/net_transport_win.h"
 #include "net/request_httx.h"
@@ -24,6 +26,13 @@ std::string BufferText(const CBuffer& buffer)
 {
     std::string text;
     buffer.ToString(text);
+    return text;
+}
+
+std::string HexOf(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
     return text;
 }
 
@@ -96,45 +105,104 @@ bool CDownloader::Connect(const std::string& serverUrl)
     return false;
 }
 
+namespace {
+
+struct KindLimits {
+    uint32_t maxBody;
+    uint32_t deadlineMs;
+};
+
+KindLimits LimitsOf(int type, int verb)
+{
+    switch (type) {
+    case eDownloadType_CudFile:
+        return {NetEx::kMaxCudFileBytes, NetEx::kSmallAnswerDeadlineMs};
+    case eDownloadType_KB:
+        if (verb == NetEx::eVerb_Head)
+            return {NetEx::kMaxCudFileBytes, NetEx::kSmallAnswerDeadlineMs};
+        return {NetEx::kMaxKBPackageBytes, NetEx::kKBPackageDeadlineMs};
+    case eDownloadType_License:
+        return {NetEx::kMaxLicenseBytes, NetEx::kSmallAnswerDeadlineMs};
+    case eDownloadType_Update:
+        return {NetEx::kMaxFilePartBytes + 1, NetEx::kFilePartDeadlineMs};
+    case eDownloadType_UpdateXml:
+    default:
+        return {NetEx::kMaxUpdateXmlBytes, NetEx::kSmallAnswerDeadlineMs};
+    }
+}
+
+// A request path from outside: never read as a host name, never starting a query.
+std::string RequestPathOf(const std::string& urlOrPath, bool keepQuery)
+{
+    if (urlOrPath.find("://") != std::string::npos)
+        return NetEx::EncodeRequestTarget(urlOrPath);
+    if (keepQuery) {
+        std::string target = NetEx::EncodeRequestTarget(urlOrPath);
+        if (target.empty() || target[0] != '/')
+            target.insert(0, 1, '/');
+        return target;
+    }
+    return NetEx::EncodeRequestPath(urlOrPath);
+}
+
+} // namespace
+
+void CDownloader::StartDownload(int type)
+{
+    m_pendingType = type;
+    ++m_serial;
+}
+
 bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int readBlock,
-                       bool rawResponseHeaders, const char* extraHeader, uint32_t rangeBegin,
-                       uint32_t rangeLength, bool addRange)
+                       const char* extraHeader, uint32_t rangeBegin, uint32_t rangeLength,
+                       bool addRange)
 {
     CRequestHttx* request = nullptr;
     if (!NewRequest(request, nullptr))
         return false;
     // Raw response heads are kept for every type: they tell whether the body arrived whole.
-    (void)rawResponseHeaders;
     request->Setup(kContextId, type, pathAndQuery.c_str(), true, verb, 0, kOpenFlags, 0, readBlock,
                    false, true, nullptr, nullptr);
     request->AddHeader("Accept: application/xml\r\n");
     if (extraHeader)
         request->AddHeader(extraHeader);
+    const KindLimits limits = LimitsOf(type, verb);
+    NetEx::AnswerExpectation asked;
+    asked.maxBody = limits.maxBody;
     if (addRange) {
         request->AddRange(rangeBegin, rangeLength);
-        request->SetUserData(rangeBegin);
+        // A part is the bytes as stored: a content coding would change their number.
+        request->AddHeader("Accept-Encoding: identity\r\n");
+        asked.ranged = true;
+        asked.begin = rangeBegin;
+        asked.end = rangeLength == 0 ? NetEx::AnswerExpectation::kOpenEnd
+                                     : static_cast<uint64_t>(rangeBegin) + rangeLength;
     }
+    request->SetAnswerExpectation(asked);
+    request->SetTimeLimits(m_deadlineMs != 0 ? m_deadlineMs : limits.deadlineMs, m_rateWindowMs,
+                           m_minWindowBytes);
+    request->SetUserData(m_serial);
     return SendRequest(request);
 }
 
 bool CDownloader::DownloadCUDFile(const std::string& url)
 {
-    m_pendingType = eDownloadType_CudFile;
+    StartDownload(eDownloadType_CudFile);
     if (!m_notify || url.empty())
         return false;
     LogLine("CDownloader::DownloadCUDFile");
     CUrlComponents parsed(url);
     m_serverUrl = parsed.GetServerUrl();
     Connect(m_serverUrl);
-    return Send(eDownloadType_CudFile, parsed.GetPathAndQuery(), NetEx::eVerb_Get, 0, false,
-                nullptr, 0, 0, false);
+    return Send(eDownloadType_CudFile, parsed.GetPathAndQuery(), NetEx::eVerb_Get, 0, nullptr, 0, 0,
+                false);
 }
 
 bool CDownloader::DownloadKB(const std::string& url)
 {
     if (!m_notify || url.empty())
         return false;
-    m_pendingType = eDownloadType_KB;
+    StartDownload(eDownloadType_KB);
     CUrlComponents parsed(url);
     const bool probe = m_kbSize == 0;
     if (probe) {
@@ -143,48 +211,45 @@ bool CDownloader::DownloadKB(const std::string& url)
         Connect(m_serverUrl);
     }
     return Send(eDownloadType_KB, parsed.GetPathAndQuery(),
-                probe ? NetEx::eVerb_Head : NetEx::eVerb_Get, kKBReadBlock, true, nullptr, 0, 0,
-                false);
+                probe ? NetEx::eVerb_Head : NetEx::eVerb_Get, kKBReadBlock, nullptr, 0, 0, false);
 }
 
 bool CDownloader::DownloadLicense(const std::string& path)
 {
-    m_pendingType = eDownloadType_License;
+    StartDownload(eDownloadType_License);
     if (!m_notify || path.empty())
         return false;
     LogLine("CDownloader::DownloadLicense: " + path);
     Connect(m_serverUrl);
-    std::string target = NetEx::EncodeRequestTarget(path);
-    if (target[0] != '/' && target.find("://") == std::string::npos)
-        target.insert(0, 1, '/'); // a path, not a host
-    CUrlComponents parsed(target);
+    CUrlComponents parsed(RequestPathOf(path, false));
     parsed.SetArg("LANG", NetEx::PercentEncodeQueryValue(m_languageCode).c_str());
-    return Send(eDownloadType_License, parsed.GetPathAndQuery(), NetEx::eVerb_Get, 0, false,
+    return Send(eDownloadType_License, parsed.GetPathAndQuery(), NetEx::eVerb_Get, 0,
                 "Accept-Encoding: gzip, deflate\r\n", 0, 0, false);
 }
 
 bool CDownloader::DownloadUpdateXml(const std::string& url)
 {
-    m_pendingType = eDownloadType_UpdateXml;
+    StartDownload(eDownloadType_UpdateXml);
     if (!m_notify || url.empty())
         return false;
     Connect(m_serverUrl);
-    CUrlComponents parsed(NetEx::EncodeRequestTarget(url));
+    // The description's address comes from the configuration and may carry its own query.
+    CUrlComponents parsed(RequestPathOf(url, true));
     parsed.SetArg(std::to_string(LogClockNowMs()).c_str(), nullptr);
     const std::string pathAndQuery = parsed.GetPathAndQuery();
     LogLine("");
     LogLine("CDownloader::DownloadUpdateXml: " + pathAndQuery);
-    return Send(eDownloadType_UpdateXml, pathAndQuery, NetEx::eVerb_Get, 0, false, nullptr, 0, 0,
-                false);
+    return Send(eDownloadType_UpdateXml, pathAndQuery, NetEx::eVerb_Get, 0, nullptr, 0, 0, false);
 }
 
 bool CDownloader::DownloadUpdate(const std::string& url, int begin, int length)
 {
-    m_pendingType = eDownloadType_Update;
+    StartDownload(eDownloadType_Update);
     if (!m_notify || url.empty() || begin < 0 || length < 0)
         return false;
     Connect(m_serverUrl);
-    CUrlComponents parsed(NetEx::EncodeRequestTarget(url));
+    // A pack name is a path: "?&#=" in it are characters of the name.
+    CUrlComponents parsed(RequestPathOf(url, false));
     if (!m_clientVersion.empty())
         parsed.SetArg(NetEx::PercentEncodeQueryValue(m_clientVersion).c_str(), nullptr);
     const std::string pathAndQuery = parsed.GetPathAndQuery();
@@ -192,8 +257,9 @@ bool CDownloader::DownloadUpdate(const std::string& url, int begin, int length)
     std::snprintf(numbers, sizeof numbers, " (begin: %d, length: %d)", begin, length);
     LogLine("");
     LogLine("CDownloader::DownloadUpdate: " + pathAndQuery + numbers);
-    return Send(eDownloadType_Update, pathAndQuery, NetEx::eVerb_Get, -1, true, nullptr,
-                static_cast<uint32_t>(begin), static_cast<uint32_t>(length), true);
+    return Send(eDownloadType_Update, pathAndQuery, NetEx::eVerb_Get, -1, nullptr,
+                static_cast<uint32_t>(begin), NetEx::FilePartLength(static_cast<uint32_t>(length)),
+                true);
 }
 
 // ---- transport thread
@@ -219,14 +285,11 @@ void CDownloader::OnRequestCompleted(CRequestHttx* request)
 
 void CDownloader::OnError(NetEx::NetErrorRecord* record)
 {
-    const bool destroyOfMissingContext = record->kind == NetEx::eNetError_ContextNotFound &&
-                                         record->requestId == NetEx::kNoRequestId;
+    const NetEx::NetErrorRecord copy = *record;
     delete record;
-    if (destroyOfMissingContext)
-        return;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        ++m_transportErrors;
+        m_errors.push_back(copy);
     }
     PostMessageW(m_uiWindow, eWindowsMessage_TransportError, 0, 0);
 }
@@ -250,22 +313,31 @@ void CDownloader::OnRequestDoneMessage()
 
 void CDownloader::OnTransportErrorMessage()
 {
-    int errors = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        errors = m_transportErrors;
-        m_transportErrors = 0;
+    for (;;) {
+        NetEx::NetErrorRecord record;
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            if (m_errors.empty())
+                return;
+            record = m_errors.front();
+            m_errors.pop_front();
+        }
+        if (record.requestId == NetEx::kNoRequestId) {
+            // About the context, not a request: it may not exist, so the next Connect creates
+            // it again. A request sent to it reports its own failure.
+            if (record.kind != NetEx::eNetError_ContextNotFound)
+                m_connectedServer.clear();
+            continue;
+        }
+        m_connectedServer.clear();
+        // Only the download in flight hears of its own request's failure.
+        if (m_pendingType == 0 || record.requestUserData != m_serial)
+            continue;
+        const int type = m_pendingType;
+        m_pendingType = 0;
+        if (m_notify)
+            m_notify->fireNetError(type, 0, 404, std::string());
     }
-    if (errors == 0)
-        return;
-    // The context may not exist: the next Connect creates it again.
-    m_connectedServer.clear();
-    if (m_pendingType == 0)
-        return;
-    const int type = m_pendingType;
-    m_pendingType = 0;
-    if (m_notify)
-        m_notify->fireNetError(type, 0, 404, std::string());
 }
 
 void CDownloader::OnDownloadBytes(LPARAM bytes)
@@ -286,16 +358,14 @@ void CDownloader::OnRequestDone(CRequestHttx* request)
     const int type = request->GetRequestId();
     if (type < eDownloadType_CudFile || type > eDownloadType_Affiliate)
         return;
-    if (!NetEx::IsRequestFailure(request->GetResult(), request->GetError(),
-                                 request->GetHttpStatus()) &&
-        request->GetVerb() != NetEx::eVerb_Head &&
-        NetEx::IsBodyTruncated(BufferText(request->GetRawResponseHeaders()),
-                               request->GetResponseSize())) {
-        // The connection ended before the announced length: what arrived is not the whole answer.
-        LogLine("CDownloader: answer shorter than announced (" +
-                std::to_string(request->GetResponseSize()) + " bytes)");
-        request->Fail(NetEx::kErrorInternetConnectionReset);
+    if (request->GetUserData() != m_serial) {
+        LogLine("CDownloader: a late answer of an earlier download is dropped");
+        return;
     }
+    if (request->GetError() >= NetEx::kErrorAnswerNotAsked &&
+        request->GetError() <= NetEx::kErrorRedirectScheme)
+        LogLine("CDownloader: answer refused (error 0x" + HexOf(request->GetError()) + ", " +
+                std::to_string(request->GetResponseSize()) + " bytes)");
     if (NetEx::IsRequestFailure(request->GetResult(), request->GetError(),
                                 request->GetHttpStatus())) {
         OnRequestFailed(request);
@@ -351,39 +421,18 @@ void CDownloader::OnKBProbeAnswer(CRequestHttx* request)
     DownloadKB(WorkingUrlOf(request));
 }
 
-// A ranged answer is delivered only when it is the part that was asked for. A server that ignores
-// Range sends the whole file with 200: the part then begins `begin` bytes into it.
+// What arrived of a part before its request failed is kept when the head was the asked range
+// and the bytes are a beginning of it (not a body longer than announced).
 void CDownloader::DeliverFilePart(CRequestHttx* request, bool error)
 {
-    const uint32_t begin = static_cast<uint32_t>(request->GetUserData());
     CBuffer& body = request->GetResponse();
-    if (request->GetHttpStatus() == 0) {
-        m_notify->fireFilePartReceived(body, error);
-        return;
-    }
-    const std::string head = BufferText(request->GetRawResponseHeaders());
-    switch (NetEx::CheckRangeAnswer(begin, request->GetHttpStatus(), head)) {
-    case NetEx::eRangeAnswer_Part:
-        m_notify->fireFilePartReceived(body, error);
-        return;
-    case NetEx::eRangeAnswer_WholeFile:
-        if (body.Size() > begin) {
-            CBuffer part;
-            part.Append(body.AddressAt(begin), body.Size() - begin);
-            m_notify->fireFilePartReceived(part, error);
+    if (error) {
+        const int code = request->GetError();
+        if (!request->IsHeadAccepted() || body.Size() == 0 || code == NetEx::kErrorBodyTooLong ||
+            code == NetEx::kErrorBodyOverLimit)
             return;
-        }
-        if (error)
-            return; // nothing of the part arrived
-        break;
-    case NetEx::eRangeAnswer_Wrong:
-        break;
     }
-    LogLine("CDownloader: the answer is not the requested part (status " +
-            std::to_string(request->GetHttpStatus()) + ", begin " + std::to_string(begin) +
-            "); discarded");
-    if (!error)
-        m_notify->fireNetError(eDownloadType_Update, 0, request->GetHttpStatus(), std::string());
+    m_notify->fireFilePartReceived(body, error);
 }
 
 void CDownloader::OnRequestFailed(CRequestHttx* request)
@@ -400,8 +449,11 @@ void CDownloader::OnRequestFailed(CRequestHttx* request)
     if (type == eDownloadType_Update && (status == 0 || (status >= 200 && status <= 299)))
         DeliverFilePart(request, true);
     std::string text;
-    if (status == 502 || status == 503)
-        text = BufferText(request->GetResponse());
+    if (status == 502 || status == 503) {
+        const CBuffer& body = request->GetResponse();
+        text.assign(reinterpret_cast<const char*>(body.Data()),
+                    std::min<uint32_t>(body.Size(), kMaxBusyTextBytes));
+    }
     m_pendingType = 0;
     m_notify->fireNetError(type, request->GetError(), status, text);
 }
@@ -416,11 +468,17 @@ void CDownloader::FollowRedirect(CRequestHttx* request)
         OnRequestFailed(request);
         return;
     }
+    if (!NetEx::IsRedirectSchemeAllowed(trimmed)) {
+        LogLine("CDownloader: redirect refused: " + RedactUrlUserInfo(trimmed));
+        request->Fail(NetEx::kErrorRedirectScheme);
+        OnRequestFailed(request);
+        return;
+    }
     // A relative Location resolves against the URL that was asked, whose path already holds the
-    // context's base path.
+    // context's base path. Credentials in a Location are never used.
     const std::string requestUrl = WorkingUrlOf(request);
     const int currentScheme = request->GetUrl().GetScheme();
-    CUrlComponents target(NetEx::ResolveUrlReference(requestUrl, trimmed));
+    CUrlComponents target(NetEx::WithoutUserInfo(NetEx::ResolveUrlReference(requestUrl, trimmed)));
     if (target.GetHost().empty() || NetEx::IsRedirectDowngrade(currentScheme, target)) {
         LogLine("CDownloader: redirect refused: " + RedactUrlUserInfo(trimmed));
         OnRequestFailed(request);

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "net/download_errors.h"
 #include "net/downloader_notify.h"
+#include "net/net_records.h"
 #include "net/net_client_win.h"
 
 class CLogImplW;
@@ -29,6 +31,8 @@ public:
     static constexpr uint32_t kContextBlockBound = 0x400000;
     static constexpr uint32_t kOpenFlags = 0x80280000; // RELOAD | NO_AUTO_REDIRECT | NO_COOKIES
     static constexpr int kKBReadBlock = 102400;
+    // The body of a busy answer (502/503) given to the controller as text, at most.
+    static constexpr uint32_t kMaxBusyTextBytes = 64 * 1024;
 
     CDownloader() = default;
     ~CDownloader() override;
@@ -50,6 +54,9 @@ public:
     bool DownloadKB(const std::string& url);
     bool DownloadLicense(const std::string& path);
     bool DownloadUpdateXml(const std::string& url);
+    // One part of a file: the bytes from `begin`, at most kMaxFilePartBytes of them (plus the
+    // range's end byte). A longer file is fetched part by part: the caller asks again from
+    // begin + the delivered size until the file is complete.
     bool DownloadUpdate(const std::string& url, int begin, int length);
     bool Connect(const std::string& serverUrl);
     void OnRequestDone(NetEx::CRequestHttx* request);
@@ -58,6 +65,15 @@ public:
     void OnDownloadBytes(LPARAM bytes);
     void OnTransportErrorMessage();
 
+    // Time limits of every request: a deadline in place of each kind's own (0 keeps them), and
+    // the rate window (tests shorten them).
+    void SetTimeLimits(uint32_t deadlineMs, uint32_t windowMs, uint32_t minBytes)
+    {
+        m_deadlineMs = deadlineMs;
+        m_rateWindowMs = windowMs;
+        m_minWindowBytes = minBytes;
+    }
+
     // Transport thread.
     void OnRequestProgress(NetEx::CRequestHttx* request) override;
     void OnRequestCompleted(NetEx::CRequestHttx* request) override;
@@ -65,8 +81,8 @@ public:
 
 private:
     bool Send(int type, const std::string& pathAndQuery, int verb, int readBlock,
-              bool rawResponseHeaders, const char* extraHeader, uint32_t rangeBegin,
-              uint32_t rangeLength, bool addRange);
+              const char* extraHeader, uint32_t rangeBegin, uint32_t rangeLength, bool addRange);
+    void StartDownload(int type);
     void OnRequestFailed(NetEx::CRequestHttx* request);
     void FollowRedirect(NetEx::CRequestHttx* request);
     void OnKBProbeAnswer(NetEx::CRequestHttx* request);
@@ -87,7 +103,14 @@ private:
     int m_kbSize = 0;
     HWND m_uiWindow = nullptr;
 
+    // Each download gets a serial number, carried by its requests as their user data, so a late
+    // report of an earlier download is never taken for the current one.
+    uintptr_t m_serial = 0;
+    uint32_t m_deadlineMs = 0;
+    uint32_t m_rateWindowMs = NetEx::kRateWindowMs;
+    uint32_t m_minWindowBytes = NetEx::kMinWindowBytes;
+
     std::mutex m_queueLock;
     std::deque<NetEx::CRequestHttx*> m_done;
-    int m_transportErrors = 0;
+    std::deque<NetEx::NetErrorRecord> m_errors;
 };

@@ -53,6 +53,7 @@ struct NetErrorRecord {
     int reserved = 0;
     int contextId = 0;
     int requestId = kNoRequestId;
+    uintptr_t requestUserData = 0; // the user data of the request concerned; 0 when none
 };
 
 struct NetStatisticsRecord {

@@ -1,8 +1,12 @@
 #include "net/net_transport_win.h"
 
 #include <map>
+#include <set>
 #include <memory>
 
+#include <algorithm>
+
+#include "foundation/connection_log.h"
 #include "net/context_httx_win.h"
 #include "net/net_client_win.h"
 #include "net/request_httx.h"
@@ -24,6 +28,14 @@ CHttxTransport* g_transport = nullptr;
 std::mutex g_parkedLock;
 std::map<HINTERNET, CRequestHttx*> g_parked;
 
+// Request handles whose connection WinINet reported closed, noted on WinINet's threads at once:
+// the posted report may arrive after the request has finished.
+std::mutex g_closedLock;
+std::set<HINTERNET> g_closed;
+
+constexpr UINT_PTR kTimeLimitTimer = 1;
+constexpr UINT kTimeLimitPeriodMs = 1000;
+
 void ReleaseParked(HINTERNET handle)
 {
     CRequestHttx* request = nullptr;
@@ -39,6 +51,12 @@ void ReleaseParked(HINTERNET handle)
 }
 
 } // namespace
+
+bool WasConnectionClosed(void* requestHandle)
+{
+    std::lock_guard<std::mutex> lock(g_closedLock);
+    return g_closed.count(static_cast<HINTERNET>(requestHandle)) != 0;
+}
 
 void ParkRequestUntilHandleClosed(CRequestHttx* request)
 {
@@ -136,9 +154,14 @@ void CNetTransportBase::DropQueuedCommands()
 
 int CNetTransportBase::OnSetLogTimeZone(WPARAM wParam, LPARAM lParam)
 {
-    m_logTimeZoneOffset = static_cast<int64_t>(wParam);
+    m_logTimeZoneOffset = static_cast<int64_t>(static_cast<intptr_t>(wParam));
     m_logTimeZoneBias = static_cast<intptr_t>(lParam);
+    ApplyLogTimeZone();
     return 0;
+}
+
+void CNetTransportBase::ApplyLogTimeZone()
+{
 }
 
 int CNetTransportBase::OnQueryStatistics(WPARAM wParam, LPARAM)
@@ -193,6 +216,25 @@ CHttxTransport::CHttxTransport()
                [this](WPARAM w, LPARAM l) { return OnCancelRequest(w, l); });
     AddCommand(eNetMessage_InternetStatus,
                [this](WPARAM w, LPARAM l) { return OnInternetStatus(w, l); });
+    AddHandler(WM_TIMER, this, &CHttxTransport::OnTimer);
+}
+
+int CHttxTransport::OnTimer(WPARAM wParam, LPARAM)
+{
+    if (wParam != kTimeLimitTimer)
+        return 0;
+    const int64_t now = LogClockNowMs();
+    const std::list<CContextHttx*> contexts = m_contexts;
+    for (CContextHttx* context : contexts)
+        if (std::find(m_contexts.begin(), m_contexts.end(), context) != m_contexts.end())
+            context->CheckTimeLimits(now);
+    return 0;
+}
+
+void CHttxTransport::ApplyLogTimeZone()
+{
+    for (CContextHttx* context : m_contexts)
+        context->SetLogTimeZone(m_logTimeZoneOffset, static_cast<int32_t>(m_logTimeZoneBias));
 }
 
 CHttxTransport::~CHttxTransport()
@@ -316,7 +358,7 @@ int CHttxTransport::OnSetLogSettings(WPARAM, LPARAM lParam)
 }
 
 void CHttxTransport::ReportError(CNetClient* client, int kind, int error, int contextId,
-                                 int requestId)
+                                 int requestId, uintptr_t requestUserData)
 {
     if (!client)
         return;
@@ -325,6 +367,7 @@ void CHttxTransport::ReportError(CNetClient* client, int kind, int error, int co
     record->error = error;
     record->contextId = contextId;
     record->requestId = requestId;
+    record->requestUserData = requestUserData;
     client->OnError(record);
 }
 
@@ -414,14 +457,14 @@ int CHttxTransport::OnSendRequest(WPARAM wParam, LPARAM lParam)
         return 0;
     if (!m_sessionOpen) {
         ReportError(client, eNetError_SessionClosed, 0, request->GetContextId(),
-                    request->GetRequestId());
+                    request->GetRequestId(), request->GetUserData());
         delete request;
         return 0;
     }
     CContextHttx* context = FindContext(client, request->GetContextId());
     if (!context) {
         ReportError(client, eNetError_ContextNotFound, 0, request->GetContextId(),
-                    request->GetRequestId());
+                    request->GetRequestId(), request->GetUserData());
         delete request;
         return 0;
     }
@@ -470,9 +513,22 @@ int CHttxTransport::OnDetachClient(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CHttxTransport::DropCommand(UINT message, WPARAM, LPARAM lParam)
+void CHttxTransport::DropCommand(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case eNetMessage_OpenSession:
+    case eNetMessage_CloseSession:
+        // A synchronous caller waits for this event: it learns the command did not run.
+        m_result = false;
+        SetEvent(m_readyEvent);
+        break;
+    case eNetMessage_DetachClient: {
+        m_result = false;
+        CNetClient* client = reinterpret_cast<CNetClient*>(wParam);
+        if (client && client->DetachEvent())
+            SetEvent(client->DetachEvent());
+        break;
+    }
     case eNetMessage_SetLogSettings:
         delete reinterpret_cast<TransportLogSettings*>(lParam);
         break;
@@ -512,8 +568,16 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
                                              LPVOID info, DWORD infoLength)
 {
     if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+        {
+            std::lock_guard<std::mutex> lock(g_closedLock);
+            g_closed.erase(handle);
+        }
         ReleaseParked(handle);
         return;
+    }
+    if (status == INTERNET_STATUS_CONNECTION_CLOSED && context != 0) {
+        std::lock_guard<std::mutex> lock(g_closedLock);
+        g_closed.insert(handle);
     }
     if (status != INTERNET_STATUS_CONNECTION_CLOSED && status != INTERNET_STATUS_REQUEST_COMPLETE &&
         status != INTERNET_STATUS_REDIRECT)
@@ -552,6 +616,7 @@ bool CNetTransport::InitInstance()
         g_transport = this;
     }
     SetAccepting(true);
+    SetTimer(m_window, kTimeLimitTimer, kTimeLimitPeriodMs, nullptr);
     return CWindowThread::InitInstance();
 }
 
@@ -563,6 +628,8 @@ void CNetTransport::OnExit(bool normalEnd)
             g_transport = nullptr;
     }
     SetAccepting(false);
+    if (m_window)
+        KillTimer(m_window, kTimeLimitTimer);
     OnCloseSession(0, 0);
     DropQueuedCommands();
     // Requests closed during a pending read are freed when WinINet lets go of them.

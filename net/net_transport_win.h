@@ -51,6 +51,8 @@ public:
 protected:
     int OnWake(WPARAM, LPARAM);
     int OnSetLogTimeZone(WPARAM wParam, LPARAM lParam);
+    // Gives the stored time zone to every open request log.
+    virtual void ApplyLogTimeZone();
     int OnQueryStatistics(WPARAM wParam, LPARAM lParam);
     virtual int OnDetachClient(WPARAM wParam, LPARAM lParam) = 0;
     // Commands that were queued but will never run are given back to this for deletion.
@@ -120,11 +122,14 @@ protected:
     int OnSendRequest(WPARAM wParam, LPARAM lParam);
     int OnCancelRequest(WPARAM wParam, LPARAM lParam);
     int OnInternetStatus(WPARAM wParam, LPARAM lParam);
+    int OnTimer(WPARAM wParam, LPARAM lParam);
+    void ApplyLogTimeZone() override;
     int OnDetachClient(WPARAM wParam, LPARAM lParam) override;
     void DropCommand(UINT message, WPARAM wParam, LPARAM lParam) override;
     void RemoveContexts(CNetClient* client);
     CContextHttx* FindContext(CNetClient* client, int id);
-    void ReportError(CNetClient* client, int kind, int error, int contextId, int requestId);
+    void ReportError(CNetClient* client, int kind, int error, int contextId, int requestId,
+                     uintptr_t requestUserData = 0);
     static void CALLBACK StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status,
                                         LPVOID info, DWORD infoLength);
 
@@ -148,5 +153,7 @@ public:
 // WinINet reports the handle closed.
 void ParkRequestUntilHandleClosed(CRequestHttx* request);
 size_t ParkedRequestCount();
+// True when WinINet reported the connection of this request handle closed.
+bool WasConnectionClosed(void* requestHandle);
 
 } // namespace NetEx

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "net/download_errors.h"
+
 namespace NetEx {
 
 namespace {
@@ -46,7 +48,9 @@ CRequestHttx::CRequestHttx() = default;
 CRequestHttx::~CRequestHttx() = default;
 
 CRequestHttx::CRequestHttx(const CRequestHttx& other)
-    : m_contextId(other.m_contextId), m_requestId(other.m_requestId), m_firstUrl(other.m_firstUrl),
+    : m_asked(other.m_asked), m_deadlineMs(other.m_deadlineMs),
+      m_rateWindowMs(other.m_rateWindowMs), m_minWindowBytes(other.m_minWindowBytes),
+      m_contextId(other.m_contextId), m_requestId(other.m_requestId), m_firstUrl(other.m_firstUrl),
       m_url(other.m_url), m_mergeArgs(other.m_mergeArgs), m_verb(other.m_verb),
       m_timeout(other.m_timeout), m_openFlags(other.m_openFlags),
       m_securityFlags(other.m_securityFlags), m_headers(other.m_headers), m_body(other.m_body),
@@ -56,6 +60,36 @@ CRequestHttx::CRequestHttx(const CRequestHttx& other)
       m_maskPattern(other.m_maskPattern), m_maskReplacement(other.m_maskReplacement),
       m_readBlock(other.m_readBlock), m_adaptive(other.m_adaptive)
 {
+}
+
+void CRequestHttx::SetTimeLimits(uint32_t deadlineMs, uint32_t rateWindowMs,
+                                 uint32_t minWindowBytes)
+{
+    m_deadlineMs = deadlineMs;
+    m_rateWindowMs = rateWindowMs;
+    m_minWindowBytes = minWindowBytes;
+}
+
+void CRequestHttx::StartClock(int64_t nowMs)
+{
+    m_sentAtMs = nowMs;
+    m_windowStartMs = nowMs;
+    m_windowBytes = 0;
+}
+
+int CRequestHttx::CheckTimeLimits(int64_t nowMs)
+{
+    if (m_sentAtMs == 0)
+        return 0;
+    if (m_deadlineMs != 0 && nowMs - m_sentAtMs >= static_cast<int64_t>(m_deadlineMs))
+        return kErrorDeadlinePassed;
+    if (m_rateWindowMs != 0 && nowMs - m_windowStartMs >= static_cast<int64_t>(m_rateWindowMs)) {
+        if (m_windowBytes < m_minWindowBytes)
+            return kErrorTooSlow;
+        m_windowStartMs = nowMs;
+        m_windowBytes = 0;
+    }
+    return 0;
 }
 
 void CRequestHttx::SetIds(int contextId, int requestId)
@@ -213,6 +247,8 @@ void CRequestHttx::TakeAnswerOf(const CRequestHttx& other)
     m_result = other.m_result;
     m_status = other.m_status;
     m_error = other.m_error;
+    m_head = other.m_head;
+    m_headChecked = other.m_headChecked;
 }
 
 void CRequestHttx::Fail(int error)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/buffer.h"
+#include "net/download_rules.h"
 #include "net/url_components.h"
 
 namespace NetEx {
@@ -27,6 +28,9 @@ constexpr int kErrorInsufficientBuffer = 122;
 constexpr int kErrorInternetOperationCancelled = 12017;
 constexpr int kErrorInternetConnectionReset = 12031;
 constexpr uint32_t kAdaptiveFirstBlock = 8192;
+// A read into all free space (read block 0) takes at most this much at a time, so that the rate
+// window sees the bytes arrive.
+constexpr uint32_t kPlainReadSlice = 64 * 1024;
 constexpr size_t kMaxBoundaryLength = 64;
 
 class IRequestHttx {
@@ -149,13 +153,34 @@ public:
     void QueryResponseInfo();
     void CloseHandle();
     bool HasPendingRead() const { return m_readPending; }
-    // The outcome of an asynchronous read (0 or its error), before the block is committed.
-    void CompleteRead(uint32_t error);
+    // The outcome of an asynchronous read or query (WinINet's INTERNET_ASYNC_RESULT), before the
+    // block is committed: a failure carries its error; a query that succeeded carries the number
+    // of bytes available in the error field, as the platform documents.
+    void CompleteAsync(bool succeeded, uint32_t error);
     // Takes over the answer of a request whose read block WinINet still holds (copied, not moved).
     void TakeAnswerOf(const CRequestHttx& other);
     void Fail(int error);
 
+    // What the answer must be (checked when its head arrives and when its body ends), and the
+    // time limits of the request. Both are kept by the redirect copy.
+    void SetAnswerExpectation(const AnswerExpectation& asked) { m_asked = asked; }
+    const AnswerExpectation& GetAnswerExpectation() const { return m_asked; }
+    // The head of the answer arrived and was the one asked for.
+    bool IsHeadAccepted() const { return m_headChecked && m_head.error == 0; }
+    void SetTimeLimits(uint32_t deadlineMs, uint32_t rateWindowMs, uint32_t minWindowBytes);
+    // Called when the request is sent, and whenever bytes of its body arrive.
+    void StartClock(int64_t nowMs);
+    void CountArrived(uint32_t bytes) { m_windowBytes += bytes; }
+    // 0 while the request is within its limits, else kErrorDeadlinePassed or kErrorTooSlow.
+    // Starts a new rate window when the current one has ended well.
+    int CheckTimeLimits(int64_t nowMs);
+
 private:
+    // Transport-thread helpers of ReadResponse.
+    bool CheckHead();
+    bool CheckBodyGrowth();
+    void FinishBody();
+    uint32_t ReadRoomLeft() const;
     CContextHttx* m_context = nullptr;
     void* m_handle = nullptr;
     int m_state = eRequest_New;
@@ -164,6 +189,21 @@ private:
     alignas(8) unsigned char m_readRecord[64] = {};
     bool m_readPending = false;
     uint32_t m_readError = 0;
+    // What WinINet is working on asynchronously: a read into the record, or a query of the bytes
+    // available (whose count then arrives in place of an error).
+    enum PendingStep { ePending_None, ePending_Read, ePending_Query };
+    PendingStep m_pendingStep = ePending_None;
+    bool m_lateCountKnown = false;
+    uint32_t m_lateCount = 0;
+    AnswerExpectation m_asked;
+    AnswerHead m_head;
+    bool m_headChecked = false;
+    uint32_t m_deadlineMs = 0;
+    uint32_t m_rateWindowMs = 0;
+    uint32_t m_minWindowBytes = 0;
+    int64_t m_sentAtMs = 0;
+    int64_t m_windowStartMs = 0;
+    uint64_t m_windowBytes = 0;
     int m_contextId = -1;
     int m_requestId = -1;
     CUrlComponents m_firstUrl;

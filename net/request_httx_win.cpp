@@ -7,6 +7,8 @@
 
 #include "foundation/connection_log.h"
 #include "net/context_httx_win.h"
+#include "net/download_errors.h"
+#include "net/net_transport_win.h"
 #include "net/request_httx.h"
 #include "net/request_log.h"
 
@@ -62,6 +64,9 @@ bool EnsureResponseRoom(CBuffer& response, uint32_t wanted)
     return response.EnsureFree(wanted);
 }
 
+// Room reserved for an announced body at most: the length comes from the server.
+constexpr uint64_t kMaxAnnouncedReserve = 512u << 20;
+
 } // namespace
 
 bool CRequestHttx::Open()
@@ -112,6 +117,11 @@ bool CRequestHttx::Send()
         flags |= securityFlags;
         InternetSetOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
+    if (m_asked.ranged) {
+        // A part is judged and delivered as the stored bytes: WinINet must not decode it.
+        BOOL decoding = FALSE;
+        InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
+    }
     const BOOL sent = HttpSendRequestA(
         handle, m_headers.Size() ? reinterpret_cast<const char*>(m_headers.Data()) : nullptr,
         m_headers.Size(), m_body.Size() ? m_body.Data() : nullptr, m_body.Size());
@@ -124,16 +134,23 @@ bool CRequestHttx::Send()
     return false;
 }
 
-void CRequestHttx::CompleteRead(uint32_t error)
+void CRequestHttx::CompleteAsync(bool succeeded, uint32_t error)
 {
-    if (error == 0)
+    const PendingStep step = m_pendingStep;
+    m_pendingStep = ePending_None;
+    if (!succeeded) {
+        // A failed read wrote nothing usable: forget the block instead of committing it.
+        INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
+        record.lpvBuffer = nullptr;
+        record.dwBufferLength = 0;
+        m_readPending = false;
+        m_readError = error != 0 ? error : ERROR_INTERNET_INTERNAL_ERROR;
         return;
-    // A failed read wrote nothing usable: forget the block instead of committing it.
-    INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
-    record.lpvBuffer = nullptr;
-    record.dwBufferLength = 0;
-    m_readPending = false;
-    m_readError = error;
+    }
+    if (step == ePending_Query) {
+        m_lateCount = error;
+        m_lateCountKnown = true;
+    }
 }
 
 void CRequestHttx::CommitReadBlock()
@@ -144,6 +161,7 @@ void CRequestHttx::CommitReadBlock()
     const uint32_t length = record.dwBufferLength;
     m_response.Commit(length);
     m_bytesRead += static_cast<int>(length);
+    CountArrived(length);
     record.lpvBuffer = nullptr;
     record.dwBufferLength = 0;
     m_readPending = false;
@@ -155,29 +173,71 @@ void CRequestHttx::CommitReadBlock()
     }
 }
 
-namespace {
-
-// Room for an announced body in one allocation, so a long body is not moved while it grows.
-// The announced length comes from the server: it is only a hint, bounded before use.
-void ReserveAnnouncedBody(HINTERNET handle, CBuffer& response)
+bool CRequestHttx::CheckHead()
 {
-    constexpr DWORD kMaxAnnouncedReserve = 512u << 20;
-    DWORD length = 0;
-    DWORD size = sizeof length;
-    if (response.Size() != 0 ||
-        !HttpQueryInfoA(handle, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
-                        nullptr))
-        return;
-    if (length > response.FreeSpace() && length <= kMaxAnnouncedReserve)
-        response.Reserve(length);
+    m_headChecked = true;
+    QueryResponseInfo();
+    std::string head;
+    if (m_wantRawResponseHeaders) {
+        m_rawResponseHeaders.ToString(head);
+    } else {
+        CBuffer raw;
+        QueryInto(static_cast<HINTERNET>(m_handle), HTTP_QUERY_RAW_HEADERS_CRLF, raw, false);
+        raw.ToString(head);
+    }
+    AnswerExpectation asked = m_asked;
+    asked.headRequest = m_verb == eVerb_Head;
+    m_head = CheckAnswerHead(asked, m_status, head);
+    if (m_head.error != 0) {
+        Fail(m_head.error);
+        return false;
+    }
+    // Room for the whole announced body (and the one byte that would show it is longer) at once.
+    if (m_head.bodyLength > 0 && static_cast<uint64_t>(m_head.bodyLength) < kMaxAnnouncedReserve &&
+        m_response.FreeSpace() < static_cast<uint64_t>(m_head.bodyLength) + 1)
+        m_response.Reserve(m_response.Size() + static_cast<uint32_t>(m_head.bodyLength) + 1);
+    return true;
 }
 
-} // namespace
+// Bytes the body may still take, plus one: reading that one byte shows that it is too long.
+uint32_t CRequestHttx::ReadRoomLeft() const
+{
+    uint64_t limit = ~0ull;
+    if (m_head.bodyLength >= 0)
+        limit = static_cast<uint64_t>(m_head.bodyLength);
+    if (m_asked.maxBody != 0)
+        limit = std::min<uint64_t>(limit, m_asked.maxBody);
+    const uint64_t size = m_response.Size();
+    const uint64_t room = limit >= size ? limit - size + 1 : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(room, 0xFFFFFFFFull - size));
+}
+
+bool CRequestHttx::CheckBodyGrowth()
+{
+    const uint64_t size = m_response.Size();
+    if (m_head.bodyLength >= 0 && size > static_cast<uint64_t>(m_head.bodyLength))
+        Fail(kErrorBodyTooLong);
+    else if (m_asked.maxBody != 0 && size > m_asked.maxBody)
+        Fail(kErrorBodyOverLimit);
+    return m_result == 0;
+}
+
+void CRequestHttx::FinishBody()
+{
+    QueryResponseInfo();
+    m_state = eRequest_Done;
+    if (IsRedirect())
+        ++m_redirectCount;
+    if (!m_headChecked)
+        return;
+    const bool closed = m_connectionClosed || WasConnectionClosed(m_handle);
+    const int error = CheckAnswerEnd(m_head, m_response.Size(), closed);
+    if (error != 0)
+        Fail(error);
+}
 
 int CRequestHttx::ReadResponse()
 {
-    if (m_state == eRequest_Sent && m_handle)
-        ReserveAnnouncedBody(static_cast<HINTERNET>(m_handle), m_response);
     if (m_state == eRequest_Sent)
         m_state = eRequest_Reading;
     if (m_state != eRequest_Reading) {
@@ -192,61 +252,71 @@ int CRequestHttx::ReadResponse()
         m_error = static_cast<int>(m_readError);
         m_result = kRequestFailed;
     }
+    if (m_result == 0 && !m_headChecked)
+        CheckHead();
     bool lastReadGotData = false;
     while (m_result == 0) {
         CommitReadBlock();
+        if (!CheckBodyGrowth())
+            break;
         DWORD count = 0;
-        if (lastReadGotData && m_readBlock != 0) {
+        if (m_lateCountKnown) {
+            // The count of a query that completed later.
+            count = m_lateCount;
+            m_lateCountKnown = false;
+        } else if (lastReadGotData && m_readBlock != 0) {
             // Data came at once: read on without asking first; a read of nothing marks the end.
             count = m_readBlock;
-        } else if (!InternetQueryDataAvailable(handle, &count, 0, 0)) {
-            m_error = static_cast<int>(GetLastError());
-            if (m_error != kErrorIoPending)
-                m_result = kRequestFailed;
-            break;
+        } else {
+            m_pendingStep = ePending_Query;
+            if (!InternetQueryDataAvailable(handle, &count, 0, 0)) {
+                m_error = static_cast<int>(GetLastError());
+                if (m_error != kErrorIoPending) {
+                    m_pendingStep = ePending_None;
+                    m_result = kRequestFailed;
+                }
+                break;
+            }
+            m_pendingStep = ePending_None;
         }
         m_bytesAvailable = count;
         if (count == 0) {
-            QueryResponseInfo();
-            m_state = eRequest_Done;
-            if (IsRedirect())
-                ++m_redirectCount;
+            FinishBody();
             break;
         }
-        const uint32_t wanted = std::max<uint32_t>(count, m_readBlock);
-        if (!EnsureResponseRoom(m_response, wanted)) {
+        uint32_t length =
+            m_readBlock != 0 ? m_readBlock : std::max<uint32_t>(count, kPlainReadSlice);
+        length = std::min(length, ReadRoomLeft());
+        if (length == 0 || !EnsureResponseRoom(m_response, length)) {
             QueryResponseInfo();
-            m_error = kErrorInsufficientBuffer;
-            m_state = eRequest_Done;
-            m_result = kRequestFailed;
+            Fail(kErrorInsufficientBuffer);
             break;
         }
         if (m_adaptive)
             m_readStartTime = LogClockNowMs();
-        const uint32_t length = m_readBlock != 0 ? m_readBlock : m_response.FreeSpace();
         INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
         std::memset(&record, 0, sizeof record);
         record.dwStructSize = sizeof record;
         record.lpvBuffer = m_response.WriteAddress(length);
         record.dwBufferLength = length;
         m_readPending = true;
+        m_pendingStep = ePending_Read;
         if (InternetReadFileExA(handle, &record, IRF_ASYNC,
                                 static_cast<DWORD_PTR>(m_context->ContextValue()))) {
             m_readPending = false;
+            m_pendingStep = ePending_None;
             lastReadGotData = record.dwBufferLength != 0;
             if (lastReadGotData)
                 continue;
             // A synchronous read of nothing: the body has ended.
             CommitReadBlock();
-            QueryResponseInfo();
-            m_state = eRequest_Done;
-            if (IsRedirect())
-                ++m_redirectCount;
+            FinishBody();
             break;
         }
         m_error = static_cast<int>(GetLastError());
         if (m_error != kErrorIoPending) {
             m_readPending = false;
+            m_pendingStep = ePending_None;
             record.lpvBuffer = nullptr;
             m_result = kRequestFailed;
         }

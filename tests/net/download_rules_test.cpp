@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/download_errors.h"
 #include "net/url_components.h"
 
 using namespace NetEx;
@@ -28,33 +29,195 @@ TEST(DownloadRules, FailureClassification)
         EXPECT_EQ(c.failed, IsRequestFailure(c.result, c.error, c.status)) << c.status;
 }
 
-TEST(DownloadRules, RangeAnswers)
+namespace {
+
+AnswerExpectation Ranged(uint64_t begin, uint64_t end)
 {
+    AnswerExpectation asked;
+    asked.ranged = true;
+    asked.begin = begin;
+    asked.end = end;
+    asked.maxBody = 1u << 20;
+    return asked;
+}
+
+} // namespace
+
+TEST(DownloadRules, RangedAnswerHeads)
+{
+    const uint64_t open = AnswerExpectation::kOpenEnd;
     struct Case {
         const char* name;
-        uint32_t begin;
+        AnswerExpectation asked;
         int status;
         std::string head;
-        RangeAnswer answer;
+        int error;
+        int64_t length;
     } cases[] = {
-        {"206 at begin", 1000, 206,
-         Head("206 Partial Content", "Content-Range: bytes 1000-1999/2000"), eRangeAnswer_Part},
-        {"206 elsewhere", 1000, 206,
-         Head("206 Partial Content", "Content-Range: bytes 0-1999/2000"), eRangeAnswer_Wrong},
-        {"206 no range", 1000, 206, Head("206 Partial Content", "Content-Length: 5"),
-         eRangeAnswer_Wrong},
-        {"206 garbage", 1000, 206, Head("206 Partial Content", "Content-Range: bytes x-1/2"),
-         eRangeAnswer_Wrong},
-        {"200 whole", 1000, 200, Head("200 OK", "Content-Length: 2000"), eRangeAnswer_WholeFile},
-        {"200 from 0", 0, 200, Head("200 OK", "Content-Length: 2000"), eRangeAnswer_Part},
-        {"206 from 0", 0, 206, Head("206 Partial Content", "content-range: bytes 0-9/10"),
-         eRangeAnswer_Part},
-        {"416", 1000, 416, Head("416 Range Not Satisfiable", ""), eRangeAnswer_Wrong},
+        {"206 the asked range", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes 1000-2000/5000"), 0, 1001},
+        {"206 to the file's end (end is one past)", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes 1000-1999/2000"), 0, 1000},
+        {"206 open end", Ranged(1000, open), 206,
+         Head("206 Partial Content", "Content-Range: bytes 1000-1999/2000"), 0, 1000},
+        {"206 ends early, file longer", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes 1000-1500/5000"), kErrorAnswerNotAsked,
+         -1},
+        {"206 file ends long before", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes 1000-1500/1501"), kErrorAnswerNotAsked,
+         -1},
+        {"206 one byte more than asked", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes 1000-2001/5000"), kErrorAnswerNotAsked,
+         -1},
+        {"206 starting late", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes 1001-2000/5000"), kErrorAnswerNotAsked,
+         -1},
+        {"206 elsewhere", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-1999/2000"), kErrorAnswerNotAsked, -1},
+        {"206 without Content-Range", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Length: 5"), kErrorAnswerNotAsked, -1},
+        {"206 garbage range", Ranged(1000, 2000), 206,
+         Head("206 Partial Content", "Content-Range: bytes x-1/2"), kErrorAnswerNotAsked, -1},
+        {"206 range past its total", Ranged(0, 10), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-10/10"), kErrorAnswerNotAsked, -1},
+        {"206 length disagrees with range", Ranged(0, 10), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-9/10\r\nContent-Length: 11"),
+         kErrorAnswerNotAsked, -1},
+        {"206 two ranges", Ranged(0, 10), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-9/10\r\nContent-Range: bytes 0-9/10"),
+         kErrorAnswerNotAsked, -1},
+        {"206 gzip", Ranged(0, 10), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-9/10\r\nContent-Encoding: gzip"),
+         kErrorEncodedPart, -1},
+        {"206 identity coding", Ranged(0, 10), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-9/10\r\nContent-Encoding: identity"),
+         0, 10},
+        {"206 chunked, length from the range", Ranged(0, 10), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-9/10\r\nTransfer-Encoding: chunked"),
+         0, 10},
+        {"200 whole file from 0", Ranged(0, 2000), 200, Head("200 OK", "Content-Length: 2000"), 0,
+         2000},
+        {"200 whole file one longer", Ranged(0, 2000), 200, Head("200 OK", "Content-Length: 2001"),
+         0, 2001},
+        {"200 longer than asked", Ranged(0, 2000), 200, Head("200 OK", "Content-Length: 5000"),
+         kErrorAnswerNotAsked, -1},
+        {"200 shorter than asked (Content-Length 10)", Ranged(0, 2000), 200,
+         Head("200 OK", "Content-Length: 10"), kErrorAnswerNotAsked, -1},
+        {"200 to a range from 1000", Ranged(1000, 2000), 200,
+         Head("200 OK", "Content-Length: 2000"), kErrorAnswerNotAsked, -1},
+        {"200 without length", Ranged(0, 2000), 200, Head("200 OK", "Server: x"),
+         kErrorAnswerNotAsked, -1},
+        {"200 chunked", Ranged(0, 2000), 200,
+         Head("200 OK", "Transfer-Encoding: chunked\r\nContent-Length: 2000"), kErrorAnswerNotAsked,
+         -1},
+        {"204", Ranged(0, 2000), 204, Head("204 No Content", ""), kErrorAnswerNotAsked, -1},
+        {"no head at all", Ranged(0, 2000), 200, "", kErrorAnswerNotAsked, -1},
+        {"416 is a failure of its own", Ranged(1000, 2000), 416,
+         Head("416 Range Not Satisfiable", "Content-Length: 0"), 0, 0},
+        {"over the kind's limit", Ranged(0, 4u << 20), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-2097151/9999999"),
+         kErrorAnswerNotAsked, -1},
+        {"over the kind's limit, asked", Ranged(0, 2u << 20), 206,
+         Head("206 Partial Content", "Content-Range: bytes 0-2097152/9999999"), kErrorBodyOverLimit,
+         2097153},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.answer, CheckRangeAnswer(c.begin, c.status, c.head));
+        const AnswerHead head = CheckAnswerHead(c.asked, c.status, c.head);
+        EXPECT_EQ(c.error, head.error);
+        if (c.length >= 0) {
+            EXPECT_EQ(c.length, head.bodyLength);
+        }
     }
+}
+
+TEST(DownloadRules, PlainAnswerHeadsAndEnds)
+{
+    AnswerExpectation plain;
+    plain.maxBody = 100;
+    struct Case {
+        const char* name;
+        std::string head;
+        uint64_t size;
+        bool closed;
+        int headError;
+        int endError;
+    } cases[] = {
+        {"complete", Head("200 OK", "Content-Length: 50"), 50, false, 0, 0},
+        {"complete, closed after (Connection: close)",
+         Head("200 OK", "Content-Length: 50\r\nConnection: close"), 50, true, 0, 0},
+        {"cut", Head("200 OK", "Content-Length: 50"), 49, true, 0, kErrorBodyCut},
+        {"longer than announced", Head("200 OK", "Content-Length: 50"), 51, false, 0,
+         kErrorBodyTooLong},
+        {"announced over the limit", Head("200 OK", "Content-Length: 101"), 0, false,
+         kErrorBodyOverLimit, 0},
+        {"chunked, ended on a kept connection", Head("200 OK", "Transfer-Encoding: chunked"), 70,
+         false, 0, 0},
+        {"chunked, connection broke off", Head("200 OK", "Transfer-Encoding: chunked"), 70, true, 0,
+         kErrorBodyCut},
+        {"gzip, connection broke off",
+         Head("200 OK", "Content-Encoding: gzip\r\nContent-Length: 9"), 70, true, 0, kErrorBodyCut},
+        {"gzip, decoded longer than its length",
+         Head("200 OK", "Content-Encoding: gzip\r\nContent-Length: 9"), 70, false, 0, 0},
+        {"close-delimited HTTP/1.0 body", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n", 70, true, 0, 0},
+        {"close-delimited HTTP/1.1 body", Head("200 OK", "Server: x"), 70, true, 0, 0},
+        {"HTTP/1.0 with length, closed", "HTTP/1.0 200 OK\r\nContent-Length: 70\r\n\r\n", 70, true,
+         0, 0},
+        {"404 body", Head("404 Not Found", "Content-Length: 5"), 5, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnswerHead head = CheckAnswerHead(plain, 200, c.head);
+        EXPECT_EQ(c.headError, head.error);
+        if (head.error == 0) {
+            EXPECT_EQ(c.endError, CheckAnswerEnd(head, c.size, c.closed));
+        }
+    }
+    AnswerExpectation probe;
+    probe.headRequest = true;
+    EXPECT_EQ(0, CheckAnswerEnd(CheckAnswerHead(probe, 200, Head("200 OK", "Content-Length: 9")), 0,
+                                false));
+}
+
+TEST(DownloadRules, FilePartsAndTimeOuts)
+{
+    EXPECT_EQ(1000u, FilePartLength(1000));
+    EXPECT_EQ(kMaxFilePartBytes, FilePartLength(0));
+    EXPECT_EQ(kMaxFilePartBytes, FilePartLength(0xFFFFFFFFu));
+    EXPECT_TRUE(IsTimeoutError(12002));
+    EXPECT_TRUE(IsTimeoutError(kErrorDeadlinePassed));
+    EXPECT_TRUE(IsTimeoutError(kErrorTooSlow));
+    EXPECT_FALSE(IsTimeoutError(kErrorBodyCut));
+    EXPECT_FALSE(IsTimeoutError(12029));
+}
+
+TEST(DownloadRules, RedirectTargets)
+{
+    struct Case {
+        const char* location;
+        const char* scheme;
+        bool allowed;
+    } cases[] = {
+        {"http://h/x", "http", true},
+        {"HTTPS://h/x", "https", true},
+        {"file:///x", "file", false},
+        {"ftp://h/x", "ftp", false},
+        {"javascript:x", "javascript", false},
+        {"/x", "", true},
+        {"x/y:z", "", true},
+        {"?a=b:c", "", true},
+        {"//h/x", "", true},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(c.scheme, SchemeOfReference(c.location));
+        EXPECT_EQ(c.allowed, IsRedirectSchemeAllowed(c.location));
+    }
+    EXPECT_EQ("http://h:81/x?a@b", WithoutUserInfo("http://user:pw@h:81/x?a@b"));
+    EXPECT_EQ("https://h/x", WithoutUserInfo("https://a@b@h/x"));
+    EXPECT_EQ("http://h/x@y", WithoutUserInfo("http://h/x@y"));
+    EXPECT_EQ("/x", WithoutUserInfo("/x"));
 }
 
 TEST(DownloadRules, ContentLengthOfHead)
@@ -91,30 +254,12 @@ TEST(DownloadRules, OutsideValuesAreEncoded)
               EncodeRequestTarget("/packs/my pack\r\n.pak?v=1&x"));
     EXPECT_EQ("/a%20b/%25zz/%41", EncodeRequestTarget("/a%20b/%zz/%41"));
     EXPECT_EQ("/%22%3C%3E%5C%5E%60%7B%7C%7D%7F", EncodeRequestTarget("/\"<>\\^`{|}\x7F"));
-}
-
-TEST(DownloadRules, TruncatedBodies)
-{
-    struct Case {
-        const char* name;
-        std::string head;
-        uint64_t size;
-        bool truncated;
-    } cases[] = {
-        {"206 complete",
-         Head("206 Partial Content", "Content-Range: bytes 10-19/100\r\nContent-Length: 10"), 10,
-         false},
-        {"206 cut",
-         Head("206 Partial Content", "Content-Range: bytes 10-19/100\r\nContent-Length: 10"), 9,
-         true},
-        {"200 cut", Head("200 OK", "Content-Length: 5000"), 4999, true},
-        {"200 complete", Head("200 OK", "Content-Length: 5000"), 5000, false},
-        {"no length", Head("200 OK", "Server: x"), 0, false},
-        {"gzip", Head("200 OK", "Content-Encoding: gzip\r\nContent-Length: 50"), 10, false},
-        {"no head", "", 0, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.truncated, IsBodyTruncated(c.head, c.size));
-    }
+    // A path from outside keeps "?&#=" as characters of the name, and always starts with "/".
+    EXPECT_EQ("/packs/a%3Fb%26c%23d%3De.pak", EncodeRequestPath("/packs/a?b&c#d=e.pak"));
+    EXPECT_EQ("/files/update.rxml", EncodeRequestPath("files/update.rxml"));
+    EXPECT_EQ("/my%20pack%25.pak", EncodeRequestPath("my pack%.pak"));
+    // A path from outside keeps "?&#=" as characters of the name, and always starts with "/".
+    EXPECT_EQ("/packs/a%3Fb%26c%23d%3De.pak", EncodeRequestPath("/packs/a?b&c#d=e.pak"));
+    EXPECT_EQ("/files/update.rxml", EncodeRequestPath("files/update.rxml"));
+    EXPECT_EQ("/my%20pack%25.pak", EncodeRequestPath("my pack%.pak"));
 }

@@ -9,9 +9,13 @@ Starts, each on a free port of 127.0.0.1 only, with everything in a fresh tempor
   - nginx TLS servers with certificates made here by openssl: one signed by a test CA (trusted by the
     test program itself), one self-signed, one for a wrong host name and one expired;
   - python's http.server (HTTP/1.0, close-delimited bodies, no Range);
-  - a fault server (a cut 206, 200 to a ranged request, a stall, an empty 200).
+  - a fault server (a cut 206, 200 to a ranged request, a stall, an empty 200);
+  - a misbehaving server with one scenario per path (pauses, bodies longer or shorter than
+    announced, junk after the body, encoded ranges, trickles, redirects with credentials or to
+    file:, endless bodies), see MisbehavingHandler.
 Then runs COMMAND with NET_TEST_* variables describing them, and stops every server on every path.
 """
+import gzip
 import http.server
 import os
 import re
@@ -225,6 +229,160 @@ class FaultHandler(socketserver.BaseRequestHandler):
             pass
 
 
+class MisbehavingHandler(socketserver.BaseRequestHandler):
+    """One scenario per path: /<scenario>/<resource>, resource "big" (the 3 MiB file) or "small"
+    (its first 5000 bytes). Answers honour Range unless the scenario breaks it, and keep the
+    connection alive unless the scenario ends it."""
+    data = b""
+    port = 0
+    auth_log = ""
+    stalled = []
+
+    def read_head(self, pending):
+        while b"\r\n\r\n" not in pending:
+            chunk = self.request.recv(65536)
+            if not chunk:
+                return None, b""
+            pending += chunk
+        head, rest = pending.split(b"\r\n\r\n", 1)
+        return head.decode("latin-1"), rest
+
+    def send(self, status, headers, body=b"", version="HTTP/1.1"):
+        lines = ["%s %s" % (version, status)] + ["%s: %s" % h for h in headers]
+        self.request.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body)
+
+    def handle(self):
+        pending = b""
+        try:
+            while True:
+                head, pending = self.read_head(pending)
+                if head is None:
+                    return
+                if not self.answer(head):
+                    break
+            self.request.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def answer(self, head):
+        """Answers one request; False ends the connection."""
+        method, path = head.split(" ")[:2]
+        path = path.split("?")[0]
+        parts = path.strip("/").split("/")
+        scenario = parts[0]
+        body = self.data if parts[-1] == "big" else self.data[:5000]
+        m = re.search(r"(?im)^range:\s*bytes=(\d+)-(\d*)", head)
+        status, headers = "200 OK", []
+        part = body
+        if m:
+            first = int(m.group(1))
+            last = min(int(m.group(2)), len(body) - 1) if m.group(2) else len(body) - 1
+            if first >= len(body):
+                self.send("416 Range Not Satisfiable", [("Content-Range", "bytes */%d" % len(body)),
+                                                       ("Content-Length", "0")])
+                return True
+            part = body[first:last + 1]
+            status = "206 Partial Content"
+            headers.append(("Content-Range", "bytes %d-%d/%d" % (first, last, len(body))))
+        if method == "HEAD":
+            self.send(status, headers + [("Content-Length", str(len(part)))])
+            return True
+        if scenario == "ok":
+            self.send(status, headers + [("Content-Length", str(len(part)))], part)
+            return True
+        if scenario.startswith("pause"):
+            self.send(status, headers + [("Content-Length", str(len(part)))])
+            time.sleep(int(scenario[5:]) / 1000.0)
+            self.request.sendall(part)
+            return True
+        if scenario == "midpause":
+            self.send(status, headers + [("Content-Length", str(len(part)))])
+            step = max(1, len(part) // 4)
+            for i in range(0, len(part), step):
+                self.request.sendall(part[i:i + step])
+                time.sleep(0.7)
+            return True
+        if scenario == "longer1":
+            self.send(status, headers + [("Connection", "close")], part + b"X")
+            return False
+        if scenario == "longer1cl":
+            self.send(status, headers + [("Content-Length", str(len(part) + 1))], part + b"X")
+            return True
+        if scenario == "cl10junk":
+            self.send(status, [("Content-Length", "10")], body[:10] + b"JUNK\r\n" * 40000)
+            return True
+        if scenario == "http10":
+            self.send("200 OK", [], body, version="HTTP/1.0")
+            return False
+        if scenario == "half":
+            self.send("200 OK", [("Connection", "close")], body[:len(body) // 2])
+            return False
+        if scenario == "chunkcut":
+            self.send(status, headers + [("Transfer-Encoding", "chunked")])
+            half = part[:len(part) // 2]
+            rest = part[len(half):len(half) + 100]
+            self.request.sendall(b"%x\r\n" % len(half) + half + b"\r\n" + b"1000\r\n" + rest)
+            time.sleep(0.2)
+            return False
+        if scenario == "gzip":
+            packed = gzip.compress(part)
+            self.send(status, headers + [("Content-Encoding", "gzip"), ("Content-Length", str(len(packed)))],
+                      packed)
+            return True
+        if scenario == "gzipcut":
+            packed = gzip.compress(part)
+            self.send("200 OK", [("Content-Encoding", "gzip"), ("Content-Length", str(len(packed)))],
+                      packed[:len(packed) // 2])
+            time.sleep(0.2)
+            return False
+        if scenario == "trickle":
+            self.send(status, headers + [("Content-Length", str(len(part)))])
+            for i in range(len(part)):
+                self.request.sendall(part[i:i + 1])
+                time.sleep(0.05)
+            return True
+        if scenario == "steady":
+            # Fast enough for any rate window, never finished before a short deadline.
+            self.send(status, headers + [("Content-Length", str(len(part)))])
+            for i in range(0, len(part), 20000):
+                self.request.sendall(part[i:i + 20000])
+                time.sleep(0.25)
+            return True
+        if scenario == "redir-userinfo":
+            self.send("302 Found", [("Location", "http://user:secret@127.0.0.1:%d/auth/small" % self.port),
+                                    ("Content-Length", "0")])
+            return True
+        if scenario == "auth":
+            if re.search(r"(?im)^authorization:", head):
+                with open(self.auth_log, "a") as f:
+                    f.write("Authorization sent\n")
+            self.send("401 Unauthorized", [("WWW-Authenticate", 'Basic realm="x"'), ("Content-Length", "0")])
+            return True
+        if scenario == "redir-file":
+            self.send("302 Found", [("Location", "file:///etc/passwd"), ("Content-Length", "0")])
+            return True
+        if scenario == "loop":
+            self.send("302 Found", [("Location", "/loop/small"), ("Content-Length", "0")])
+            return True
+        if scenario == "late":
+            first = int(m.group(1)) + 1 if m else 1
+            late = body[first:]
+            self.send("206 Partial Content", [("Content-Range", "bytes %d-%d/%d" % (first, len(body) - 1, len(body))),
+                                              ("Content-Length", str(len(late)))], late)
+            return True
+        if scenario == "endless":
+            self.send("200 OK", [("Transfer-Encoding", "chunked")])
+            block = b"E" * 65536
+            for _ in range(128):
+                self.request.sendall(b"%x\r\n" % len(block) + block + b"\r\n")
+            return False
+        if scenario == "bigcl":
+            self.send("200 OK", [("Content-Length", str(2 * len(self.data)))], self.data + self.data)
+            return True
+        self.send("404 Not Found", [("Content-Length", "0")])
+        return True
+
+
 class ThreadingServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -245,7 +403,7 @@ def main():
         data = make_files(www)
         certs = make_certs(d)
         ports = {k: free_port() for k in ("nginx", "tls_good", "tls_wrong", "tls_expired", "tls_self", "pyhttp",
-                                          "fault")}
+                                          "fault", "misbehave")}
         conf = os.path.join(d, "nginx.conf")
         with open(conf, "w") as f:
             f.write(nginx_conf(d, www, ports, certs))
@@ -256,6 +414,12 @@ def main():
         fault = ThreadingServer(("127.0.0.1", ports["fault"]), FaultHandler)
         servers.append(fault)
         threading.Thread(target=fault.serve_forever, daemon=True).start()
+        MisbehavingHandler.data = data
+        MisbehavingHandler.port = ports["misbehave"]
+        MisbehavingHandler.auth_log = os.path.join(d, "auth_seen.txt")
+        misbehave = ThreadingServer(("127.0.0.1", ports["misbehave"]), MisbehavingHandler)
+        servers.append(misbehave)
+        threading.Thread(target=misbehave.serve_forever, daemon=True).start()
         for p in ports.values():
             wait_port(p)
         # Reference bodies fetched by curl, which the test compares byte for byte.
@@ -268,7 +432,8 @@ def main():
         run(["curl", "-sI", "-o", os.path.join(refs, "head_kb.txt"), "http://127.0.0.1:%d/files/kb.msu" % ports["nginx"]])
         env = dict(os.environ)
         env.update({"NET_TEST_DIR": d, "NET_TEST_WWW": www, "NET_TEST_CURL": refs, "NET_TEST_CA": certs["ca"],
-                    "NET_TEST_ACCESS_LOG": os.path.join(d, "logs", "access.log")})
+                    "NET_TEST_ACCESS_LOG": os.path.join(d, "logs", "access.log"),
+                    "NET_TEST_AUTH_LOG": MisbehavingHandler.auth_log})
         for k, v in ports.items():
             env["NET_TEST_PORT_" + k.upper()] = str(v)
         return subprocess.call(sys.argv[1:], env=env)

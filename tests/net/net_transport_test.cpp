@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/crc32.h"
 #include "net/context_httx_win.h"
+#include "net/download_errors.h"
 #include "net/downloader_win.h"
 #include "net/net_client_win.h"
 #include "net/net_transport_win.h"
@@ -353,15 +355,24 @@ TEST_F(NetWithServers, LicenseIsDecompressedAndCarriesLang)
 
 TEST_F(NetWithServers, Http10PeerWithoutRangeNeverCorruptsAPart)
 {
+    // http.server ignores Range: its 200 with the whole file is not the part from 1000.
     downloader_->SetServerUrl("http://127.0.0.1:" + Port("PYHTTP"));
     const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/files/big.bin");
     const int begin = 1000;
     ASSERT_TRUE(downloader_->DownloadUpdate("/files/big.bin", begin,
                                             static_cast<int>(whole.size()) - begin));
     ASSERT_TRUE(WaitEvents(1));
+    ASSERT_EQ("error", notify_.events[0].what);
+    EXPECT_EQ(kErrorAnswerNotAsked, notify_.events[0].b);
+    EXPECT_EQ(200, notify_.events[0].c);
+
+    // From offset 0 its whole, announced file is the asked part.
+    notify_.events.clear();
+    ASSERT_TRUE(downloader_->DownloadUpdate("/files/big.bin", 0, static_cast<int>(whole.size())));
+    ASSERT_TRUE(WaitEvents(1));
     ASSERT_EQ("part", notify_.events[0].what);
     EXPECT_FALSE(notify_.events[0].flag);
-    EXPECT_TRUE(whole.substr(begin) == notify_.events[0].body);
+    EXPECT_TRUE(whole == notify_.events[0].body);
 }
 
 TEST_F(NetWithServers, FaultServerCases)
@@ -381,12 +392,12 @@ TEST_F(NetWithServers, FaultServerCases)
     EXPECT_EQ(5, notify_.events[1].a);
     EXPECT_NE(0, notify_.events[1].b);
 
-    // 200 with the whole file to a ranged request: the part is cut out of it, never appended whole.
+    // 200 with the whole file to a ranged request from 3000: not the part, never delivered.
     notify_.events.clear();
     ASSERT_TRUE(downloader_->DownloadUpdate("/whole", 3000, size - 3000));
     ASSERT_TRUE(WaitEvents(1));
-    ASSERT_EQ("part", notify_.events[0].what);
-    EXPECT_TRUE(whole.substr(3000) == notify_.events[0].body);
+    ASSERT_EQ("error", notify_.events[0].what);
+    EXPECT_EQ(kErrorAnswerNotAsked, notify_.events[0].b);
 
     // 206 for another range: discarded and reported.
     notify_.events.clear();
@@ -745,4 +756,193 @@ TEST(NetClientWithoutSession, DuplicateContextFailsWith12036)
     }
     transport.PostQuit();
     EXPECT_TRUE(transport.Stop(5000));
+}
+
+// ---- a misbehaving server: every answer either reaches the caller exactly, or fails clearly
+
+namespace {
+
+constexpr int kAnyError = -1;
+
+struct FaultCase {
+    const char* name;
+    int kind;
+    const char* path; // on the misbehaving server
+    int begin; // file parts: first byte; -1 for the file's size
+    const char* event; // the last callback: "error", or the kind's success
+    int error; // of "error": 0, a code, or kAnyError
+    int status;
+    int offset; // the body delivered (last success, or the part before the error): bytes
+    int bytes; // [offset, offset + bytes) of the 3 MiB file; -1: no body delivered
+    uint32_t deadlineMs; // 0: the kinds' own
+    bool thenGood; // the same downloader then fetches a good part from the same server
+};
+
+// Deadline and rate window shortened for the time-out cases.
+constexpr uint32_t kShortWindowMs = 2000;
+constexpr uint32_t kShortWindowBytes = 4096;
+
+const int kSmall = 5000;
+const int kBig = 3 * 1024 * 1024 + 123;
+
+const FaultCase kFaultCases[] = {
+    // A pause before the body, and pauses within it, for every kind.
+    {"pause before body: client data", 1, "/pause1500/small", 0, "cud", 0, 0, 0, kSmall, 0, false},
+    {"pause before body: OS update", 2, "/pause1200/big", 0, "kb", 0, 0, 0, kBig, 0, false},
+    {"pause before body: terms", 3, "/pause2500/small", 0, "license", 0, 0, 0, kSmall, 0, false},
+    {"pause before body: description", 4, "/pause3000/small", 0, "updatexml", 0, 0, 0, kSmall, 0,
+     false},
+    {"pause before body: file part", 5, "/pause1000/big", 1000, "part", 0, 0, 1000, kBig - 1000, 0,
+     false},
+    {"pauses within body: client data", 1, "/midpause/small", 0, "cud", 0, 0, 0, kSmall, 0, false},
+    {"pauses within body: OS update", 2, "/midpause/big", 0, "kb", 0, 0, 0, kBig, 0, false},
+    {"pauses within body: terms", 3, "/midpause/small", 0, "license", 0, 0, 0, kSmall, 0, false},
+    {"pauses within body: description", 4, "/midpause/small", 0, "updatexml", 0, 0, 0, kSmall, 0,
+     false},
+    {"pauses within body: file part", 5, "/midpause/big", 1000, "part", 0, 0, 1000, kBig - 1000, 0,
+     false},
+    // Bodies longer than the head or the request allow.
+    {"one byte past Content-Range", 5, "/longer1/big", 1000, "error", kErrorBodyTooLong, 206, 0, -1,
+     0, false},
+    {"Content-Length one past Content-Range", 5, "/longer1cl/big", 1000, "error",
+     kErrorAnswerNotAsked, 206, 0, -1, 0, false},
+    {"Content-Length 10 then junk, connection reused", 5, "/cl10junk/big", 0, "error",
+     kErrorAnswerNotAsked, 206, 0, -1, 0, true},
+    {"HTTP/1.0 200 without length to a range", 5, "/http10/big", 1000, "error",
+     kErrorAnswerNotAsked, 200, 0, -1, 0, false},
+    {"half a 200 without length", 5, "/half/big", 0, "error", kErrorAnswerNotAsked, 200, 0, -1, 0,
+     false},
+    {"chunked part cut mid-chunk", 5, "/chunkcut/big", 1000, "error", kErrorBodyCut, 206, 1000,
+     (kBig - 1000) / 2 + 100, 0, false},
+    // Encoded answers.
+    {"gzip on a ranged answer", 5, "/gzip/big", 1000, "error", kErrorEncodedPart, 206, 0, -1, 0,
+     false},
+    // Time limits.
+    {"trickle below the minimum rate", 5, "/trickle/big", 0, "error", kErrorTooSlow, 206, 0, -1, 0,
+     false},
+    {"steady answer past its deadline", 4, "/steady/big", 0, "error", kErrorDeadlinePassed, 200, 0,
+     -1, 1500, false},
+    // Redirects.
+    {"redirect with user-info answered 401", 4, "/redir-userinfo/small", 0, "error", 0, 401, 0, -1,
+     0, false},
+    {"redirect to file:", 4, "/redir-file/small", 0, "error", kErrorRedirectScheme, 302, 0, -1, 0,
+     false},
+    {"redirect loop", 4, "/loop/small", 0, "error", 0, 302, 0, -1, 0, false},
+    // Size limits of the kinds.
+    {"endless client data", 1, "/endless/small", 0, "error", kErrorBodyOverLimit, 200, 0, -1, 0,
+     false},
+    {"client data announced over its limit", 1, "/bigcl/small", 0, "error", kErrorBodyOverLimit,
+     200, 0, -1, 0, false},
+    // Handled before: 416 at the file's end, a Content-Range starting late; and the good case.
+    {"416 at the file's end", 5, "/ok/big", -1, "error", 0, 416, 0, -1, 0, false},
+    {"Content-Range starting late", 5, "/late/big", 1000, "error", kErrorAnswerNotAsked, 206, 0, -1,
+     0, false},
+    {"good part", 5, "/ok/big", 1000, "part", 0, 0, 1000, kBig - 1000, 0, false},
+};
+
+bool IsSuccessEvent(const std::string& what)
+{
+    return what == "cud" || what == "kb" || what == "license" || what == "updatexml";
+}
+
+bool Finished(const RecordingNotify& notify)
+{
+    for (const Event& e : notify.events)
+        if (e.what == "error" || IsSuccessEvent(e.what) || (e.what == "part" && !e.flag))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(NetMisbehavingServer, EveryAnswerIsExactOrFailsClearly)
+{
+    if (Port("MISBEHAVE").empty())
+        GTEST_SKIP() << "needs the loopback servers of net_servers.py";
+    const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/files/big.bin");
+    ASSERT_EQ(static_cast<size_t>(kBig), whole.size());
+    const std::string server = "http://127.0.0.1:" + Port("MISBEHAVE");
+    CNetTransport transport;
+    ASSERT_TRUE(transport.Start(5000));
+    struct StopOnExit {
+        CNetTransport& transport;
+        ~StopOnExit()
+        {
+            transport.PostQuit();
+            EXPECT_TRUE(transport.Stop(5000));
+        }
+    } stopOnExit{transport};
+    TransportSettings settings;
+    settings.agent = "LauncherTest/1.0";
+    ASSERT_TRUE(transport.OpenSession(settings));
+    for (const FaultCase& c : kFaultCases) {
+        SCOPED_TRACE(c.name);
+        RecordingNotify notify;
+        CDownloader downloader;
+        downloader.SetTransport(&transport);
+        downloader.SetNotify(&notify);
+        downloader.SetContextName("CLogic thread");
+        downloader.SetServerUrl(server);
+        downloader.SetLanguageCode("en");
+        if (IsTimeoutError(c.error))
+            downloader.SetTimeLimits(c.deadlineMs, kShortWindowMs, kShortWindowBytes);
+        UiWindow ui(&downloader);
+        downloader.SetUiWindow(ui.window);
+        const int begin = c.begin < 0 ? kBig : c.begin;
+        switch (c.kind) {
+        case 1:
+            ASSERT_TRUE(downloader.DownloadCUDFile(server + c.path));
+            break;
+        case 2:
+            ASSERT_TRUE(downloader.DownloadKB(server + c.path));
+            break;
+        case 3:
+            ASSERT_TRUE(downloader.DownloadLicense(c.path));
+            break;
+        case 4:
+            ASSERT_TRUE(downloader.DownloadUpdateXml(c.path));
+            break;
+        default:
+            ASSERT_TRUE(downloader.DownloadUpdate(c.path, begin, kBig - begin));
+            break;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Finished(notify); }, 30000));
+        const Event& last = notify.events.back();
+        EXPECT_EQ(c.event, last.what);
+        if (last.what == "error") {
+            EXPECT_EQ(c.kind, last.a);
+            if (c.error == kAnyError)
+                EXPECT_NE(0, last.b);
+            else
+                EXPECT_EQ(c.error, last.b) << std::hex << last.b;
+            EXPECT_EQ(c.status, last.c);
+        }
+        // The body that reached the caller: the success, or the part kept before an error.
+        const Event* delivered = nullptr;
+        for (const Event& e : notify.events)
+            if (e.what != "error" && e.what != "kbpart")
+                delivered = &e;
+        if (c.bytes < 0) {
+            EXPECT_EQ(nullptr, delivered) << (delivered ? delivered->body.size() : 0);
+        } else if (delivered) {
+            const std::string expected =
+                whole.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.bytes));
+            EXPECT_EQ(expected.size(), delivered->body.size());
+            EXPECT_EQ(Crc32(expected.data(), expected.size()),
+                      Crc32(delivered->body.data(), delivered->body.size()));
+        } else {
+            ADD_FAILURE() << "no body was delivered";
+        }
+        if (c.thenGood) {
+            notify.events.clear();
+            ASSERT_TRUE(downloader.DownloadUpdate("/ok/big", 1000, kBig - 1000));
+            ASSERT_TRUE(PumpUntil([&] { return Finished(notify); }, 30000));
+            ASSERT_EQ("part", notify.events.back().what) << notify.events.back().b;
+            EXPECT_FALSE(notify.events.back().flag);
+            EXPECT_TRUE(whole.substr(1000) == notify.events.back().body);
+        }
+        EXPECT_TRUE(downloader.Detach(5000));
+    }
+    EXPECT_EQ(std::string::npos, ReadHostFile(Env("NET_TEST_AUTH_LOG")).find("Authorization"))
+        << "credentials of a redirect target were sent";
 }

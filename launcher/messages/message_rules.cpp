@@ -1,0 +1,184 @@
+#include "launcher/messages/message_rules.h"
+
+#include <cstdio>
+
+ExitDecision DecideExit(ExitState& state, uintptr_t wParam)
+{
+    ExitDecision decision;
+    switch (wParam) {
+    case 0:
+        decision.logText = "Exit .. runThread";
+        state.clientStartPending = false;
+        state.clientStarted = true;
+        break;
+    case 1:
+        decision.logText = "Exit .. silentDownload";
+        state.exitRequested = true;
+        break;
+    case 2:
+        decision.logText = "Exit .. silentDownload_finish";
+        state.silentFinished = true;
+        break;
+    default:
+        break;
+    }
+    if (state.silentFinished)
+        state.exitRequested = true;
+
+    if (!state.runByClient) {
+        if (!state.tray) {
+            decision.action = ExitAction::Finish;
+            return decision;
+        }
+        if (!(state.clientStarted && state.exitRequested))
+            return decision;
+    }
+    if (!state.tray || !state.silentFinished)
+        decision.action = ExitAction::Finish;
+    else
+        decision.action = ExitAction::ShowBalloon;
+    return decision;
+}
+
+std::string AssistantResultText(int code, int lastError)
+{
+    switch (code) {
+    case 0:
+        return " .. OK";
+    case 1:
+        return " .. error: CntCreateDir";
+    case 2:
+        return " .. error: ShortInstallationPath";
+    case 3:
+        return " .. error: EmptyFullNameEx";
+    case 4:
+        return " .. error: CntSetRights";
+    case 5:
+        return " .. error: CntCreateUninstallRegPath";
+    case 7:
+        return " .. error: CntPutInstDirToReg";
+    case 8:
+        return " .. error: CntDelInstDirFromReg";
+    case 9:
+        return " .. error: CntFoundDir";
+    case 10:
+        return " .. error: CntMakeSD";
+    case 11: {
+        char text[80];
+        std::snprintf(text, sizeof(text), " .. error: CntOpenPipe, GetLastError() = %d", lastError);
+        return text;
+    }
+    case 12:
+        return " .. error: CntReadPipe";
+    case 13:
+        return " .. error: UnknownPipeCmd";
+    case 14:
+        return " .. error: CntKillProcess";
+    default:
+        return " .. error: Unknown";
+    }
+}
+
+const char* AssistantStartText(int command)
+{
+    switch (command) {
+    case eLauncherCmd_Install:
+        return "::eLauncherCmd_Install .. OK";
+    case eLauncherCmd_InstallKB:
+        return "::eLauncherCmd_InstallKB .. OK";
+    case eLauncherCmd_Uninstall:
+        return "::eLauncherCmd_Uninstall .. OK";
+    case eLauncherCmd_GetRights:
+        return "::eLauncherCmd_GetRights .. OK";
+    case eLauncherCmd_IconUpdate:
+        return "::eLauncherCmd_IconUpdate .. OK";
+    case eLauncherCmd_KillProcess:
+        return "::eLauncherCmd_KillProcess .. OK";
+    case eLauncherCmd_SetLongName:
+        return "::eLauncherCmd_SetLongName .. OK";
+    default:
+        return " .. error: unknown eLauncherCmd";
+    }
+}
+
+const char* AssistantCommandName(int command)
+{
+    switch (command) {
+    case eLauncherCmd_Install:
+        return "eLauncherCmd_Install";
+    case eLauncherCmd_InstallKB:
+        return "eLauncherCmd_InstallKB";
+    case eLauncherCmd_Uninstall:
+        return "eLauncherCmd_Uninstall";
+    case eLauncherCmd_GetRights:
+        return "eLauncherCmd_GetRights";
+    case eLauncherCmd_IconUpdate:
+        return "eLauncherCmd_IconUpdate";
+    case eLauncherCmd_Progress:
+        return "eLauncherCmd_Progress";
+    case eLauncherCmd_KillProcess:
+        return "eLauncherCmd_KillProcess";
+    case eLauncherCmd_SetLongName:
+        return "eLauncherCmd_SetLongName";
+    default:
+        return nullptr;
+    }
+}
+
+WorkAction DecideWorkResult(int command, int result, int currentCommand)
+{
+    bool current = command == currentCommand;
+    bool success = current && result == 0;
+    switch (command) {
+    case eLauncherCmd_Install:
+        if (success)
+            return WorkAction::CreateIconsAndPrepareFolder;
+        return result == CntFindInstDirSlot ? WorkAction::NoFreeSlotBox
+                                            : WorkAction::InstallFailedBox;
+    case eLauncherCmd_InstallKB:
+        return result == 0 ? WorkAction::KBInstalled : WorkAction::KBFailedBox;
+    case eLauncherCmd_Uninstall:
+        if (!current)
+            return WorkAction::Nothing;
+        return result == CntKillProcess ? WorkAction::KillFailedBox
+                                        : WorkAction::UninstallResultPage;
+    case eLauncherCmd_GetRights:
+        return success ? WorkAction::StartWork : WorkAction::RightsFailedBox;
+    case eLauncherCmd_IconUpdate:
+        return success ? WorkAction::UpdateIconsThenDownload : WorkAction::StartDownload;
+    case eLauncherCmd_KillProcess:
+        return WorkAction::Finish;
+    case eLauncherCmd_SetLongName:
+        return success ? WorkAction::FinishSetLongName : WorkAction::SetLongNameFailedBox;
+    default:
+        return WorkAction::UnknownCommand;
+    }
+}
+
+AssistantMessageCheck CheckAssistantInit(const AssistantLink& link, uintptr_t wParam,
+                                         intptr_t lParam)
+{
+    if (!link.runPending)
+        return AssistantMessageCheck::NotPending;
+    // With CntOpenPipe the wParam is an error number, not a process id.
+    if (lParam != 0)
+        return AssistantMessageCheck::Accept;
+    if (wParam == 0 || wParam != link.startedProcessId || wParam != link.pipeClientProcessId)
+        return AssistantMessageCheck::WrongProcess;
+    return AssistantMessageCheck::Accept;
+}
+
+AssistantMessageCheck CheckAssistantWorkResult(const AssistantLink& link, uintptr_t wParam)
+{
+    if (!link.runPending)
+        return AssistantMessageCheck::NotPending;
+    if (wParam != static_cast<uintptr_t>(eLauncherCmd_Progress) &&
+        wParam != static_cast<uintptr_t>(link.command))
+        return AssistantMessageCheck::WrongCommand;
+    return AssistantMessageCheck::Accept;
+}
+
+bool IsAcceptableTaskByteCount(intptr_t count)
+{
+    return count >= 0 && count < 2048 && count % 2 == 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The dispatcher's decisions as pure functions: the exit request, the assistant's results and
+// their log texts, and which messages from other processes are accepted.
+#include <cstdint>
+#include <string>
+
+#include "assistant/wire.h"
+
+// Window messages the controller handles besides the assistant's (WM_USER = 0x400).
+enum ControllerMessage : uint32_t {
+    eWindowsMessage_ExitRequest = 0x9DC,
+    eWindowsMessage_ClientStartFailed = 0x9DD,
+    eWindowsMessage_ClientTask = 0xA0E,
+    eWindowsMessage_UnpackFinished = 0xA40,
+    eWindowsMessage_CheckFinished = 0xA41,
+    eWindowsMessage_UninstallFinished = 0xA42,
+    eWindowsMessage_UnpackProgress = 0xA43,
+    eWindowsMessage_UninstallProgress = 0xA44,
+    eWindowsMessage_LauncherConnected = 0xA72,
+    eWindowsMessage_TaskState = 0xA73,
+    eWindowsMessage_IconTrayCallbackMessage = 0xAA5,
+    eWindowsMessage_LeaveSilentDownload = 0xAAE,
+    eWindowsMessage_AskSilentDownload = 0xAAF,
+    eWindowsMessage_ShowLauncher = 0xAB0,
+};
+
+// The exit request (0x9DC): flags it changes and what the controller does then.
+struct ExitState {
+    bool runByClient = false;
+    bool tray = false;
+    bool clientStarted = false;
+    bool clientStartPending = false;
+    bool exitRequested = false;
+    bool silentFinished = false;
+};
+enum class ExitAction { Stay, Finish, ShowBalloon };
+struct ExitDecision {
+    ExitAction action = ExitAction::Stay;
+    const char* logText = nullptr; // null: nothing logged
+};
+ExitDecision DecideExit(ExitState& state, uintptr_t wParam);
+
+// Launcher-log texts of the assistant's results.
+std::string AssistantResultText(int code, int lastError);
+const char* AssistantStartText(int command);
+// "eLauncherCmd_Install" and so on; null outside 1..8.
+const char* AssistantCommandName(int command);
+
+// What a work result (0x915, not progress) leads to.
+enum class WorkAction {
+    UnknownCommand, // fatal box, language string 102
+    CreateIconsAndPrepareFolder,
+    NoFreeSlotBox, // string 110 with the full name, state 3
+    InstallFailedBox, // string 109, state 3
+    KBInstalled,
+    KBFailedBox, // string 117, fatal
+    UninstallResultPage,
+    KillFailedBox, // string 109, fatal
+    Nothing,
+    StartWork,
+    RightsFailedBox, // string 70, fatal
+    UpdateIconsThenDownload,
+    StartDownload,
+    Finish,
+    FinishSetLongName,
+    SetLongNameFailedBox, // string 109, fatal
+};
+WorkAction DecideWorkResult(int command, int result, int currentCommand);
+
+// Messages from other processes: the assistant's three messages are taken only while a run is
+// pending, and the init result's process only when it is the one started.
+struct AssistantLink {
+    bool runPending = false;
+    uint32_t startedProcessId = 0;
+    uint32_t pipeClientProcessId = 0; // 0 while no client has connected
+    int command = 0;
+};
+enum class AssistantMessageCheck { Accept, NotPending, WrongProcess, WrongCommand };
+AssistantMessageCheck CheckAssistantInit(const AssistantLink& link, uintptr_t wParam,
+                                         intptr_t lParam);
+AssistantMessageCheck CheckAssistantWorkResult(const AssistantLink& link, uintptr_t wParam);
+
+// Byte counts of a client task text: below the 2048-byte buffer (room for the NUL) and whole
+// UTF-16 characters.
+bool IsAcceptableTaskByteCount(intptr_t count);

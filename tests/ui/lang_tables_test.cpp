@@ -490,3 +490,18 @@ TEST_F(LangTableFixture, ApplyAndSelectLanguage)
     EXPECT_FALSE(SelectLanguageEntry(list, 2, font));
     EXPECT_FALSE(SelectLanguageEntry(list, -1, font));
 }
+
+#ifdef _WIN32
+TEST_F(LangTableFixture, LocaleNameGivesTheWindowsLocaleId)
+{
+    const std::vector<uint8_t> bytes = Table({"Ja"});
+    ASSERT_TRUE(
+        LoadLanguageBytes(bytes.data(), bytes.size(), "Deutsch", "de", "de-DE", 1031, nullptr));
+    ASSERT_TRUE(LoadLanguageBytes(bytes.data(), bytes.size(), "English", "en", "", 1033, nullptr));
+    EXPECT_EQ(g_pLangTable->At(0)->Locale().Lcid(), 0x0407u);
+    EXPECT_EQ(g_pLangTable->At(1)->Locale().Lcid(), 0u);
+    EXPECT_EQ(g_pLangTable->At(1)->Locale().RuntimeLocale(), nullptr);
+    // The C runtime may not know the name; the language loads either way.
+    EXPECT_TRUE(g_pLangTable->Select(0));
+}
+#endif

@@ -285,6 +285,34 @@ TEST_F(ThemeFixture, ListScrollsByKeysWheelBarAndClicks)
     ::SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(5, 20));
     EXPECT_EQ(list.Top(), 9);
 
+    // Held on the down button: one line at once, one more per timer tick; off the button the
+    // ticks pause without stopping.
+    ::SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    ::SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 120));
+    EXPECT_EQ(list.Top(), 1);
+    ::SendMessageW(bar, WM_TIMER, 1000, 0);
+    ::SendMessageW(bar, WM_TIMER, 1000, 0);
+    EXPECT_EQ(list.Top(), 3);
+    ::SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 60));
+    ::SendMessageW(bar, WM_TIMER, 1000, 0);
+    EXPECT_EQ(list.Top(), 3);
+    ::SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 125));
+    ::SendMessageW(bar, WM_TIMER, 1000, 0);
+    EXPECT_EQ(list.Top(), 4);
+    ::SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(5, 125));
+    ::SendMessageW(bar, WM_TIMER, 1000, 0);
+    EXPECT_EQ(list.Top(), 4);
+
+    // Held in the track below the thumb: pages until the thumb passes the mouse point.
+    ::SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    ::SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 80));
+    EXPECT_EQ(list.Top(), 10); // thumb top now 16 + 10 * 80 / 20 = 56, still above y 80
+    ::SendMessageW(bar, WM_TIMER, 1000, 0);
+    EXPECT_EQ(list.Top(), 20); // thumb at 96: past the point
+    ::SendMessageW(bar, WM_TIMER, 1000, 0);
+    EXPECT_EQ(list.Top(), 20);
+    ::SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(5, 80));
+
     // Clicking the third shown row while the top is 5 selects line 7; again changes nothing.
     ::SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5), 0);
     ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 2 * 16 + 4));

@@ -1,0 +1,70 @@
+#include "ui/skin/skin_types.h"
+
+#include <cstring>
+
+namespace {
+
+struct ElementType {
+    const char* name;
+    int32_t type;
+};
+
+const ElementType kElementTypes[] = {
+    {"button", sctButton},
+    {"buttontext", sctButton},
+    {"buttoncheck", sctButton},
+    {"checkbox", sctButton},
+    {"buttonicontext", sctButton},
+    {"combobox", sctComboBox},
+    {"edit", sctEdit},
+    {"text", sctText},
+    {"sprite", sctSprite},
+    {"spriteRange", sctSpriteRange},
+    {"progress", sctProgress},
+    {"listbox", sctListBox},
+};
+
+} // namespace
+
+int32_t SkinElementType(const char* elementName)
+{
+    if (elementName == nullptr)
+        return -1;
+    for (const ElementType& entry : kElementTypes) {
+        if (std::strcmp(entry.name, elementName) == 0)
+            return entry.type;
+    }
+    return -1;
+}
+
+bool SkinWindowKindOfType(int32_t type, SkinWindowKind& kind)
+{
+    switch (type) {
+    case sctButton:
+        kind = {u"BUTTON", 0x5001000B};
+        return true;
+    case sctSprite:
+    case sctText:
+    case sctSpriteRange:
+        kind = {u"STATIC", 0x50000000};
+        return true;
+    case sctProgress:
+    case sctStatic:
+        kind = {u"STATIC", 0x50000001};
+        return true;
+    case sctScrollBar:
+        kind = {u"SCROLLBAR", 0x50020001};
+        return true;
+    case sctEdit:
+        kind = {u"EDIT", 0x50011080};
+        return true;
+    case sctListBox:
+        kind = {u"SysListView32", 0x50000000};
+        return true;
+    case sctComboBox:
+        kind = {u"COMBOBOX", 0x50000223};
+        return true;
+    default:
+        return false;
+    }
+}

@@ -47,6 +47,25 @@ public:
 class MeasuredDownloader : public CDownloader {
 public:
     std::vector<uint32_t> blocks;
+    NetEx::TransferStats total;
+    void OnRequestCompleted(NetEx::CRequestHttx* request) override
+    {
+        const NetEx::TransferStats& s = request->GetStats();
+        total.passes += s.passes;
+        total.readCalls += s.readCalls;
+        total.pendingReads += s.pendingReads;
+        total.queryCalls += s.queryCalls;
+        total.pendingQueries += s.pendingQueries;
+        total.growths += s.growths;
+        total.readCallUs += s.readCallUs;
+        total.queryCallUs += s.queryCallUs;
+        total.waitUs += s.waitUs;
+        total.firstByteUs += s.firstByteUs;
+        total.prepareUs += s.prepareUs;
+        total.handoverUs += s.handoverUs;
+        total.completions += s.completions;
+        CDownloader::OnRequestCompleted(request);
+    }
     void OnRequestProgress(NetEx::CRequestHttx* request) override
     {
         if (blocks.empty() || blocks.back() != request->GetBlockSize())
@@ -135,6 +154,8 @@ int main()
     std::vector<uint32_t> firstBlocks;
     double ours = 0;
     int parts = 0;
+    NetEx::TransferStats stats;
+    double lastSeconds = 0;
     {
         MeasuredDownloader downloader;
         downloader.SetTransport(&transport);
@@ -146,6 +167,10 @@ int main()
         ours = bench::BestSeconds(
             [&] {
                 downloader.blocks.clear();
+                downloader.total = NetEx::TransferStats();
+                LARGE_INTEGER frequency, start, end;
+                QueryPerformanceFrequency(&frequency);
+                QueryPerformanceCounter(&start);
                 // Part by part, as the controller asks: each part at most kMaxFilePartBytes.
                 uint64_t received = 0;
                 parts = 0;
@@ -163,6 +188,10 @@ int main()
                 ok = ok && received == static_cast<uint64_t>(size);
                 if (firstBlocks.empty())
                     firstBlocks = downloader.blocks;
+                stats = downloader.total;
+                QueryPerformanceCounter(&end);
+                lastSeconds = static_cast<double>(end.QuadPart - start.QuadPart) /
+                              static_cast<double>(frequency.QuadPart);
             },
             3);
         downloader.Detach(5000);
@@ -179,6 +208,15 @@ int main()
     std::printf("plain blocking WinINet into memory: %.1f MB/s (ours / plain: %.3f)\n",
                 bench::MegabytesPerSecond(static_cast<uint64_t>(size), plain), plain / ours);
     std::printf("parts per download: %d\n", parts);
+    // The split of our last download's time on the transport thread (ms).
+    std::printf("split (ms): read calls %.1f (%u calls, %u pending), queries %.1f (%u calls, %u "
+                "pending), waiting for WinINet %.1f, hand-over %.1f (%u completions), first byte "
+                "%.1f, head and room %.1f; %u passes, %u buffer moves; whole download %.1f\n",
+                stats.readCallUs / 1000.0, stats.readCalls, stats.pendingReads,
+                stats.queryCallUs / 1000.0, stats.queryCalls, stats.pendingQueries,
+                stats.waitUs / 1000.0, stats.handoverUs / 1000.0, stats.completions,
+                stats.firstByteUs / 1000.0, stats.prepareUs / 1000.0, stats.passes, stats.growths,
+                lastSeconds * 1000.0);
     std::printf("read block growth (bytes):");
     for (size_t i = 0; i < firstBlocks.size() && i < 16; ++i)
         std::printf(" %u", firstBlocks[i]);

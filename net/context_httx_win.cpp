@@ -269,6 +269,8 @@ void CContextHttx::OnRequestNotification(const InternetStatusRecord& record)
             break;
         INTERNET_ASYNC_RESULT result;
         record.info.CopyTo(&result, sizeof result);
+        if (record.postedAtUs != 0)
+            request->CountHandover(NetClockUs() - record.postedAtUs);
         if (request->GetState() == eRequest_Sent) {
             if (m_log)
                 LogRequestCompleted(*m_log, PathOf(request), request->GetRequestId());
@@ -339,7 +341,10 @@ void CContextHttx::Finish(CRequestHttx* request)
         ParkRequestUntilHandleClosed(request);
         request = copy;
     } else {
-        request->CloseHandle();
+        const int error = request->GetError();
+        request->CloseHandleCheckingEnd();
+        if (request->GetError() != error)
+            LogNetError(request->GetError());
     }
     if (IsAnswerRefusal(request->GetError()))
         DropIdleConnections();

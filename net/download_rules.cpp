@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/content_decoding.h"
 #include "net/download_errors.h"
 #include "net/pico_http_parser.h"
 #include "net/url_components.h"
@@ -70,6 +71,7 @@ namespace {
 
 struct ParsedHead {
     bool complete = false;
+    ContentCoding coding = eCoding_None;
     int minorVersion = -1;
     bool encoded = false; // a content coding other than identity
     bool chunked = false;
@@ -158,8 +160,8 @@ ParsedHead ParseHead(const std::string& rawHead)
             continue;
         const std::string value = Trimmed(h.value, h.valueLength);
         if (NameIs(h, "Content-Encoding")) {
-            const std::string coding = Lower(value);
-            if (!coding.empty() && coding != "identity")
+            head.coding = ContentCodingOf(value);
+            if (head.coding != eCoding_None)
                 head.encoded = true;
         } else if (NameIs(h, "Transfer-Encoding")) {
             if (Lower(value).find("chunked") != std::string::npos)
@@ -258,9 +260,13 @@ AnswerHead CheckAnswerHead(const AnswerExpectation& asked, int status, const std
         }
         verdict = CheckRangedHead(asked, status, head);
     } else if (head.complete) {
-        if (head.hasLength && !head.encoded)
+        // The body is judged as it arrives, before it is decoded.
+        if (head.hasLength)
             verdict.bodyLength = static_cast<int64_t>(head.length);
-        verdict.cutWhenClosed = (head.hasLength || head.chunked) && KeptAlive(head);
+        verdict.coding = head.coding;
+        // An encoded body on a kept connection ends by a length or by chunking even where the
+        // decoder hides which from the head.
+        verdict.cutWhenClosed = (head.hasLength || head.chunked || head.encoded) && KeptAlive(head);
     }
     if (verdict.error == 0 && asked.maxBody != 0 && verdict.bodyLength >= 0 &&
         static_cast<uint64_t>(verdict.bodyLength) > asked.maxBody)

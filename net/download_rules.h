@@ -28,6 +28,7 @@ struct AnswerHead {
     // The body ends by its length or by chunking on a kept-alive connection: when the connection
     // breaks off, the body was cut (a close-delimited body ends with its connection).
     bool cutWhenClosed = false;
+    int coding = 0; // ContentCoding (content_decoding.h) of the body as it arrives
 };
 
 // Judges the status line and headers (the raw head as WinINet returns it) against what was asked.
@@ -38,7 +39,8 @@ struct AnswerHead {
 // with a known length that ends the same way; never with a content coding.
 AnswerHead CheckAnswerHead(const AnswerExpectation& asked, int status, const std::string& rawHead);
 
-// Judges a finished body: 0, kErrorBodyCut or kErrorBodyTooLong (download_errors.h).
+// Judges a finished body as it arrived (still coded): 0, kErrorBodyCut or kErrorBodyTooLong
+// (download_errors.h).
 int CheckAnswerEnd(const AnswerHead& head, uint64_t bodySize, bool connectionClosed);
 
 // Ranged file parts: the length to ask for, at most kMaxFilePartBytes.

@@ -29,7 +29,9 @@ public:
     static constexpr int kContextId = 0;
     static constexpr int kContextTimeout = 15000;
     static constexpr uint32_t kContextBlockBound = 0x400000;
-    static constexpr uint32_t kOpenFlags = 0x80280000; // RELOAD | NO_AUTO_REDIRECT | NO_COOKIES
+    // RELOAD | NO_AUTO_REDIRECT | NO_COOKIES | NO_CACHE_WRITE: downloads never go into WinINet's
+    // URL cache (it would hold a second copy of every game file, and writing it halves the speed).
+    static constexpr uint32_t kOpenFlags = 0x84280000;
     static constexpr int kKBReadBlock = 102400;
     // The body of a busy answer (502/503) given to the controller as text, at most.
     static constexpr uint32_t kMaxBusyTextBytes = 64 * 1024;

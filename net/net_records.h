@@ -67,6 +67,7 @@ struct InternetStatusRecord {
     uintptr_t context = 0;
     int status = 0;
     CBuffer info;
+    int64_t postedAtUs = 0; // when WinINet's thread posted it (NetClockUs)
 };
 
 struct CancelRequestRecord {

@@ -32,6 +32,9 @@ std::map<HINTERNET, CRequestHttx*> g_parked;
 // the posted report may arrive after the request has finished.
 std::mutex g_closedLock;
 std::set<HINTERNET> g_closed;
+// Request handles being closed by CloseHandleNotingConnection, and whether their connection
+// closed meanwhile.
+std::map<HINTERNET, bool> g_closing;
 
 constexpr UINT_PTR kTimeLimitTimer = 1;
 constexpr UINT kTimeLimitPeriodMs = 1000;
@@ -52,10 +55,36 @@ void ReleaseParked(HINTERNET handle)
 
 } // namespace
 
+int64_t NetClockUs()
+{
+    static const int64_t ticksPerUs = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart >= 1000000 ? f.QuadPart / 1000000 : 1;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / ticksPerUs;
+}
+
 bool WasConnectionClosed(void* requestHandle)
 {
     std::lock_guard<std::mutex> lock(g_closedLock);
     return g_closed.count(static_cast<HINTERNET>(requestHandle)) != 0;
+}
+
+bool CloseHandleNotingConnection(void* requestHandle)
+{
+    HINTERNET handle = static_cast<HINTERNET>(requestHandle);
+    {
+        std::lock_guard<std::mutex> lock(g_closedLock);
+        g_closing[handle] = g_closed.count(handle) != 0;
+    }
+    InternetCloseHandle(handle);
+    std::lock_guard<std::mutex> lock(g_closedLock);
+    const bool closed = g_closing[handle];
+    g_closing.erase(handle);
+    return closed;
 }
 
 void ParkRequestUntilHandleClosed(CRequestHttx* request)
@@ -578,6 +607,9 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
     if (status == INTERNET_STATUS_CONNECTION_CLOSED && context != 0) {
         std::lock_guard<std::mutex> lock(g_closedLock);
         g_closed.insert(handle);
+        auto closing = g_closing.find(handle);
+        if (closing != g_closing.end())
+            closing->second = true;
     }
     if (status != INTERNET_STATUS_CONNECTION_CLOSED && status != INTERNET_STATUS_REQUEST_COMPLETE &&
         status != INTERNET_STATUS_REDIRECT)
@@ -590,6 +622,7 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
     record->handle = handle;
     record->context = context;
     record->status = static_cast<int>(status);
+    record->postedAtUs = NetClockUs();
     if (info && infoLength)
         record->info.Append(info, infoLength);
     std::lock_guard<std::mutex> lock(g_transportLock);

@@ -155,5 +155,10 @@ void ParkRequestUntilHandleClosed(CRequestHttx* request);
 size_t ParkedRequestCount();
 // True when WinINet reported the connection of this request handle closed.
 bool WasConnectionClosed(void* requestHandle);
+// Closes a request handle; true when WinINet reported its connection closed before or while
+// closing (a connection that could not be kept for the next request).
+bool CloseHandleNotingConnection(void* requestHandle);
+// A monotonic clock in microseconds.
+int64_t NetClockUs();
 
 } // namespace NetEx

@@ -79,6 +79,23 @@ public:
     virtual bool EndMultipart() = 0;
 };
 
+// Where the transport spent a request's time (microseconds), for the download benchmark.
+struct TransferStats {
+    uint32_t passes = 0; // read passes (ReadResponse calls)
+    uint32_t readCalls = 0;
+    uint32_t pendingReads = 0; // reads that completed later
+    uint32_t queryCalls = 0;
+    uint32_t pendingQueries = 0;
+    uint32_t growths = 0; // times the response buffer moved
+    uint64_t readCallUs = 0; // inside InternetReadFileExA
+    uint64_t queryCallUs = 0; // inside InternetQueryDataAvailable
+    uint64_t waitUs = 0; // from a pending step until its completion is handled
+    uint64_t firstByteUs = 0; // from the send until the first read pass
+    uint64_t prepareUs = 0; // judging the head and making room for the body
+    uint64_t handoverUs = 0; // from WinINet's completion until the transport thread handles it
+    uint32_t completions = 0;
+};
+
 class CRequestHttx : public IRequestHttx {
 public:
     CRequestHttx();
@@ -152,6 +169,10 @@ public:
     void CommitReadBlock();
     void QueryResponseInfo();
     void CloseHandle();
+    // Closes the handle of a finished request. WinINet ends a chunked or encoded body cut off by
+    // its connection as if it were complete, and only closing the handle shows the connection
+    // could not be kept: such a body fails as cut.
+    void CloseHandleCheckingEnd();
     bool HasPendingRead() const { return m_readPending; }
     // The outcome of an asynchronous read or query (WinINet's INTERNET_ASYNC_RESULT), before the
     // block is committed: a failure carries its error; a query that succeeded carries the number
@@ -160,6 +181,12 @@ public:
     // Takes over the answer of a request whose read block WinINet still holds (copied, not moved).
     void TakeAnswerOf(const CRequestHttx& other);
     void Fail(int error);
+    const TransferStats& GetStats() const { return m_stats; }
+    void CountHandover(int64_t us)
+    {
+        m_stats.handoverUs += static_cast<uint64_t>(us);
+        ++m_stats.completions;
+    }
 
     // What the answer must be (checked when its head arrives and when its body ends), and the
     // time limits of the request. Both are kept by the redirect copy.
@@ -180,6 +207,7 @@ private:
     bool CheckHead();
     bool CheckBodyGrowth();
     void FinishBody();
+    void DecodeBody();
     uint32_t ReadRoomLeft() const;
     CContextHttx* m_context = nullptr;
     void* m_handle = nullptr;
@@ -195,6 +223,8 @@ private:
     PendingStep m_pendingStep = ePending_None;
     bool m_lateCountKnown = false;
     uint32_t m_lateCount = 0;
+    TransferStats m_stats;
+    int64_t m_pendingSinceUs = 0;
     AnswerExpectation m_asked;
     AnswerHead m_head;
     bool m_headChecked = false;

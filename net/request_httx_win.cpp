@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/connection_log.h"
+#include "net/content_decoding.h"
 #include "net/context_httx_win.h"
 #include "net/download_errors.h"
 #include "net/net_transport_win.h"
@@ -52,10 +53,11 @@ void QueryInto(HINTERNET handle, DWORD what, CBuffer& out, bool addTwoZeros)
 
 // The buffer's own growth is exact; a long body would be copied again on every read. Grow by the
 // larger of the block and the data so far (at most 64 MiB at a time) so copies stay few.
-bool EnsureResponseRoom(CBuffer& response, uint32_t wanted)
+bool EnsureResponseRoom(CBuffer& response, uint32_t wanted, TransferStats& stats)
 {
     if (response.FreeSpace() >= wanted)
         return true;
+    ++stats.growths;
     constexpr uint32_t kMaxStep = 64u << 20;
     const uint64_t step = std::max<uint64_t>(wanted, std::min<uint64_t>(response.Size(), kMaxStep));
     const uint64_t capacity = static_cast<uint64_t>(response.Size()) + step;
@@ -63,6 +65,27 @@ bool EnsureResponseRoom(CBuffer& response, uint32_t wanted)
         return true;
     return response.EnsureFree(wanted);
 }
+
+int64_t NowUs()
+{
+    return NetClockUs();
+}
+
+// Brings the buffer's free pages into memory before the network reads into them: a page first
+// touched inside a socket read costs several times more under Wine than one touched here.
+void TouchFreeSpace(CBuffer& buffer)
+{
+    constexpr uint32_t kPage = 4096;
+    const uint32_t free = buffer.FreeSpace();
+    volatile uint8_t* start = buffer.WriteAddress(free);
+    if (!start)
+        return;
+    for (uint32_t i = 0; i < free; i += kPage)
+        start[i] = 0;
+}
+
+// A decoded body without a limit of its own is never longer than this.
+constexpr uint32_t kMaxDecodedBody = 256u << 20;
 
 // Room reserved for an announced body at most: the length comes from the server.
 constexpr uint64_t kMaxAnnouncedReserve = 512u << 20;
@@ -117,11 +140,10 @@ bool CRequestHttx::Send()
         flags |= securityFlags;
         InternetSetOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
-    if (m_asked.ranged) {
-        // A part is judged and delivered as the stored bytes: WinINet must not decode it.
-        BOOL decoding = FALSE;
-        InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
-    }
+    // Bodies are judged as they arrive and decoded here (content_decoding.h): WinINet's decoder
+    // hides the announced length and the end of a cut-off coded stream.
+    BOOL decoding = FALSE;
+    InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
     const BOOL sent = HttpSendRequestA(
         handle, m_headers.Size() ? reinterpret_cast<const char*>(m_headers.Data()) : nullptr,
         m_headers.Size(), m_body.Size() ? m_body.Data() : nullptr, m_body.Size());
@@ -136,6 +158,9 @@ bool CRequestHttx::Send()
 
 void CRequestHttx::CompleteAsync(bool succeeded, uint32_t error)
 {
+    if (m_pendingSinceUs != 0)
+        m_stats.waitUs += static_cast<uint64_t>(NowUs() - m_pendingSinceUs);
+    m_pendingSinceUs = 0;
     const PendingStep step = m_pendingStep;
     m_pendingStep = ePending_None;
     if (!succeeded) {
@@ -194,8 +219,9 @@ bool CRequestHttx::CheckHead()
     }
     // Room for the whole announced body (and the one byte that would show it is longer) at once.
     if (m_head.bodyLength > 0 && static_cast<uint64_t>(m_head.bodyLength) < kMaxAnnouncedReserve &&
-        m_response.FreeSpace() < static_cast<uint64_t>(m_head.bodyLength) + 1)
-        m_response.Reserve(m_response.Size() + static_cast<uint32_t>(m_head.bodyLength) + 1);
+        m_response.FreeSpace() < static_cast<uint64_t>(m_head.bodyLength) + 1 &&
+        m_response.Reserve(m_response.Size() + static_cast<uint32_t>(m_head.bodyLength) + 1))
+        TouchFreeSpace(m_response);
     return true;
 }
 
@@ -232,8 +258,28 @@ void CRequestHttx::FinishBody()
         return;
     const bool closed = m_connectionClosed || WasConnectionClosed(m_handle);
     const int error = CheckAnswerEnd(m_head, m_response.Size(), closed);
-    if (error != 0)
+    if (error != 0) {
         Fail(error);
+        return;
+    }
+    DecodeBody();
+}
+
+void CRequestHttx::DecodeBody()
+{
+    if (m_head.coding != eCoding_Gzip && m_head.coding != eCoding_Deflate)
+        return;
+    CBuffer decoded;
+    const uint32_t limit = m_asked.maxBody != 0 && m_asked.maxBody < kMaxDecodedBody
+                               ? static_cast<uint32_t>(m_asked.maxBody)
+                               : kMaxDecodedBody;
+    const int error = DecodeContent(static_cast<ContentCoding>(m_head.coding), m_response.Data(),
+                                    m_response.Size(), limit, decoded);
+    if (error != 0) {
+        Fail(error);
+        return;
+    }
+    m_response.Attach(decoded);
 }
 
 int CRequestHttx::ReadResponse()
@@ -247,13 +293,18 @@ int CRequestHttx::ReadResponse()
     }
     m_error = 0;
     m_bytesRead = 0;
+    if (m_stats.passes++ == 0 && m_sentAtMs != 0)
+        m_stats.firstByteUs = static_cast<uint64_t>((LogClockNowMs() - m_sentAtMs) * 1000);
     HINTERNET handle = static_cast<HINTERNET>(m_handle);
     if (m_readError != 0) {
         m_error = static_cast<int>(m_readError);
         m_result = kRequestFailed;
     }
-    if (m_result == 0 && !m_headChecked)
+    if (m_result == 0 && !m_headChecked) {
+        const int64_t prepareStart = NowUs();
         CheckHead();
+        m_stats.prepareUs += static_cast<uint64_t>(NowUs() - prepareStart);
+    }
     bool lastReadGotData = false;
     while (m_result == 0) {
         CommitReadBlock();
@@ -269,11 +320,19 @@ int CRequestHttx::ReadResponse()
             count = m_readBlock;
         } else {
             m_pendingStep = ePending_Query;
-            if (!InternetQueryDataAvailable(handle, &count, 0, 0)) {
-                m_error = static_cast<int>(GetLastError());
+            const int64_t queryStart = NowUs();
+            const BOOL answered = InternetQueryDataAvailable(handle, &count, 0, 0);
+            const DWORD queryError = answered ? 0 : GetLastError();
+            m_stats.queryCallUs += static_cast<uint64_t>(NowUs() - queryStart);
+            ++m_stats.queryCalls;
+            if (!answered) {
+                m_error = static_cast<int>(queryError);
                 if (m_error != kErrorIoPending) {
                     m_pendingStep = ePending_None;
                     m_result = kRequestFailed;
+                } else {
+                    ++m_stats.pendingQueries;
+                    m_pendingSinceUs = NowUs();
                 }
                 break;
             }
@@ -287,7 +346,7 @@ int CRequestHttx::ReadResponse()
         uint32_t length =
             m_readBlock != 0 ? m_readBlock : std::max<uint32_t>(count, kPlainReadSlice);
         length = std::min(length, ReadRoomLeft());
-        if (length == 0 || !EnsureResponseRoom(m_response, length)) {
+        if (length == 0 || !EnsureResponseRoom(m_response, length, m_stats)) {
             QueryResponseInfo();
             Fail(kErrorInsufficientBuffer);
             break;
@@ -301,8 +360,13 @@ int CRequestHttx::ReadResponse()
         record.dwBufferLength = length;
         m_readPending = true;
         m_pendingStep = ePending_Read;
-        if (InternetReadFileExA(handle, &record, IRF_ASYNC,
-                                static_cast<DWORD_PTR>(m_context->ContextValue()))) {
+        const int64_t readStart = NowUs();
+        const BOOL read = InternetReadFileExA(handle, &record, IRF_ASYNC,
+                                              static_cast<DWORD_PTR>(m_context->ContextValue()));
+        const DWORD readError = read ? 0 : GetLastError();
+        m_stats.readCallUs += static_cast<uint64_t>(NowUs() - readStart);
+        ++m_stats.readCalls;
+        if (read) {
             m_readPending = false;
             m_pendingStep = ePending_None;
             lastReadGotData = record.dwBufferLength != 0;
@@ -313,12 +377,15 @@ int CRequestHttx::ReadResponse()
             FinishBody();
             break;
         }
-        m_error = static_cast<int>(GetLastError());
+        m_error = static_cast<int>(readError);
         if (m_error != kErrorIoPending) {
             m_readPending = false;
             m_pendingStep = ePending_None;
             record.lpvBuffer = nullptr;
             m_result = kRequestFailed;
+        } else {
+            ++m_stats.pendingReads;
+            m_pendingSinceUs = NowUs();
         }
         break;
     }
@@ -349,6 +416,17 @@ void CRequestHttx::QueryResponseInfo()
                   m_rawRequestHeaders, true);
     if (m_wantRawResponseHeaders && m_rawResponseHeaders.Size() == 0)
         QueryInto(handle, HTTP_QUERY_RAW_HEADERS_CRLF, m_rawResponseHeaders, true);
+}
+
+void CRequestHttx::CloseHandleCheckingEnd()
+{
+    if (!m_handle)
+        return;
+    const bool closed = CloseHandleNotingConnection(m_handle);
+    m_handle = nullptr;
+    if (m_result == 0 && m_headChecked && m_head.bodyLength < 0 && closed &&
+        CheckAnswerEnd(m_head, m_response.Size(), true) != 0)
+        Fail(kErrorBodyCut);
 }
 
 void CRequestHttx::CloseHandle()

@@ -812,9 +812,12 @@ const FaultCase kFaultCases[] = {
      kErrorAnswerNotAsked, 200, 0, -1, 0, false},
     {"half a 200 without length", 5, "/half/big", 0, "error", kErrorAnswerNotAsked, 200, 0, -1, 0,
      false},
+    {"chunked description cut mid-chunk", 4, "/chunkcut/small", 0, "error", kErrorBodyCut, 200, 0,
+     -1, 0, false},
     {"chunked part cut mid-chunk", 5, "/chunkcut/big", 1000, "error", kErrorBodyCut, 206, 1000,
      (kBig - 1000) / 2 + 100, 0, false},
     // Encoded answers.
+    {"gzip terms cut off", 3, "/gzipcut/small", 0, "error", kErrorBodyCut, 200, 0, -1, 0, false},
     {"gzip on a ranged answer", 5, "/gzip/big", 1000, "error", kErrorEncodedPart, 206, 0, -1, 0,
      false},
     // Time limits.

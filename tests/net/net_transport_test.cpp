@@ -479,6 +479,44 @@ TEST_F(NetWithServers, HttpsToHttpRedirectIsRefused)
         << notify_.events[0].b << " " << notify_.events[0].c;
 }
 
+TEST_F(NetWithServers, PathsFromOutsideStayPaths)
+{
+    downloader_->SetServerUrl(HttpServer());
+    // Without a leading "/" a path is still a path, never a host name.
+    ASSERT_TRUE(downloader_->DownloadUpdateXml("files/update.rxml"));
+    ASSERT_TRUE(WaitEvents(1));
+    ASSERT_EQ("updatexml", notify_.events[0].what);
+    EXPECT_EQ(0u, notify_.events[0].body.rfind("<update>", 0));
+    ASSERT_TRUE(downloader_->DownloadUpdate("files/small.bin", 0, 5000));
+    ASSERT_TRUE(WaitEvents(2));
+    ASSERT_EQ("part", notify_.events[1].what);
+    EXPECT_EQ(5000u, notify_.events[1].body.size());
+    // "?&#=" in a pack name are characters of the name, not a query.
+    ASSERT_TRUE(downloader_->DownloadUpdate("/files/a?b&c#d=e.bin", 0, 10));
+    ASSERT_TRUE(WaitEvents(3));
+    EXPECT_EQ("error", notify_.events[2].what);
+    EXPECT_EQ(404, notify_.events[2].c);
+    const std::string log = AccessLog();
+    EXPECT_NE(std::string::npos, log.find("GET /files/update.rxml?"));
+    EXPECT_NE(std::string::npos, log.find("GET /files/small.bin HTTP/1.1|bytes=0-5000|"));
+    EXPECT_NE(std::string::npos, log.find("GET /files/a%3Fb%26c%23d%3De.bin HTTP/1.1|")) << log;
+}
+
+TEST_F(NetWithServers, LateTransportErrorNeverFailsTheNextDownload)
+{
+    // The first download fails on the transport; its report waits in the UI queue while the
+    // next download starts, and must not be taken for it.
+    downloader_->SetServerUrl("ftp://127.0.0.1/");
+    ASSERT_TRUE(downloader_->DownloadUpdateXml("/files/update.rxml"));
+    Sleep(500); // the transport reports meanwhile; nothing is dispatched here
+    downloader_->SetServerUrl(HttpServer());
+    ASSERT_TRUE(downloader_->DownloadUpdateXml("/files/update.rxml"));
+    ASSERT_TRUE(WaitEvents(1));
+    EXPECT_EQ("updatexml", notify_.events[0].what) << notify_.events[0].c;
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(1u, notify_.events.size());
+}
+
 TEST_F(NetWithServers, TransportErrorReachesTheUiThreadAndConnectRetries)
 {
     // A context that does not exist: the request fails as "404" on the UI thread.
@@ -568,6 +606,8 @@ TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets)
         ASSERT_TRUE(transport.PostCommand(eNetMessage_CreateContext,
                                           reinterpret_cast<WPARAM>(&client),
                                           reinterpret_cast<LPARAM>(context)));
+        // A time zone given after the log was opened reaches it (GMT+2: a bias of -7200 s).
+        ASSERT_TRUE(transport.PostCommand(eNetMessage_SetLogTimeZone, 0, -7200));
         CRequestHttx* request = nullptr;
         ASSERT_TRUE(client.NewRequest(request, nullptr));
         request->Setup(0, 7, "/files/small.bin", true, eVerb_Get, 0, CDownloader::kOpenFlags, 0, 0,
@@ -595,7 +635,7 @@ TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets)
     for (const char* expected :
          {"Creating context", "Url:  http://<redacted>@127.0.0.1:", "Sending request >>>",
           "Path: /files/small.bin", "Type: GET", "Id:   7", "Request completed",
-          "Request data received <<<", "Httx: 200", "Destroying context", "Header:"}) {
+          "Request data received <<<", "Httx: 200", "Destroying context", "Header:", "GMT+2"}) {
         EXPECT_NE(std::string::npos, text.find(expected)) << expected;
     }
     for (const char* secret : {"hunter2", "c2VjcmV0OnNlY3JldA", "topsecret"})

@@ -736,6 +736,76 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads)
 
 // ---- without servers
 
+namespace {
+
+// Holds the transport thread inside a callback until released.
+class BlockingClient : public CollectingClient {
+public:
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~BlockingClient() override
+    {
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+    void OnStatistics(NetStatisticsRecord* record) override
+    {
+        delete record;
+        SetEvent(entered);
+        WaitForSingleObject(release, 10000);
+    }
+};
+
+struct LateCall {
+    CNetClient* client;
+    CNetTransport* transport;
+};
+
+DWORD WINAPI LateDetach(void* parameter)
+{
+    static_cast<LateCall*>(parameter)->client->Detach(INFINITE);
+    return 0;
+}
+
+DWORD WINAPI LateOpenSession(void* parameter)
+{
+    TransportSettings settings;
+    settings.agent = "LauncherTest/1.0";
+    static_cast<LateCall*>(parameter)->transport->OpenSession(settings);
+    return 0;
+}
+
+} // namespace
+
+TEST(NetTransportLifetime, SynchronousCallsReturnWhenTheirCommandIsDropped)
+{
+    // The transport thread hangs in a client's callback, so shut-down gives up on it; the detach
+    // and the session opening queued meanwhile never run, and their callers are released.
+    CNetTransport transport;
+    ASSERT_TRUE(transport.Start(5000));
+    BlockingClient client;
+    client.SetTransport(&transport);
+    ASSERT_TRUE(
+        transport.PostCommand(eNetMessage_QueryStatistics, reinterpret_cast<WPARAM>(&client), 0));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(client.entered, 5000));
+    LateCall call{&client, &transport};
+    HANDLE workers[2] = {CreateThread(nullptr, 0, &LateDetach, &call, 0, nullptr),
+                         CreateThread(nullptr, 0, &LateOpenSession, &call, 0, nullptr)};
+    ASSERT_NE(nullptr, workers[0]);
+    ASSERT_NE(nullptr, workers[1]);
+    Sleep(300); // both commands are queued and their callers wait
+    transport.PostQuit();
+    EXPECT_FALSE(transport.Stop(500)); // the thread does not end: it is ended
+    const DWORD waited = WaitForMultipleObjects(2, workers, TRUE, 10000);
+    EXPECT_EQ(WAIT_OBJECT_0, waited) << "a synchronous call still waits";
+    for (HANDLE worker : workers) {
+        if (waited != WAIT_OBJECT_0)
+            TerminateThread(worker, 1);
+        CloseHandle(worker);
+    }
+    SetEvent(client.release);
+}
+
 TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted)
 {
     CNetTransport transport;

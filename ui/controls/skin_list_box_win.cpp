@@ -147,7 +147,8 @@ void CSkinListBox::UpdateScrollBar()
         ::ShowWindow(m_scrollBar->m_hWnd, SW_HIDE);
         return;
     }
-    if (::IsWindowVisible(m_hWnd))
+    // A list filled while its page is not shown keeps its bar hidden until the list is shown.
+    if ((::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0)
         ::ShowWindow(m_scrollBar->m_hWnd, SW_SHOW);
     ::SetScrollRange(m_scrollBar->m_hWnd, SB_CTL, 0, rangeMax, FALSE);
     SetTop(0, false);

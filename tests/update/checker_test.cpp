@@ -154,6 +154,18 @@ TEST_F(CheckerTest, OneChangedByteQueuesItsPack)
               std::string::npos);
 }
 
+TEST_F(CheckerTest, DownloadTotalOfLargePacksDoesNotWrapAt4GiB)
+{
+    const std::string xml = Describe({{"full", "A.pkg", 2000000000, {{"a.bin", "a"}}, ""},
+                                      {"full", "B.pkg", 2000000000, {{"b.bin", "b"}}, ""},
+                                      {"full", "C.pkg", 2000000000, {{"c.bin", "c"}}, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    ASSERT_EQ(queue.size(), 3u);
+    EXPECT_EQ(g_downloadTotalBytes, 6000000000ull);
+}
+
 TEST_F(CheckerTest, IncrementChoiceTable)
 {
     struct Case {

@@ -18,7 +18,7 @@ struct DownloadQueueEntry {
 typedef std::vector<DownloadQueueEntry> DownloadQueue;
 
 // Download byte counters, UI thread only (the checker resets and sums the total under its lock
-// while the controller waits for it).
-extern uint32_t g_downloadTotalBytes;
-extern uint32_t g_downloadReceivedBytes;
-extern uint32_t g_downloadCheckpointBytes;
+// while the controller waits for it). 64-bit: the packs of one download can pass 4 GiB together.
+extern uint64_t g_downloadTotalBytes;
+extern uint64_t g_downloadReceivedBytes;
+extern uint64_t g_downloadCheckpointBytes;

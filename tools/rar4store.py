@@ -42,21 +42,25 @@ def stored_name(name):
     return name.encode("ascii")
 
 
-def file_block(name, data, directory=False):
+def file_header(name, size, crc, directory=False):
+    """The sealed header of a stored entry of size bytes with this CRC-32; its data follows."""
     raw = stored_name(name)
     flags = LONG_BLOCK | (DIRECTORY_FLAGS if directory else 0)
-    size = len(data)
     large = size >> 32 != 0
     if large:
         flags |= LARGE_FILE
     head_size = 32 + (8 if large else 0) + len(raw)
-    crc = zlib.crc32(data) if not directory else 0
     header = struct.pack("<HBHHIIBIIBBHI", 0, 0x74, flags, head_size, size & 0xFFFFFFFF,
                          size & 0xFFFFFFFF, HOST_WIN32, crc, FIXED_DOS_TIME, 20, 0x30, len(raw),
                          ATTR_DIRECTORY if directory else ATTR_ARCHIVE)
     if large:
         header += struct.pack("<II", size >> 32, size >> 32)
-    return seal(header + raw) + data
+    return seal(header + raw)
+
+
+def file_block(name, data, directory=False):
+    crc = zlib.crc32(data) if not directory else 0
+    return file_header(name, len(data), crc, directory) + data
 
 
 def collect(root, paths):

@@ -57,35 +57,50 @@ std::string Utf8(const std::u16string& text)
     return out;
 }
 
-uint32_t Crc(const CBuffer& b)
-{
-    return b.Size() == 0
-               ? 0
-               : Rar4StoreWriter::Crc32(std::vector<uint8_t>(b.Data(), b.Data() + b.Size()));
-}
-
 std::vector<uint8_t> Contents(const CBuffer& b)
 {
     return b.Size() == 0 ? std::vector<uint8_t>()
                          : std::vector<uint8_t>(b.Data(), b.Data() + b.Size());
 }
 
+// Collects what ExtractCurrent hands on.
+struct CollectingOutput : IEntryOutput {
+    std::vector<uint8_t> bytes;
+    bool Write(const uint8_t* data, uint32_t length) override
+    {
+        bytes.insert(bytes.end(), data, data + length);
+        return true;
+    }
+};
+
 // Every entry as a listing line in the form of rar_fixtures.py; false when an entry fails.
-bool ListAll(RarReader& reader, std::set<std::string>& lines)
+// Streamed: through NextEntry and ExtractCurrent with an output, as large entries go.
+bool ListAll(RarReader& reader, std::set<std::string>& lines, bool streamed = false)
 {
     for (;;) {
-        if (!reader.ExtractNext())
-            return false;
+        CollectingOutput output;
+        if (streamed) {
+            if (!reader.NextEntry())
+                return false;
+            if (!reader.CurrentName().empty() && !reader.CurrentIsFolder() &&
+                !reader.ExtractCurrent(output))
+                return false;
+        } else {
+            if (!reader.ExtractNext())
+                return false;
+            output.bytes = Contents(reader.Output());
+        }
         if (reader.CurrentName().empty())
             return true;
         const std::string name = Utf8(reader.CurrentNameW());
         if (name.back() == '\\') {
-            EXPECT_EQ(reader.Output().Size(), 0u) << name;
+            EXPECT_EQ(output.bytes.size(), 0u) << name;
             lines.insert("D\t" + name);
         } else {
+            EXPECT_EQ(output.bytes.size(), reader.CurrentSize()) << name;
             char tail[32];
-            std::snprintf(tail, sizeof(tail), "\t%u\t%08x", reader.Output().Size(),
-                          Crc(reader.Output()));
+            std::snprintf(tail, sizeof(tail), "\t%u\t%08x", unsigned(output.bytes.size()),
+                          output.bytes.empty() ? 0u : Rar4StoreWriter::Crc32(output.bytes));
             lines.insert("F\t" + name + tail);
         }
     }
@@ -134,15 +149,17 @@ TEST_F(RarFixtures, EntriesEqualWhatUnarExtracts)
         }
         ASSERT_FALSE(expected.empty()) << fixture;
 
-        RarReader reader;
-        ASSERT_TRUE(reader.Open(StreamOf(Load(fixture)))) << fixture;
-        std::set<std::string> got;
-        EXPECT_TRUE(ListAll(reader, got)) << fixture;
-        EXPECT_EQ(got, expected) << fixture;
-        EXPECT_EQ(reader.EntryCount(), static_cast<int>(got.size())) << fixture;
-        // After the last entry the reader keeps reporting the end.
-        EXPECT_TRUE(reader.ExtractNext()) << fixture;
-        EXPECT_TRUE(reader.CurrentName().empty()) << fixture;
+        for (bool streamed : {false, true}) {
+            RarReader reader;
+            ASSERT_TRUE(reader.Open(StreamOf(Load(fixture)))) << fixture;
+            std::set<std::string> got;
+            EXPECT_TRUE(ListAll(reader, got, streamed)) << fixture << " " << streamed;
+            EXPECT_EQ(got, expected) << fixture << " " << streamed;
+            EXPECT_EQ(reader.EntryCount(), static_cast<int>(got.size())) << fixture;
+            // After the last entry the reader keeps reporting the end.
+            EXPECT_TRUE(reader.ExtractNext()) << fixture;
+            EXPECT_TRUE(reader.CurrentName().empty()) << fixture;
+        }
     }
 }
 
@@ -165,10 +182,12 @@ TEST_F(RarFixtures, EncipheredSplitAndDamagedEntriesFail)
           "test_read_format_rar_encryption_partially.rar",
           "test_read_format_rar_multivolume.part0001.rar",
           "test_read_format_rar_multivolume.part0002.rar", "test_read_format_rar_invalid1.rar"}) {
-        RarReader reader;
-        ASSERT_TRUE(reader.Open(StreamOf(Load(fixture)))) << fixture;
-        std::set<std::string> got;
-        EXPECT_FALSE(ListAll(reader, got)) << fixture;
+        for (bool streamed : {false, true}) {
+            RarReader reader;
+            ASSERT_TRUE(reader.Open(StreamOf(Load(fixture)))) << fixture;
+            std::set<std::string> got;
+            EXPECT_FALSE(ListAll(reader, got, streamed)) << fixture << " " << streamed;
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 """Outside checks of the unpacker, run under Wine through the unpacker_feed driver.
 
 1. A python-made ZIP pack and libarchive's RAR archives, handed over in parts of random size,
-   unpack into a temporary root exactly as `unzip` and `unar` extract them.
+   unpack into a temporary root exactly as `unzip` and `unar` extract them; again with every
+   entry written to its file as it is unpacked (the way large entries go).
 2. After part of a file has arrived and been flushed, a new unpacker's QueryFile gives the
    size and python zlib.crc32 of the temporary file.
 3. Hostile ZIP packs made with python zipfile, whose entries try to leave the root, change
@@ -109,20 +110,22 @@ def main():
                            stdout=subprocess.DEVNULL)
             packs.append((name, path, ref))
 
-        for seed, (name, path, ref) in enumerate(packs, start=1):
+        runs = [(mode, pack) for mode in ("unpack", "unpack-streamed") for pack in packs]
+        for seed, (mode, (name, path, ref)) in enumerate(runs, start=1):
             tmp = os.path.join(scratch, "tmp-%d" % seed)
             root = os.path.join(scratch, "root-%d" % seed)
             os.makedirs(tmp)
             os.makedirs(root)
-            rc, out = feed(["unpack", win(path), win(tmp), win(root), str(seed)], exe, runner)
+            rc, out = feed([mode, win(path), win(tmp), win(root), str(seed)], exe, runner)
             if rc != 0 or out.get("finished") != "0":
-                failures.append("%s: unpacker reported %s (%s)" % (name, out.get("finished"), out.get("status")))
+                failures.append("%s %s: unpacker reported %s (%s)" %
+                                (mode, name, out.get("finished"), out.get("status")))
                 continue
             problems = compare_trees(ref, root)
             if problems:
-                failures.append("%s: %s" % (name, "; ".join(problems[:5])))
+                failures.append("%s %s: %s" % (mode, name, "; ".join(problems[:5])))
             else:
-                print("same as the outside tool:", name)
+                print("same as the outside tool (%s):" % mode, name)
 
         # CRC and size carried over to a new instance
         data = open(zip_path, "rb").read()

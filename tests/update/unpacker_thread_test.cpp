@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 #include "foundation/crc32.h"
@@ -7,6 +10,50 @@
 #include "unpacker_test_support_win.h"
 
 namespace {
+
+// File writes that fail once a byte budget is used up, part-way through the write that
+// crosses it (as a full disk does), and that can be held at a gate.
+class CFaultyUnpacker : public CRecordingUnpacker {
+public:
+    ~CFaultyUnpacker() override
+    {
+        Release();
+        Cancel();
+        Stop(5000);
+        CloseHandle(m_gate);
+        CloseHandle(m_entered);
+    }
+    std::atomic<int64_t> budget{-1}; // bytes that may still be written; -1: no limit
+    void Hold()
+    {
+        ResetEvent(m_entered);
+        ResetEvent(m_gate);
+    }
+    void Release() { SetEvent(m_gate); }
+    bool WaitEntered() { return WaitForSingleObject(m_entered, 10000) == WAIT_OBJECT_0; }
+
+protected:
+    bool WriteToFile(HANDLE file, const uint8_t* data, uint32_t length, DWORD& error) override
+    {
+        SetEvent(m_entered);
+        WaitForSingleObject(m_gate, INFINITE);
+        const int64_t left = budget.load();
+        if (left < 0 || left >= int64_t(length)) {
+            if (left >= 0)
+                budget -= length;
+            return CUnpackerThread::WriteToFile(file, data, length, error);
+        }
+        if (left > 0)
+            CUnpackerThread::WriteToFile(file, data, uint32_t(left), error);
+        budget = 0;
+        error = ERROR_DISK_FULL;
+        return false;
+    }
+
+private:
+    HANDLE m_gate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    HANDLE m_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
 
 class UnpackerTest : public ::testing::Test {
 protected:
@@ -55,9 +102,30 @@ protected:
         return text;
     }
 
+    std::string Disk(const std::wstring& path)
+    {
+        std::string bytes;
+        EXPECT_TRUE(ReadBytes(path, bytes));
+        return bytes;
+    }
+    // Files of the root whose names end in the unpacking suffix.
+    int Leftovers()
+    {
+        int n = 0;
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW((m_root + L"\\*.unpacking~").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                ++n;
+            } while (FindNextFileW(h, &found));
+            FindClose(h);
+        }
+        return n;
+    }
+
     CScratchFolder m_scratch;
     std::wstring m_root, m_tmp;
-    CRecordingUnpacker m_unpacker;
+    CFaultyUnpacker m_unpacker;
 };
 
 TEST_F(UnpackerTest, RecordsContinueCrcAndSizeFromTheTemporaryFile)
@@ -320,6 +388,297 @@ TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread)
     EXPECT_EQ(m_unpacker.WaitFinished(), 0);
     for (int i = 0; i < kItems; ++i)
         EXPECT_TRUE(Exists(m_root + L"\\f" + std::to_wstring(i) + L".txt")) << i;
+}
+
+TEST_F(UnpackerTest, AppendThatFailsPartWayIsCutBackAndWrittenOnceLater)
+{
+    const std::wstring t = m_tmp + L"\\cut.pkg";
+    ASSERT_TRUE(AddPart(t, "AAAA"));
+    m_unpacker.budget = 3; // the next part stops after three of its bytes
+    ASSERT_TRUE(AddPart(t, "BBBBBB")) << "kept in memory";
+    EXPECT_EQ(Disk(t), "AAAA") << "the three bytes written are cut off again";
+    m_unpacker.budget = -1;
+    ASSERT_TRUE(AddPart(t, "CC")) << "follows the waiting part";
+    EXPECT_EQ(Disk(t), "AAAA");
+
+    m_unpacker.budget = 2; // the flush fails too, part-way
+    m_unpacker.FlushPending();
+    EXPECT_EQ(Disk(t), "AAAA");
+    m_unpacker.budget = -1;
+    m_unpacker.FlushPending();
+    EXPECT_EQ(Disk(t), "AAAABBBBBBCC");
+
+    uint32_t size = 0, crc = 0;
+    ASSERT_TRUE(m_unpacker.QueryFile(t, size, crc));
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(crc, Crc32("AAAABBBBBBCC", 12));
+    CRecordingUnpacker next; // a later run resumes from the file alone
+    next.addFilePart(t, nullptr, 0);
+    uint32_t nextSize = 0, nextCrc = 0;
+    ASSERT_TRUE(next.QueryFile(t, nextSize, nextCrc));
+    EXPECT_EQ(nextSize, size);
+    EXPECT_EQ(nextCrc, crc);
+    CBuffer whole;
+    ASSERT_TRUE(m_unpacker.AssembleFile(t, whole, size));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(whole.Data()), whole.Size()), "AAAABBBBBBCC");
+}
+
+TEST_F(UnpackerTest, BytesBeyondTheRecordAreCutBeforeTheNextPart)
+{
+    // A tail that a crash left behind, or that a failed cut could not remove
+    const std::wstring t = m_tmp + L"\\tail.pkg";
+    ASSERT_TRUE(AddPart(t, "good"));
+    HANDLE h = CreateFileW(t.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    WriteFile(h, "junk", 4, &wrote, nullptr);
+    CloseHandle(h);
+    ASSERT_TRUE(AddPart(t, "+more"));
+    EXPECT_EQ(Disk(t), "good+more");
+}
+
+TEST_F(UnpackerTest, LatePartForACompleteFileIsRefusedUntilReset)
+{
+    const std::wstring t = m_tmp + L"\\done.pkg";
+    EXPECT_FALSE(m_unpacker.MarkFileComplete(t)) << "no record yet";
+    ASSERT_TRUE(AddPart(t, "whole"));
+    EXPECT_TRUE(m_unpacker.MarkFileComplete(t));
+
+    CBuffer late;
+    late.Append("late", 4);
+    EXPECT_EQ(m_unpacker.StoreFilePart(t, &late, 4), FilePartResult::kFileComplete);
+    EXPECT_STREQ(FilePartResultText(FilePartResult::kFileComplete),
+                 "file already complete, late part refused");
+    EXPECT_EQ(late.Size(), 4u) << "a refused part stays with the caller";
+    EXPECT_FALSE(m_unpacker.addFilePart(t, &late, 4));
+    EXPECT_EQ(Disk(t), "whole");
+    uint32_t size = 0, crc = 0;
+    ASSERT_TRUE(m_unpacker.QueryFile(t, size, crc));
+    EXPECT_EQ(size, 5u);
+
+    m_unpacker.ResetFile(t);
+    EXPECT_EQ(m_unpacker.StoreFilePart(t, &late, 4), FilePartResult::kStored);
+    EXPECT_EQ(Disk(t), "late");
+
+    m_unpacker.Cancel();
+    CBuffer after;
+    after.Append("x", 1);
+    EXPECT_EQ(m_unpacker.StoreFilePart(t, &after, 1), FilePartResult::kCancelled);
+}
+
+TEST_F(UnpackerTest, DropWaitingItemsKeepsTheOneBeingUnpacked)
+{
+    std::vector<std::wstring> packs;
+    for (int i = 0; i < 4; ++i) {
+        packs.push_back(m_tmp + L"\\w" + std::to_wstring(i) + L".pkg");
+        ASSERT_TRUE(WriteBytes(packs.back(), StoredZip({{"f" + std::to_string(i) + ".txt", "x"}})));
+        m_unpacker.addFilePart(packs.back(), nullptr, 0);
+    }
+    // nothing is being unpacked: everything waiting goes
+    m_unpacker.m_bUnpackingEnabled = false;
+    ASSERT_TRUE(m_unpacker.Start());
+    m_unpacker.EnqueuePackage(packs[0]);
+    m_unpacker.EnqueuePackage(packs[1]);
+    EXPECT_EQ(m_unpacker.DropWaitingItems(), 2u);
+
+    // one item is being written: it stays and finishes, the others go
+    EnterCriticalSection(&m_unpacker.Lock());
+    m_unpacker.m_bUnpackingEnabled = true;
+    LeaveCriticalSection(&m_unpacker.Lock());
+    m_unpacker.Hold();
+    for (const std::wstring& t : packs)
+        m_unpacker.EnqueuePackage(t);
+    ASSERT_TRUE(m_unpacker.WaitEntered());
+    EXPECT_EQ(m_unpacker.DropWaitingItems(), 3u);
+    m_unpacker.Release();
+    m_unpacker.Finish();
+    EXPECT_EQ(m_unpacker.WaitFinished(), 0);
+    EXPECT_TRUE(Exists(m_root + L"\\f0.txt"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(Exists(m_root + L"\\f" + std::to_wstring(i) + L".txt")) << i;
+    uint32_t size = 0, crc = 0;
+    EXPECT_TRUE(m_unpacker.QueryFile(packs[1], size, crc));
+    EXPECT_GT(size, 0u) << "a dropped file stays for a later run";
+}
+
+std::wstring Wide(const char* text)
+{
+    return std::wstring(text, text + std::strlen(text));
+}
+
+std::string RarOf(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    Rar4StoreWriter rar;
+    for (const auto& f : files)
+        rar.AddFile(f.first, std::vector<uint8_t>(f.second.begin(), f.second.end()));
+    const std::vector<uint8_t> bytes = rar.Finish();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Pattern(size_t size)
+{
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        out[i] = char((i * 31 + (i >> 10)) & 0xFF);
+    return out;
+}
+
+struct PackKind {
+    const char* what;
+    std::string (*make)(const std::vector<std::pair<std::string, std::string>>&);
+    const wchar_t* unpackError;
+};
+const PackKind kPackKinds[] = {
+    {"zip", StoredZip, L"pkg unpack error : "},
+    {"rar", RarOf, L"pkg(rar) unpack error : "},
+};
+
+TEST_F(UnpackerTest, LargeEntriesAreWrittenAsTheyAreUnpacked)
+{
+    const std::string big = Pattern(3u << 20);
+    for (const PackKind& kind : kPackKinds) {
+        SCOPED_TRACE(kind.what);
+        CRecordingUnpacker unpacker;
+        unpacker.m_strTargetRoot = m_root;
+        unpacker.SetStreamThreshold(1u << 20);
+        const std::wstring t = m_tmp + L"\\big-" + Wide(kind.what) + L".pkg";
+        ASSERT_TRUE(WriteBytes(t, kind.make({{"big.bin", big}, {"small.txt", "small"}})));
+        ASSERT_TRUE(WriteBytes(m_root + L"\\big.bin", "an older version"));
+        unpacker.addFilePart(t, nullptr, 0);
+        ASSERT_TRUE(unpacker.Start());
+        unpacker.EnqueuePackage(t);
+        unpacker.Finish();
+        EXPECT_EQ(unpacker.WaitFinished(), 0);
+        EXPECT_TRUE(Disk(m_root + L"\\big.bin") == big);
+        EXPECT_EQ(Disk(m_root + L"\\small.txt"), "small");
+        EXPECT_EQ(Leftovers(), 0);
+        unpacker.Cancel();
+        unpacker.Stop(5000);
+    }
+}
+
+TEST_F(UnpackerTest, FailedWriteOfALargeEntryKeepsTheOldFile)
+{
+    const std::string big = Pattern(3u << 20);
+    for (const PackKind& kind : kPackKinds) {
+        SCOPED_TRACE(kind.what);
+        CFaultyUnpacker unpacker;
+        unpacker.m_strTargetRoot = m_root;
+        unpacker.SetStreamThreshold(1u << 20);
+        const std::wstring t = m_tmp + L"\\full-" + Wide(kind.what) + L".pkg";
+        ASSERT_TRUE(WriteBytes(t, kind.make({{"big.bin", big}})));
+        ASSERT_TRUE(WriteBytes(m_root + L"\\big.bin", "the installed version"));
+        unpacker.addFilePart(t, nullptr, 0);
+        unpacker.budget = (1u << 20) + 100; // the disk fills in the second block
+        ASSERT_TRUE(unpacker.Start());
+        unpacker.EnqueuePackage(t);
+        unpacker.Finish();
+        EXPECT_EQ(unpacker.WaitFinished(), 2);
+        EnterCriticalSection(&unpacker.Lock());
+        EXPECT_EQ(unpacker.m_strStatusText,
+                  L"unpacker: file can't be write : " + m_root + L"\\big.bin");
+        EXPECT_EQ(unpacker.m_statusValue, int32_t(ERROR_DISK_FULL));
+        LeaveCriticalSection(&unpacker.Lock());
+        EXPECT_EQ(Disk(m_root + L"\\big.bin"), "the installed version");
+        EXPECT_EQ(Leftovers(), 0);
+    }
+}
+
+TEST_F(UnpackerTest, DamagedLargeRarEntryKeepsTheOldFile)
+{
+    std::string rar = RarOf({{"big.bin", Pattern(3u << 20)}});
+    rar[rar.size() / 2] ^= 0x55; // in the entry's data: its CRC no longer matches
+    m_unpacker.SetStreamThreshold(1u << 20);
+    ASSERT_TRUE(WriteBytes(m_root + L"\\big.bin", "the installed version"));
+    const std::wstring t = m_tmp + L"\\pack.pkg";
+    ASSERT_TRUE(WriteBytes(t, rar));
+    m_unpacker.addFilePart(t, nullptr, 0);
+    ASSERT_TRUE(m_unpacker.Start());
+    m_unpacker.EnqueuePackage(t);
+    m_unpacker.Finish();
+    EXPECT_EQ(m_unpacker.WaitFinished(), 1);
+    EXPECT_EQ(StatusText(), L"pkg(rar) unpack error : " + t);
+    EXPECT_EQ(Disk(m_root + L"\\big.bin"), "the installed version");
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(UnpackerTest, LockedTargetOfALargeEntry)
+{
+    const std::string big = Pattern(2u << 20);
+    struct Case {
+        const char* what;
+        std::string installed;
+        bool ignoreErrors;
+        LPARAM expected;
+    };
+    const Case cases[] = {
+        {"same bytes count as written", big, false, 0},
+        {"other bytes are a write error", "old", false, 2},
+        {"other bytes are skipped when errors are ignored", "old", true, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRecordingUnpacker unpacker;
+        unpacker.m_strTargetRoot = m_root;
+        unpacker.m_bIgnoreWriteErrors = c.ignoreErrors;
+        unpacker.SetStreamThreshold(1u << 20);
+        const std::wstring t = m_tmp + L"\\locked" + std::to_wstring(n++) + L".pkg";
+        ASSERT_TRUE(WriteBytes(t, StoredZip({{"game.exe", big}, {"after.txt", "after"}})));
+        ASSERT_TRUE(WriteBytes(m_root + L"\\game.exe", c.installed));
+        DeleteFileW((m_root + L"\\after.txt").c_str());
+        HANDLE lock = CreateFileW((m_root + L"\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        unpacker.addFilePart(t, nullptr, 0);
+        ASSERT_TRUE(unpacker.Start());
+        unpacker.EnqueuePackage(t);
+        unpacker.Finish();
+        EXPECT_EQ(unpacker.WaitFinished(), c.expected);
+        CloseHandle(lock);
+        EXPECT_TRUE(Disk(m_root + L"\\game.exe") == c.installed);
+        EXPECT_EQ(Exists(m_root + L"\\after.txt"), c.expected == 0);
+        if (c.expected == 2) {
+            EnterCriticalSection(&unpacker.Lock());
+            EXPECT_EQ(unpacker.m_strStatusText.rfind(L"unpacker: file can't be create : ", 0), 0u);
+            LeaveCriticalSection(&unpacker.Lock());
+        }
+        EXPECT_EQ(Leftovers(), 0);
+        unpacker.Cancel();
+        unpacker.Stop(5000);
+    }
+}
+
+TEST_F(UnpackerTest, FailedWriteOfASmallEntryIsAWriteError)
+{
+    ASSERT_TRUE(WriteBytes(m_tmp + L"\\pack.pkg", StoredZip({{"a.txt", Pattern(5000)}})));
+    m_unpacker.addFilePart(m_tmp + L"\\pack.pkg", nullptr, 0);
+    m_unpacker.budget = 100;
+    ASSERT_TRUE(m_unpacker.Start());
+    m_unpacker.EnqueuePackage(m_tmp + L"\\pack.pkg");
+    m_unpacker.Finish();
+    EXPECT_EQ(m_unpacker.WaitFinished(), 2);
+    EXPECT_EQ(StatusText(), L"unpacker: file can't be write : " + m_root + L"\\a.txt");
+}
+
+TEST_F(UnpackerTest, ProgressBeyond2GiBIsKeptWhole)
+{
+    const std::string zip = StoredZip({{"a.txt", "abc"}});
+    const int64_t before = int64_t(3) << 30; // bytes of earlier packages in this run
+    EnterCriticalSection(&m_unpacker.Lock());
+    m_unpacker.m_byteTotal = before;
+    LeaveCriticalSection(&m_unpacker.Lock());
+    EXPECT_EQ(RunPackage(zip), 0);
+    const int64_t total = before + int64_t(zip.size());
+    EXPECT_EQ(m_unpacker.ProgressBytes(), total);
+    LPARAM last = 0;
+    for (const PostedMessage& m : m_unpacker.Messages()) {
+        if (m.message == eWindowsMessage_UnpackProgress)
+            last = m.lParam;
+    }
+    const int64_t most = std::numeric_limits<LPARAM>::max();
+    EXPECT_EQ(int64_t(last), total < most ? total : most) << "never wrapped";
 }
 
 TEST_F(UnpackerTest, CancelRefusesPartsAndItems)

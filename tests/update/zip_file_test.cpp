@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +235,22 @@ std::vector<uint8_t> BuildZip(const std::vector<Member>& members)
     return out;
 }
 
+// Collects what ExtractTo hands on, in pieces of at most 1 MiB.
+struct CollectingOutput : IEntryOutput {
+    std::vector<uint8_t> bytes;
+    size_t refuseAfter = SIZE_MAX;
+    bool Write(const uint8_t* data, uint32_t length) override
+    {
+        EXPECT_LE(length, 1u << 20);
+        if (bytes.size() + length > refuseAfter)
+            return false;
+        bytes.insert(bytes.end(), data, data + length);
+        return true;
+    }
+};
+
+// Extracts the first member into a buffer, and again through ExtractTo, which must give the
+// same result and the same bytes.
 uint32_t ExtractOnly(const std::vector<uint8_t>& archive, std::vector<uint8_t>& out)
 {
     CZipFile zip;
@@ -241,7 +258,13 @@ uint32_t ExtractOnly(const std::vector<uint8_t>& archive, std::vector<uint8_t>& 
     if (open != kZipOk)
         return open;
     out.assign(static_cast<size_t>(zip.GetEntrySize(0)), 0);
-    return zip.Extract(0, out.data());
+    const uint32_t result = zip.Extract(0, out.data());
+    CollectingOutput streamed;
+    EXPECT_EQ(zip.ExtractTo(0, streamed), result);
+    if (result == kZipOk) {
+        EXPECT_TRUE(streamed.bytes == out);
+    }
+    return result;
 }
 
 TEST(ZipFile, DeclaredSizesMustMatchWhatComesOut)
@@ -312,6 +335,36 @@ TEST(ZipFile, LargeDeflatedMembersPassThroughInPieces)
     m.data[packed.size() / 2 + 1] ^= 0xFF;
     const uint32_t damaged = ExtractOnly(BuildZip({m}), out);
     EXPECT_TRUE(damaged == kZipFormatError || out != data);
+}
+
+TEST(ZipFile, StreamedExtractionSpansManyOutputBlocks)
+{
+    // 5 MiB that deflate well: the packed data is small and the output fills the 1 MiB
+    // output block five times while the last input piece is being finished.
+    std::vector<uint8_t> data(5u << 20);
+    for (uint32_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>((i * 7 + (i >> 12)) & 0xFF);
+    Member m;
+    m.data = Deflate(data);
+    ASSERT_LT(m.data.size(), 256u << 10);
+    m.centralSize = static_cast<uint32_t>(data.size());
+    std::vector<uint8_t> out;
+    ASSERT_EQ(ExtractOnly(BuildZip({m}), out), kZipOk);
+    EXPECT_TRUE(out == data);
+
+    // an output that refuses stops the extraction, stored or deflated
+    for (uint16_t method : {uint16_t(8), uint16_t(0)}) {
+        Member member = m;
+        member.method = method;
+        if (method == 0)
+            member.data = data;
+        CZipFile zip;
+        ASSERT_EQ(zip.Open(StreamOf(BuildZip({member}))), kZipOk);
+        CollectingOutput refusing;
+        refusing.refuseAfter = 2u << 20;
+        EXPECT_EQ(zip.ExtractTo(0, refusing), kZipFormatError) << method;
+        EXPECT_EQ(refusing.bytes.size(), 2u << 20) << method;
+    }
 }
 
 TEST(ZipFile, PackedDataBeyondTheArchiveIsRefusedBeforeAllocation)

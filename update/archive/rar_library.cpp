@@ -1,7 +1,5 @@
 #include "update/archive/rar_library.h"
 
-#include "foundation/buffer.h"
-
 #include <cstring>
 #include <new>
 #include <vector>
@@ -31,9 +29,10 @@ public:
         const int64_t left = m_end - m_stream->Tell();
         if (left <= 0 || size == 0)
             return 0;
-        const int32_t count = static_cast<int32_t>(
-            static_cast<int64_t>(size) < left ? static_cast<int64_t>(size) : left);
-        return m_stream->Read(data, count) ? count : -1;
+        int64_t count = static_cast<int64_t>(size) < left ? static_cast<int64_t>(size) : left;
+        if (count > 0x7FFFFFFF)
+            count = 0x7FFFFFFF;
+        return m_stream->Read(data, static_cast<int32_t>(count)) ? static_cast<int>(count) : -1;
     }
 
     void Seek(int64 offset, int method) override
@@ -41,11 +40,11 @@ public:
         if (m_stream == nullptr)
             return;
         if (method == SEEK_SET)
-            m_stream->Seek(static_cast<int32_t>(offset), ISimpleReadStream::kSeekFromStart);
+            m_stream->Seek(offset, ISimpleReadStream::kSeekFromStart);
         else if (method == SEEK_END)
-            m_stream->Seek(static_cast<int32_t>(offset), ISimpleReadStream::kSeekFromEnd);
+            m_stream->Seek(offset, ISimpleReadStream::kSeekFromEnd);
         else
-            m_stream->Seek(static_cast<int32_t>(offset), ISimpleReadStream::kSeekFromCurrent);
+            m_stream->Seek(offset, ISimpleReadStream::kSeekFromCurrent);
     }
 
     int64 Tell() override { return m_stream ? m_stream->Tell() : 0; }
@@ -55,35 +54,22 @@ private:
     int64_t m_end = 0;
 };
 
-// Where unpacked bytes go: appended to the caller's buffer, never beyond the stated size.
+// Where unpacked bytes go: handed to the caller's output, never beyond the stated size.
 struct OutputSink {
-    CBuffer* buffer = nullptr;
+    IEntryOutput* output = nullptr;
     uint64_t limit = 0;
+    uint64_t produced = 0;
     bool failed = false;
 
     bool Take(const uint8_t* data, size_t count)
     {
-        const uint64_t room = limit - buffer->Size();
+        const uint64_t room = limit - produced;
         if (count > room)
             count = static_cast<size_t>(room);
         if (count == 0)
             return true;
-        if (buffer->FreeSpace() < count) {
-            // Grow by doubling up to the stated size, so output that is much larger than the
-            // packed data is only held as far as it really comes.
-            uint64_t want = static_cast<uint64_t>(buffer->Capacity()) * 2;
-            if (want < buffer->Size() + count)
-                want = buffer->Size() + count;
-            if (want > limit)
-                want = limit;
-            if (!buffer->Reserve(static_cast<uint32_t>(want)))
-                return false;
-        }
-        uint8_t* at = buffer->WriteAddress(static_cast<uint32_t>(count));
-        if (at == nullptr)
-            return false;
-        std::memcpy(at, data, count);
-        return buffer->Commit(static_cast<uint32_t>(count));
+        produced += count;
+        return output->Write(data, static_cast<uint32_t>(count));
     }
 };
 
@@ -166,15 +152,14 @@ bool RarUnpackEngine::IsSupportedVersion(uint8_t unpackVersion)
 }
 
 bool RarUnpackEngine::Unpack(ISimpleReadStream& stream, uint64_t packedSize, uint64_t unpackedSize,
-                             uint8_t unpackVersion, bool solid, CBuffer& out)
+                             uint8_t unpackVersion, bool solid, IEntryOutput& out)
 {
     if (!m_impl || !IsSupportedVersion(unpackVersion))
         return false;
-    const uint32_t startSize = out.Size();
-    m_impl->source.Attach(&stream,
-                          static_cast<int64_t>(stream.Tell()) + static_cast<int64_t>(packedSize));
-    m_impl->sink.buffer = &out;
-    m_impl->sink.limit = startSize + unpackedSize;
+    m_impl->source.Attach(&stream, stream.Tell() + static_cast<int64_t>(packedSize));
+    m_impl->sink.output = &out;
+    m_impl->sink.limit = unpackedSize;
+    m_impl->sink.produced = 0;
     m_impl->sink.failed = false;
     m_impl->dataIO.SetPackedSizeToRead(static_cast<int64>(packedSize));
     bool finished = false;
@@ -186,6 +171,6 @@ bool RarUnpackEngine::Unpack(ISimpleReadStream& stream, uint64_t packedSize, uin
         finished = false;
     }
     m_impl->source.Attach(nullptr, 0);
-    m_impl->sink.buffer = nullptr;
-    return finished && !m_impl->sink.failed && out.Size() - startSize == unpackedSize;
+    m_impl->sink.output = nullptr;
+    return finished && !m_impl->sink.failed && m_impl->sink.produced == unpackedSize;
 }

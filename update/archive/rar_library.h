@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/archive/entry_output.h"
 #include "update/archive/simple_read_stream.h"
 
 #include <cstddef>
@@ -7,10 +8,8 @@
 #include <memory>
 #include <string>
 
-class CBuffer;
-
 // The parts of the UnRAR library that the RAR reader uses: the Unicode name decoder and the
-// decompression algorithms, fed from a stream and writing into a buffer.
+// decompression algorithms, fed from a stream and writing to an entry output.
 
 // Decodes the Unicode part of a 1.5-4.x name field (narrow name, NUL, encoded name); empty
 // when the field has none.
@@ -31,10 +30,10 @@ public:
     // True for the unpack versions the library decodes (before format 5.0).
     static bool IsSupportedVersion(uint8_t unpackVersion);
     // Decompresses one entry: reads at most packedSize bytes from the stream's position and
-    // appends at most unpackedSize bytes to out. False when the data is damaged, the stream
-    // ends early, fewer bytes come out than stated, or memory is short. Never throws.
+    // hands at most unpackedSize bytes to out. False when the data is damaged, the stream
+    // ends early, fewer bytes come out than stated, or out refuses them. Never throws.
     bool Unpack(ISimpleReadStream& stream, uint64_t packedSize, uint64_t unpackedSize,
-                uint8_t unpackVersion, bool solid, CBuffer& out);
+                uint8_t unpackVersion, bool solid, IEntryOutput& out);
 
 private:
     struct Impl;

@@ -21,16 +21,67 @@ const uint8_t kMaxEncryptVersion = 36;
 const uint64_t kReserveRatio = 64;
 const uint64_t kReserveSlack = 16u << 20;
 const uint64_t kReserveAlways = 256u << 20;
+// Stored data passes through a block of this size.
+const uint32_t kStoredBlock = 1u << 20;
 
-uint16_t Checksum14(const uint8_t* data, uint32_t size)
-{
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < size; ++i) {
-        sum = (sum + data[i]) & 0xFFFF;
-        sum = ((sum << 1) | (sum >> 15)) & 0xFFFF;
+// Collects an entry in the reader's buffer. Beyond what was reserved up front the buffer grows
+// by doubling, so output much larger than the packed data is only held as far as it comes.
+class CBufferOutput : public IEntryOutput {
+public:
+    CBufferOutput(CBuffer& buffer, uint64_t limit) : m_buffer(buffer), m_limit(limit) {}
+    bool Write(const uint8_t* data, uint32_t length) override
+    {
+        if (length > m_limit - m_buffer.Size())
+            return false;
+        if (m_buffer.FreeSpace() < length) {
+            uint64_t want = static_cast<uint64_t>(m_buffer.Capacity()) * 2;
+            if (want < uint64_t(m_buffer.Size()) + length)
+                want = uint64_t(m_buffer.Size()) + length;
+            if (want > m_limit)
+                want = m_limit;
+            if (!m_buffer.Reserve(static_cast<uint32_t>(want)))
+                return false;
+        }
+        return m_buffer.Append(data, length) == length;
     }
-    return static_cast<uint16_t>(sum);
-}
+
+private:
+    CBuffer& m_buffer;
+    uint64_t m_limit;
+};
+
+// Passes the bytes on and keeps the entry's check value: CRC-32 for the 1.5-4.x format, the
+// rotating 16-bit sum for the 1.4 format.
+class CCheckedOutput : public IEntryOutput {
+public:
+    CCheckedOutput(IEntryOutput& inner, bool rar14) : m_inner(inner), m_rar14(rar14) {}
+    bool Write(const uint8_t* data, uint32_t length) override
+    {
+        if (m_rar14) {
+            for (uint32_t i = 0; i < length; ++i) {
+                m_sum = (m_sum + data[i]) & 0xFFFF;
+                m_sum = ((m_sum << 1) | (m_sum >> 15)) & 0xFFFF;
+            }
+        } else {
+            m_crc = Crc32Continue(data, length, m_crc);
+        }
+        m_count += length;
+        return m_inner.Write(data, length);
+    }
+    bool Matches(const RarBlock& block) const
+    {
+        if (m_count != block.unpackedSize)
+            return false;
+        return m_rar14 ? m_sum == block.fileCrc : m_crc == block.fileCrc;
+    }
+
+private:
+    IEntryOutput& m_inner;
+    bool m_rar14;
+    uint32_t m_crc = 0;
+    uint32_t m_sum = 0;
+    uint64_t m_count = 0;
+};
 
 } // namespace
 
@@ -52,7 +103,7 @@ bool RarReader::SeekTo(int64_t position)
 {
     if (position < 0 || position > m_archiveSize)
         return false;
-    return m_stream->Seek(static_cast<int32_t>(position), ISimpleReadStream::kSeekFromStart);
+    return m_stream->Seek(position, ISimpleReadStream::kSeekFromStart);
 }
 
 bool RarReader::Open(ISimpleReadStream* stream)
@@ -215,11 +266,52 @@ RarReader::HeaderResult RarReader::ReadBlockAt(int64_t position, RarBlock& block
 
 bool RarReader::ExtractNext()
 {
+    m_output.Reset();
+    if (!NextEntry())
+        return false;
+    if (m_currentName.empty() || m_currentIsFolder)
+        return true;
+    return ExtractCurrent();
+}
+
+bool RarReader::ExtractCurrent()
+{
+    m_output.Reset();
+    if (m_currentName.empty() || m_currentIsFolder)
+        return false;
+    const uint64_t size = m_currentBlock.unpackedSize;
+    if (size > m_maxEntrySize)
+        return false;
+    // Compressed output is reserved up to the larger of a fixed size and a ratio to the packed
+    // size, so that a small archive stating a huge size does not get the memory before it
+    // delivers; stored output is reserved whole (the packed data must hold it).
+    uint64_t reserve = size;
+    if (!IsStored(m_currentBlock)) {
+        reserve = m_currentBlock.packedSize * kReserveRatio + kReserveSlack;
+        if (reserve < kReserveAlways)
+            reserve = kReserveAlways;
+        if (reserve > size)
+            reserve = size;
+    } else if (size > m_currentBlock.packedSize) {
+        return false;
+    }
+    if (!m_output.EnsureFree(static_cast<uint32_t>(reserve)))
+        return false;
+    CBufferOutput output(m_output, size);
+    return ExtractCurrent(output);
+}
+
+bool RarReader::NextEntry()
+{
     if (m_stream == nullptr)
         return false;
     m_currentName.clear();
     m_currentNameW.clear();
-    m_output.Reset();
+    m_currentBlock = RarBlock();
+    m_currentIsFolder = false;
+    if (!m_currentExtracted && !m_solid)
+        SeekTo(m_nextBlock);
+    m_currentExtracted = true;
 
     RarBlock block;
     for (;;) {
@@ -236,11 +328,20 @@ bool RarReader::ExtractNext()
             break;
     }
 
-    const bool directory = IsRarDirectory(block, m_format);
-    SetCurrentName(block, directory);
-    if (directory)
-        return true;
-    const bool ok = UnpackEntry(block) && CheckEntry(block);
+    m_currentIsFolder = IsRarDirectory(block, m_format);
+    SetCurrentName(block, m_currentIsFolder);
+    m_currentBlock = block;
+    m_currentExtracted = m_currentIsFolder;
+    return true;
+}
+
+bool RarReader::ExtractCurrent(IEntryOutput& output)
+{
+    if (m_stream == nullptr || m_currentName.empty() || m_currentExtracted)
+        return false;
+    m_currentExtracted = true;
+    CCheckedOutput checked(output, m_format == RarFormat::kRar14);
+    const bool ok = UnpackEntry(m_currentBlock, checked) && checked.Matches(m_currentBlock);
     ++m_extractedCount;
     if (!m_solid)
         SeekTo(m_nextBlock);
@@ -274,54 +375,50 @@ void RarReader::SetCurrentName(const RarBlock& block, bool directory)
     }
 }
 
-bool RarReader::UnpackEntry(const RarBlock& block)
+bool RarReader::IsStored(const RarBlock& block) const
+{
+    return block.method == (m_format == RarFormat::kRar14 ? kStoredMethod14 : kStoredMethod15);
+}
+
+bool RarReader::UnpackEntry(const RarBlock& block, IEntryOutput& output)
 {
     // Enciphered entries cannot come out right without a password, and parts of a file
     // split across volumes are never whole here.
     if (block.flags & (kRarFileEncrypted | kRarFileSplitBefore | kRarFileSplitAfter))
         return false;
-    if (block.unpackedSize > m_maxEntrySize ||
-        block.packedSize > static_cast<uint64_t>(m_archiveSize))
+    if (block.packedSize > static_cast<uint64_t>(m_archiveSize))
         return false;
     const int64_t dataStart = block.nextPosition - static_cast<int64_t>(block.packedSize);
     if (block.nextPosition > m_archiveSize || dataStart < block.position || !SeekTo(dataStart))
         return false;
-    const uint32_t size = static_cast<uint32_t>(block.unpackedSize);
 
-    const uint8_t stored = m_format == RarFormat::kRar14 ? kStoredMethod14 : kStoredMethod15;
-    if (block.method == stored) {
-        if (size > block.packedSize || !m_output.EnsureFree(size))
+    if (IsStored(block)) {
+        if (block.unpackedSize > block.packedSize)
             return false;
-        if (size == 0)
-            return true;
-        uint8_t* at = m_output.WriteAddress(size);
-        return at != nullptr && m_stream->Read(at, static_cast<int32_t>(size)) &&
-               m_output.Commit(size);
+        std::vector<uint8_t> chunk;
+        try {
+            chunk.resize(static_cast<size_t>(block.unpackedSize < kStoredBlock ? block.unpackedSize
+                                                                               : kStoredBlock));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (uint64_t left = block.unpackedSize; left > 0;) {
+            const uint32_t n = static_cast<uint32_t>(left < kStoredBlock ? left : kStoredBlock);
+            if (!m_stream->Read(chunk.data(), static_cast<int32_t>(n)) ||
+                !output.Write(chunk.data(), n))
+                return false;
+            left -= n;
+        }
+        return true;
     }
 
-    uint64_t reserve = block.packedSize * kReserveRatio + kReserveSlack;
-    if (reserve < kReserveAlways)
-        reserve = kReserveAlways;
-    if (reserve > size)
-        reserve = size;
-    if (!m_output.EnsureFree(static_cast<uint32_t>(reserve)))
-        return false;
     bool solid;
     if (block.unpackVersion <= 15)
         solid = m_solid && m_extractedCount > 0;
     else
         solid = (block.flags & kRarFileSolid) != 0;
-    return m_engine->Unpack(*m_stream, block.packedSize, size, block.unpackVersion, solid,
-                            m_output);
-}
-
-bool RarReader::CheckEntry(const RarBlock& block) const
-{
-    const uint8_t* data = m_output.Data();
-    const uint32_t size = m_output.Size();
-    if (m_format == RarFormat::kRar14)
-        return Checksum14(data, size) == block.fileCrc;
-    return Crc32Continue(data, size, 0) == block.fileCrc;
+    return m_engine->Unpack(*m_stream, block.packedSize, block.unpackedSize, block.unpackVersion,
+                            solid, output);
 }
 
 CBuffer* RarReader::FindFile(const std::string& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/buffer.h"
+#include "update/archive/entry_output.h"
 #include "update/archive/rar_block.h"
 #include "update/archive/rar_library.h"
 #include "update/archive/simple_read_stream.h"
@@ -28,6 +29,20 @@ public:
     // Extracts entries up to the one of exactly this name; its bytes, or null.
     CBuffer* FindFile(const std::string& name);
 
+    // The two steps of ExtractNext for entries too large for memory. NextEntry reads the next
+    // entry's header: true with CurrentName() and CurrentSize() set, true with an empty name
+    // when no entries are left, false for a damaged header. ExtractCurrent then hands the
+    // entry's bytes to output as they are unpacked and checks them at the end (so output may
+    // have received bytes of an entry that fails). Entries of a solid archive must all be
+    // extracted, in order.
+    bool NextEntry();
+    bool ExtractCurrent(IEntryOutput& output);
+    // The same into Output(), with the limit of ExtractNext.
+    bool ExtractCurrent();
+    // Unpacked size of the current entry as its header states it.
+    uint64_t CurrentSize() const { return m_currentBlock.unpackedSize; }
+    bool CurrentIsFolder() const { return m_currentIsFolder; }
+
     // Number of file blocks found by Open, folders included.
     int EntryCount() const { return m_entryCount; }
     // Name of the current entry in the ANSI code page, "\" between folders, a trailing "\"
@@ -37,7 +52,8 @@ public:
     const std::u16string& CurrentNameW() const { return m_currentNameW; }
     CBuffer& Output() { return m_output; }
 
-    // Entries larger than this fail like damaged ones.
+    // Entries larger than this fail like damaged ones in ExtractNext (ExtractCurrent streams
+    // and has no such limit).
     static const uint64_t kMaxEntrySize = 0x7FFFFFFF;
     // Lowers the limit, for callers that know their entries are small.
     void SetMaxEntrySize(uint64_t size)
@@ -54,8 +70,8 @@ private:
     bool FindSelfExtractorMark(RarFormat& format);
     HeaderResult ReadBlockAt(int64_t position, RarBlock& block);
     bool SeekTo(int64_t position);
-    bool UnpackEntry(const RarBlock& block);
-    bool CheckEntry(const RarBlock& block) const;
+    bool IsStored(const RarBlock& block) const;
+    bool UnpackEntry(const RarBlock& block, IEntryOutput& output);
     void SetCurrentName(const RarBlock& block, bool directory);
 
     ISimpleReadStream* m_stream = nullptr;
@@ -69,6 +85,9 @@ private:
     uint64_t m_maxEntrySize = kMaxEntrySize;
     std::string m_currentName;
     std::u16string m_currentNameW;
+    RarBlock m_currentBlock;
+    bool m_currentIsFolder = false;
+    bool m_currentExtracted = true;
     CBuffer m_output;
     std::unique_ptr<RarUnpackEngine> m_engine;
 };

@@ -19,13 +19,16 @@ CSimpleMemReadStream::~CSimpleMemReadStream()
     Close();
 }
 
-bool CSimpleMemReadStream::Seek(int32_t offset, int origin)
+bool CSimpleMemReadStream::Seek(int64_t offset, int origin)
 {
     int64_t base = m_position;
     if (origin == kSeekFromEnd)
         base = m_size;
     else if (origin == kSeekFromStart)
         base = 0;
+    // No valid move is longer than the stream; this also keeps the sum below from overflowing.
+    if (offset < -int64_t(m_size) || offset > int64_t(m_size))
+        return false;
     const int64_t target = base + offset;
     if (target < 0 || target > m_size)
         return false;
@@ -45,7 +48,7 @@ bool CSimpleMemReadStream::Read(void* buffer, int32_t length)
     return true;
 }
 
-int32_t CSimpleMemReadStream::Tell()
+int64_t CSimpleMemReadStream::Tell()
 {
     return m_position;
 }

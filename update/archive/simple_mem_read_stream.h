@@ -15,11 +15,11 @@ public:
     CSimpleMemReadStream(const CSimpleMemReadStream&) = delete;
     CSimpleMemReadStream& operator=(const CSimpleMemReadStream&) = delete;
 
-    bool Seek(int32_t offset, int origin) override;
+    bool Seek(int64_t offset, int origin) override;
     // Zero-fills the whole buffer and copies what is left of the stream into it: a short read
     // is not an error. False for a null buffer, a length <= 0, or at or beyond the end.
     bool Read(void* buffer, int32_t length) override;
-    int32_t Tell() override;
+    int64_t Tell() override;
     bool Close() override;
 
     int32_t Size() const { return m_size; }

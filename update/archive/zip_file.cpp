@@ -16,6 +16,9 @@ const uint32_t kCentralRecordSize = 46;
 const int32_t kLocalHeaderSize = 30;
 // Entry names are handed on in buffers of 260 bytes with the terminating NUL.
 const uint32_t kMaxNameLength = 259;
+// Packed data is read, and output handed on, in blocks of at most these sizes.
+const uint32_t kInputBlock = 256u << 10;
+const uint32_t kOutputBlock = 1u << 20;
 
 uint16_t Get16(const uint8_t* p)
 {
@@ -60,7 +63,7 @@ uint32_t CZipFile::Open(ISimpleReadStream* stream)
         CloseArchive();
         return kZipNoEndRecord;
     }
-    const int32_t endPos = m_stream->Tell();
+    const int64_t endPos = m_stream->Tell();
     if (!m_stream->Read(end, kEndRecordSize) || Get32(end) != kEndSignature) {
         CloseArchive();
         return kZipNoEndRecord;
@@ -72,11 +75,11 @@ uint32_t CZipFile::Open(ISimpleReadStream* stream)
     return kZipOk;
 }
 
-bool CZipFile::ReadDirectory(int32_t endRecordPos, uint32_t directorySize, uint16_t count)
+bool CZipFile::ReadDirectory(int64_t endRecordPos, uint32_t directorySize, uint16_t count)
 {
     // The directory is taken to end where the end record begins; it cannot be larger than
     // what lies before it, which bounds the allocation by the stream size.
-    if (directorySize > static_cast<uint32_t>(endRecordPos))
+    if (directorySize > endRecordPos)
         return false;
     if (static_cast<uint64_t>(count) * kCentralRecordSize > directorySize)
         return false;
@@ -89,8 +92,7 @@ bool CZipFile::ReadDirectory(int32_t endRecordPos, uint32_t directorySize, uint1
         return false;
     }
     if (directorySize != 0) {
-        if (!m_stream->Seek(endRecordPos - static_cast<int32_t>(directorySize),
-                            ISimpleReadStream::kSeekFromStart) ||
+        if (!m_stream->Seek(endRecordPos - directorySize, ISimpleReadStream::kSeekFromStart) ||
             !m_stream->Read(m_directory.data(), static_cast<int32_t>(directorySize)))
             return false;
     }
@@ -153,19 +155,29 @@ std::string CZipFile::GetEntryName(int index) const
 
 uint32_t CZipFile::Extract(int index, void* buffer)
 {
+    if (m_entryCount != 0 && m_stream != nullptr && index >= 0 && index < m_entryCount &&
+        buffer == nullptr)
+        return kZipNullPointer;
+    return ExtractEntry(index, static_cast<uint8_t*>(buffer), nullptr);
+}
+
+uint32_t CZipFile::ExtractTo(int index, IEntryOutput& output)
+{
+    return ExtractEntry(index, nullptr, &output);
+}
+
+uint32_t CZipFile::ExtractEntry(int index, uint8_t* buffer, IEntryOutput* output)
+{
     if (m_entryCount == 0 || m_stream == nullptr)
         return kZipNoEntries;
     if (index < 0 || index >= m_entryCount)
         return kZipInvalidArg;
-    if (buffer == nullptr)
-        return kZipNullPointer;
 
     const uint8_t* record = m_directory.data() + m_recordStarts[index];
     const uint32_t size = Get32(record + 24);
     const uint32_t localOffset = Get32(record + 42);
     uint8_t local[kLocalHeaderSize];
-    if (localOffset > 0x7FFFFFFFu ||
-        !m_stream->Seek(static_cast<int32_t>(localOffset), ISimpleReadStream::kSeekFromStart) ||
+    if (!m_stream->Seek(localOffset, ISimpleReadStream::kSeekFromStart) ||
         !m_stream->Read(local, kLocalHeaderSize) || Get32(local) != kLocalSignature)
         return kZipFormatError;
     const int32_t skip = Get16(local + 26) + Get16(local + 28);
@@ -175,13 +187,14 @@ uint32_t CZipFile::Extract(int index, void* buffer)
     const uint16_t method = Get16(local + 8);
     const uint32_t packedSize = Get32(local + 18);
     if (method == 0)
-        return ExtractStored(packedSize, size, buffer);
+        return ExtractStored(packedSize, size, buffer, output);
     if (method == 8)
-        return ExtractDeflated(packedSize, size, buffer);
+        return ExtractDeflated(packedSize, size, buffer, output);
     return kZipUnsupportedMethod;
 }
 
-uint32_t CZipFile::ExtractStored(uint32_t packedSize, uint32_t size, void* buffer)
+uint32_t CZipFile::ExtractStored(uint32_t packedSize, uint32_t size, uint8_t* buffer,
+                                 IEntryOutput* output)
 {
     // A stored copy must fill the entry exactly: more would overrun the caller's buffer, less
     // would hand on a truncated file.
@@ -190,69 +203,113 @@ uint32_t CZipFile::ExtractStored(uint32_t packedSize, uint32_t size, void* buffe
     if (size == 0)
         return kZipOk; // an empty file, as the zip tool stores it
     // The stream zero-fills a short read, so data cut off by the end of the archive is caught here.
-    if (size > RemainingBytes() || !m_stream->Read(buffer, static_cast<int32_t>(size)))
+    if (size > RemainingBytes())
         return kZipFormatError;
+    if (buffer != nullptr)
+        return m_stream->Read(buffer, static_cast<int32_t>(size)) ? kZipOk : kZipFormatError;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow)
+                                         uint8_t[size < kOutputBlock ? size : kOutputBlock]);
+    if (!block)
+        return kZipFormatError;
+    for (uint32_t left = size; left > 0;) {
+        const uint32_t n = left < kOutputBlock ? left : kOutputBlock;
+        if (!m_stream->Read(block.get(), static_cast<int32_t>(n)) || !output->Write(block.get(), n))
+            return kZipFormatError;
+        left -= n;
+    }
     return kZipOk;
 }
 
-uint32_t CZipFile::RemainingBytes()
+uint64_t CZipFile::RemainingBytes()
 {
-    const int32_t position = m_stream->Tell();
+    const int64_t position = m_stream->Tell();
     if (!m_stream->Seek(0, ISimpleReadStream::kSeekFromEnd))
         return 0;
-    const int32_t end = m_stream->Tell();
+    const int64_t end = m_stream->Tell();
     if (!m_stream->Seek(position, ISimpleReadStream::kSeekFromStart) || end < position)
         return 0;
-    return static_cast<uint32_t>(end - position);
+    return static_cast<uint64_t>(end - position);
 }
 
-uint32_t CZipFile::ExtractDeflated(uint32_t packedSize, uint32_t size, void* buffer)
+uint32_t CZipFile::ExtractDeflated(uint32_t packedSize, uint32_t size, uint8_t* buffer,
+                                   IEntryOutput* output)
 {
     if (size == 0)
         return kZipOk;
     if (packedSize == 0 || packedSize > RemainingBytes())
         return kZipFormatError;
 
-    // The packed data passes through a small buffer instead of a copy of its whole size.
-    const uint32_t kChunk = 256u << 10;
-    const uint32_t chunkSize = packedSize < kChunk ? packedSize : kChunk;
+    // The packed data passes through a small buffer instead of a copy of its whole size; so
+    // does the output when it goes to an IEntryOutput.
+    const uint32_t chunkSize = packedSize < kInputBlock ? packedSize : kInputBlock;
     std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkSize]);
-    if (!chunk)
+    std::unique_ptr<uint8_t[]> window;
+    const uint32_t windowSize = size < kOutputBlock ? size : kOutputBlock;
+    if (buffer == nullptr)
+        window.reset(new (std::nothrow) uint8_t[windowSize]);
+    if (!chunk || (buffer == nullptr && !window))
         return kZipFormatError;
 
     z_stream z;
     std::memset(&z, 0, sizeof(z));
     if (inflateInit2(&z, -15) != Z_OK)
         return kZipFormatError;
-    z.next_out = static_cast<Bytef*>(buffer);
-    z.avail_out = size;
+    if (buffer != nullptr) {
+        z.next_out = buffer;
+        z.avail_out = size;
+    } else {
+        z.next_out = window.get();
+        z.avail_out = windowSize;
+    }
+    uint32_t windowRoom = windowSize; // room in the window when it was last emptied
     uint32_t left = packedSize;
+    uint64_t handedOn = 0;
     int result = Z_OK;
-    bool readFailed = false;
+    bool failed = false;
     for (;;) {
         if (z.avail_in == 0 && left > 0) {
             const uint32_t n = left < chunkSize ? left : chunkSize;
             if (!m_stream->Read(chunk.get(), static_cast<int32_t>(n))) {
-                readFailed = true;
+                failed = true;
                 break;
             }
             left -= n;
             z.next_in = chunk.get();
             z.avail_in = n;
         }
+        const uLong inBefore = z.total_in;
+        const uLong outBefore = z.total_out;
         result = inflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_BUF_ERROR)
+        const bool progressed = z.total_in != inBefore || z.total_out != outBefore;
+        const bool stop = result != Z_OK && result != Z_BUF_ERROR;
+        if (buffer == nullptr) {
+            // Hand on what the window holds when it is full or the inflating stops.
+            const uint32_t held = windowRoom - z.avail_out;
+            const bool full = z.avail_out == 0 || z.total_out >= size;
+            if (held != 0 && (full || stop || (z.avail_in == 0 && left == 0))) {
+                if (!output->Write(window.get(), held)) {
+                    failed = true;
+                    break;
+                }
+                handedOn += held;
+                z.next_out = window.get();
+                const uint64_t rest = size - handedOn;
+                windowRoom = static_cast<uint32_t>(rest < windowSize ? rest : windowSize);
+                z.avail_out = windowRoom;
+            }
+        }
+        if (stop)
             break; // the end of the stream, or damaged data
-        if (z.avail_out == 0 || (z.avail_in == 0 && left == 0))
-            break; // the buffer is full, or the input is used up
-        if (result == Z_BUF_ERROR && z.avail_in != 0)
+        if (z.avail_out == 0 || z.total_out >= size || (z.avail_in == 0 && left == 0))
+            break; // the output is full, or the input is used up
+        if (!progressed)
             break; // no progress possible
     }
-    const uLong produced = z.total_out;
+    const uint64_t produced = z.total_out;
     inflateEnd(&z);
-    if (readFailed)
+    if (failed)
         return kZipFormatError;
-    // A buffer filled to the declared size is success even when the stream goes on; a stream
+    // Output filled to the declared size is success even when the stream goes on; a stream
     // that ends early, or runs out of input, is not.
     const bool usable = result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR;
     return usable && produced == size ? kZipOk : kZipFormatError;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/archive/entry_output.h"
 #include "update/archive/simple_read_stream.h"
 
 #include <cstdint>
@@ -36,15 +37,21 @@ public:
     int64_t GetEntrySize(int index) const;
     // The buffer must hold GetEntrySize(index) bytes.
     uint32_t Extract(int index, void* buffer);
+    // The same, handing the bytes to output as they are unpacked, in blocks of at most 1 MiB.
+    uint32_t ExtractTo(int index, IEntryOutput& output);
     std::string GetEntryName(int index) const;
     int GetEntryCount() const { return m_entryCount; }
 
 private:
     void CloseArchive();
-    bool ReadDirectory(int32_t endRecordPos, uint32_t directorySize, uint16_t count);
-    uint32_t ExtractStored(uint32_t packedSize, uint32_t size, void* buffer);
-    uint32_t ExtractDeflated(uint32_t packedSize, uint32_t size, void* buffer);
-    uint32_t RemainingBytes();
+    bool ReadDirectory(int64_t endRecordPos, uint32_t directorySize, uint16_t count);
+    // Exactly one of buffer and output is given.
+    uint32_t ExtractEntry(int index, uint8_t* buffer, IEntryOutput* output);
+    uint32_t ExtractStored(uint32_t packedSize, uint32_t size, uint8_t* buffer,
+                           IEntryOutput* output);
+    uint32_t ExtractDeflated(uint32_t packedSize, uint32_t size, uint8_t* buffer,
+                             IEntryOutput* output);
+    uint64_t RemainingBytes();
 
     ISimpleReadStream* m_stream = nullptr;
     std::vector<uint8_t> m_directory;

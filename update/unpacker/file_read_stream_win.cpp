@@ -15,27 +15,30 @@ bool CFileReadStream::Open(const std::wstring& path)
     if (h == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(h, &size) || size.QuadPart > 0x7FFFFFFF) {
+    if (!GetFileSizeEx(h, &size) || size.QuadPart < 0) {
         CloseHandle(h);
         return false;
     }
     m_file = h;
-    m_size = int32_t(size.QuadPart);
+    m_size = size.QuadPart;
     m_position = 0;
     return true;
 }
 
-bool CFileReadStream::Seek(int32_t offset, int origin)
+bool CFileReadStream::Seek(int64_t offset, int origin)
 {
     int64_t base = m_position;
     if (origin == kSeekFromEnd)
         base = m_size;
     else if (origin == kSeekFromStart)
         base = 0;
+    // No valid move is longer than the file; this also keeps the sum below from overflowing.
+    if (offset < -m_size || offset > m_size)
+        return false;
     const int64_t target = base + offset;
     if (target < 0 || target > m_size)
         return false;
-    m_position = int32_t(target);
+    m_position = target;
     return true;
 }
 
@@ -44,7 +47,7 @@ bool CFileReadStream::Read(void* buffer, int32_t length)
     if (!buffer || length <= 0 || m_file == INVALID_HANDLE_VALUE || m_position >= m_size)
         return false;
     std::memset(buffer, 0, size_t(length));
-    int32_t wanted = length;
+    int64_t wanted = length;
     if (wanted > m_size - m_position)
         wanted = m_size - m_position;
     LARGE_INTEGER at;
@@ -52,20 +55,20 @@ bool CFileReadStream::Read(void* buffer, int32_t length)
     if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN))
         return false;
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    int32_t done = 0;
+    int64_t done = 0;
     while (done < wanted) {
         DWORD got = 0;
         if (!ReadFile(m_file, out + done, DWORD(wanted - done), &got, nullptr))
             return false;
         if (got == 0)
             break;
-        done += int32_t(got);
+        done += got;
     }
-    m_position += length > m_size - m_position ? m_size - m_position : length;
+    m_position += wanted;
     return true;
 }
 
-int32_t CFileReadStream::Tell()
+int64_t CFileReadStream::Tell()
 {
     return m_position;
 }

@@ -13,19 +13,19 @@ public:
     CFileReadStream(const CFileReadStream&) = delete;
     CFileReadStream& operator=(const CFileReadStream&) = delete;
 
-    // Shared reading; false when the file cannot be opened or is 2 GiB or larger.
+    // Shared reading; false when the file cannot be opened.
     bool Open(const std::wstring& path);
-    int32_t Size() const { return m_size; }
+    int64_t Size() const { return m_size; }
 
-    bool Seek(int32_t offset, int origin) override;
+    bool Seek(int64_t offset, int origin) override;
     // Same contract as the memory stream: the buffer is zero-filled and what is left of the
     // file is copied into it; false for a bad length, at the end, or a read error.
     bool Read(void* buffer, int32_t length) override;
-    int32_t Tell() override;
+    int64_t Tell() override;
     bool Close() override;
 
 private:
     HANDLE m_file = INVALID_HANDLE_VALUE;
-    int32_t m_size = 0;
-    int32_t m_position = 0;
+    int64_t m_size = 0;
+    int64_t m_position = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "foundation/crc32.h"
@@ -11,6 +12,7 @@
 #include "foundation/path_rules.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "update/archive/entry_output.h"
 #include "update/archive/rar_reader.h"
 #include "update/archive/zip_file.h"
 #include "update/unpacker/file_read_stream_win.h"
@@ -19,6 +21,10 @@ namespace {
 
 const uint32_t kBlockSize = 1u << 20;
 const DWORD kProgressIntervalMs = 55;
+// AssembleFile hands a whole file over in memory: only for files that fit comfortably.
+const uint32_t kMaxAssembledSize = 256u << 20;
+// A large entry is unpacked into a file of this name beside its target, then replaces it.
+const wchar_t kUnpackingSuffix[] = L".unpacking~";
 
 class CMemoryContent : public CUnpackContent {
 public:
@@ -48,7 +54,7 @@ public:
             return false;
         if (length == 0)
             return true;
-        return m_stream.Seek(int32_t(offset), ISimpleReadStream::kSeekFromStart) &&
+        return m_stream.Seek(int64_t(offset), ISimpleReadStream::kSeekFromStart) &&
                m_stream.Read(buffer, int32_t(length));
     }
 
@@ -101,25 +107,8 @@ std::u16string TidyEntryName(const std::u16string& name)
     return out;
 }
 
-bool AppendToFile(const std::wstring& path, const uint8_t* data, uint32_t length)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER zero = {};
-    bool ok = SetFilePointerEx(h, zero, nullptr, FILE_END) != 0;
-    uint32_t done = 0;
-    while (ok && done < length) {
-        DWORD wrote = 0;
-        ok = WriteFile(h, data + done, length - done, &wrote, nullptr) && wrote > 0;
-        done += wrote;
-    }
-    CloseHandle(h);
-    return ok;
-}
-
 // CRC-32 and size of an existing temporary file, read in blocks; 0 and 0 when it is missing.
+// A file of 4 GiB or more counts as 0xFFFFFFFF bytes: larger than any file of a download.
 void MeasureFile(const std::wstring& path, uint32_t& crc, uint32_t& size)
 {
     crc = 0;
@@ -127,10 +116,14 @@ void MeasureFile(const std::wstring& path, uint32_t& crc, uint32_t& size)
     CFileReadStream stream;
     if (!stream.Open(path))
         return;
+    if (stream.Size() > int64_t(0xFFFFFFFF)) {
+        size = 0xFFFFFFFF;
+        return;
+    }
     std::vector<uint8_t> block(kBlockSize);
-    int32_t left = stream.Size();
+    int64_t left = stream.Size();
     while (left > 0) {
-        const int32_t n = std::min<int32_t>(left, int32_t(kBlockSize));
+        const int32_t n = int32_t(std::min<int64_t>(left, kBlockSize));
         if (!stream.Read(block.data(), n))
             break;
         crc = Crc32Continue(block.data(), size_t(n), crc);
@@ -139,7 +132,48 @@ void MeasureFile(const std::wstring& path, uint32_t& crc, uint32_t& size)
     }
 }
 
+// Compares the bytes of an entry with an existing file as they are unpacked.
+class CCompareOutput : public IEntryOutput {
+public:
+    explicit CCompareOutput(const std::wstring& path) { m_open = m_file.Open(path); }
+    bool Write(const uint8_t* data, uint32_t length) override
+    {
+        if (m_block.size() < length)
+            m_block.resize(length);
+        m_same = m_same && m_open && m_file.Size() - m_offset >= int64_t(length) &&
+                 m_file.Read(m_block.data(), int32_t(length)) &&
+                 std::memcmp(m_block.data(), data, length) == 0;
+        m_offset += length;
+        return true;
+    }
+    bool Same() const { return m_same && m_open && m_offset == m_file.Size(); }
+
+private:
+    CFileReadStream m_file;
+    std::vector<uint8_t> m_block;
+    int64_t m_offset = 0;
+    bool m_open = false;
+    bool m_same = true;
+};
+
 } // namespace
+
+const char* FilePartResultText(FilePartResult result)
+{
+    switch (result) {
+    case FilePartResult::kStored:
+        return "part stored";
+    case FilePartResult::kCancelled:
+        return "unpacker cancelled, part refused";
+    case FilePartResult::kFileComplete:
+        return "file already complete, late part refused";
+    case FilePartResult::kTooLarge:
+        return "file would pass 4 GiB, part refused";
+    case FilePartResult::kNoMemory:
+        return "out of memory, part refused";
+    }
+    return "part refused";
+}
 
 class CUnpackerThread::CLockGuard {
 public:
@@ -194,31 +228,38 @@ void CUnpackerThread::Cancel()
 
 bool CUnpackerThread::addFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length)
 {
+    return StoreFilePart(path, chunk, length) == FilePartResult::kStored;
+}
+
+FilePartResult CUnpackerThread::StoreFilePart(const std::wstring& path, CBuffer* chunk,
+                                              uint32_t length)
+{
     CLockGuard guard(m_lock);
     if (m_bCancel)
-        return false;
+        return FilePartResult::kCancelled;
     auto it = m_files.find(path);
     if (it == m_files.end()) {
         UnpackFileRecord record;
         MeasureFile(path, record.crc, record.size);
+        record.onDisk = record.size;
         it = m_files.emplace(path, std::move(record)).first;
     } else if (it->second.complete) {
-        return false;
+        return FilePartResult::kFileComplete;
     }
     UnpackFileRecord& record = it->second;
     if (length == 0 || !chunk)
-        return true;
+        return FilePartResult::kStored;
     if (length > chunk->Size())
         length = chunk->Size();
     if (uint64_t(record.size) + length > 0xFFFFFFFFull)
-        return false;
+        return FilePartResult::kTooLarge;
     // Straight to the temporary file, unless earlier parts still wait in memory.
-    if (!record.pendingChunks.empty() || !AppendToFile(path, chunk->Data(), length)) {
+    if (!record.pendingChunks.empty() || !AppendToRecord(path, record, chunk->Data(), length)) {
         std::unique_ptr<CBuffer> kept(new CBuffer());
         if (length == chunk->Size()) {
             kept->Attach(*chunk);
         } else if (kept->Append(chunk->Data(), length) != length) {
-            return false;
+            return FilePartResult::kNoMemory;
         }
         record.crc = Crc32Continue(kept->Data(), length, record.crc);
         record.pendingChunks.push_back(std::move(kept));
@@ -228,7 +269,76 @@ bool CUnpackerThread::addFilePart(const std::wstring& path, CBuffer* chunk, uint
     }
     record.size += length;
     chunk->Free();
+    return FilePartResult::kStored;
+}
+
+bool CUnpackerThread::MarkFileComplete(const std::wstring& path)
+{
+    CLockGuard guard(m_lock);
+    auto it = m_files.find(path);
+    if (it == m_files.end())
+        return false;
+    it->second.complete = true;
     return true;
+}
+
+size_t CUnpackerThread::DropWaitingItems()
+{
+    CLockGuard guard(m_lock);
+    // The thread works on the front item without the lock and removes it afterwards.
+    auto first = m_queue.begin();
+    if (m_bProcessing && first != m_queue.end())
+        ++first;
+    const size_t dropped = size_t(std::distance(first, m_queue.end()));
+    m_queue.erase(first, m_queue.end());
+    return dropped;
+}
+
+int64_t CUnpackerThread::ProgressBytes()
+{
+    CLockGuard guard(m_lock);
+    return m_progressBytes;
+}
+
+bool CUnpackerThread::WriteToFile(HANDLE file, const uint8_t* data, uint32_t length, DWORD& error)
+{
+    uint32_t done = 0;
+    while (done < length) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, data + done, length - done, &wrote, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (wrote == 0) {
+            error = ERROR_WRITE_FAULT;
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+bool CUnpackerThread::AppendToRecord(const std::wstring& path, UnpackFileRecord& record,
+                                     const uint8_t* data, uint32_t length)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER at;
+    at.QuadPart = record.onDisk;
+    DWORD error = 0;
+    const bool ok =
+        SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && WriteToFile(h, data, length, error);
+    if (ok)
+        record.onDisk += length;
+    // Whatever a failed write left behind goes, and so does anything beyond the record's
+    // bytes from an earlier failure whose cut did not succeed.
+    at.QuadPart = record.onDisk;
+    if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
+        SetEndOfFile(h);
+    CloseHandle(h);
+    return ok;
 }
 
 bool CUnpackerThread::QueryFile(const std::wstring& path, uint32_t& size, uint32_t& crc)
@@ -255,7 +365,9 @@ bool CUnpackerThread::ResetFile(const std::wstring& path)
         it->second.pendingChunks.clear();
         it->second.crc = 0;
         it->second.size = 0;
-        // The bytes on disk belong to the record: a fresh start needs an empty file.
+        it->second.onDisk = 0;
+        // The bytes on disk belong to the record: a fresh start needs an empty file (the
+        // next part cuts it to its own end should the delete fail).
         DeleteFileW(path.c_str());
     }
     return true;
@@ -270,19 +382,20 @@ bool CUnpackerThread::AssembleFile(const std::wstring& path, CBuffer& out, uint3
         return false;
     UnpackFileRecord& record = it->second;
     CBuffer assembled;
-    if (record.size && !assembled.Reserve(record.size))
+    if (record.size > kMaxAssembledSize || (record.size && !assembled.Reserve(record.size)))
         return false;
     CFileReadStream stream;
     if (stream.Open(path)) {
-        int32_t left = stream.Size();
+        // Only the record's own bytes of the temporary file.
+        int64_t left = std::min<int64_t>(stream.Size(), record.onDisk);
         while (left > 0 && assembled.Size() < record.size) {
-            const uint32_t n = std::min<uint32_t>(std::min<uint32_t>(uint32_t(left), kBlockSize),
-                                                  record.size - assembled.Size());
+            const uint32_t n = uint32_t(std::min<int64_t>(std::min<int64_t>(left, kBlockSize),
+                                                          record.size - assembled.Size()));
             uint8_t* at = assembled.WriteAddress(n);
             if (!at || !stream.Read(at, int32_t(n)))
                 break;
             assembled.Commit(n);
-            left -= int32_t(n);
+            left -= n;
         }
     }
     for (const auto& chunk : record.pendingChunks) {
@@ -299,7 +412,7 @@ bool CUnpackerThread::FlushRecord(const std::wstring& path, UnpackFileRecord& re
 {
     while (!record.pendingChunks.empty()) {
         CBuffer& chunk = *record.pendingChunks.front();
-        if (!AppendToFile(path, chunk.Data(), chunk.Size()))
+        if (!AppendToRecord(path, record, chunk.Data(), chunk.Size()))
             return false;
         record.pendingChunks.pop_front();
     }
@@ -358,11 +471,14 @@ void CUnpackerThread::Run()
                 if (m_queue.empty())
                     break;
                 item = m_queue.front();
+                m_bProcessing = true;
             }
-            if (!ProcessUnpackItem(item))
-                return;
+            const bool ok = ProcessUnpackItem(item);
             {
                 CLockGuard guard(m_lock);
+                m_bProcessing = false;
+                if (!ok)
+                    return;
                 m_queue.pop_front();
             }
             Sleep(0);
@@ -407,7 +523,12 @@ void CUnpackerThread::ReportPackageError(const std::wstring& text, const UnpackI
 void CUnpackerThread::PostProgress(int64_t value)
 {
     m_lastProgressTick = GetTickCount();
-    PostToOwner(eWindowsMessage_UnpackProgress, 0, LPARAM(value));
+    {
+        CLockGuard guard(m_lock);
+        m_progressBytes = value;
+    }
+    const int64_t most = std::numeric_limits<LPARAM>::max();
+    PostToOwner(eWindowsMessage_UnpackProgress, 0, LPARAM(value < most ? value : most));
 }
 
 bool CUnpackerThread::OpenAssembledFile(const std::wstring& path, CFileReadStream& stream,
@@ -424,7 +545,7 @@ bool CUnpackerThread::OpenAssembledFile(const std::wstring& path, CFileReadStrea
         // an empty package or file need not exist on disk
         return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES || stream.Open(path);
     }
-    return stream.Open(path) && uint32_t(stream.Size()) == size;
+    return stream.Open(path) && stream.Size() == int64_t(size);
 }
 
 bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item)
@@ -481,6 +602,148 @@ bool CUnpackerThread::CreateEntryFolder(const std::wstring& path)
     return CreateDirectoryPath(folder);
 }
 
+// Unpacks a large entry into a file beside its target, which replaces the target once the
+// entry is whole; a damaged entry or a failed write leaves the target as it was.
+class CUnpackerThread::CEntryFileOutput : public IEntryOutput {
+public:
+    CEntryFileOutput(CUnpackerThread& owner, const std::wstring& path, bool ignoreErrors)
+        : m_owner(owner), m_path(path + kUnpackingSuffix), m_ignoreErrors(ignoreErrors)
+    {
+        m_file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_file == INVALID_HANDLE_VALUE)
+            m_error = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+    }
+    ~CEntryFileOutput() override { Discard(); }
+
+    bool Opened() const { return m_file != INVALID_HANDLE_VALUE || m_closed; }
+    DWORD Error() const { return m_error; }
+    const std::wstring& Path() const { return m_path; }
+
+    bool Write(const uint8_t* data, uint32_t length) override
+    {
+        if (m_error == 0 && !m_owner.WriteToFile(m_file, data, length, m_error) && !m_error)
+            m_error = ERROR_WRITE_FAULT;
+        // With write errors ignored the archive is read on; the file is skipped at the end.
+        return m_error == 0 || m_ignoreErrors;
+    }
+    bool Close()
+    {
+        if (m_file == INVALID_HANDLE_VALUE)
+            return false;
+        const bool ok = CloseHandle(m_file) != 0;
+        m_file = INVALID_HANDLE_VALUE;
+        m_closed = true;
+        return ok;
+    }
+    void Discard()
+    {
+        if (m_file != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_file);
+            m_file = INVALID_HANDLE_VALUE;
+            m_closed = true;
+        }
+        if (m_closed) {
+            DeleteFileW(m_path.c_str());
+            m_closed = false;
+        }
+    }
+
+private:
+    CUnpackerThread& m_owner;
+    std::wstring m_path;
+    bool m_ignoreErrors;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    bool m_closed = false;
+    DWORD m_error = 0;
+};
+
+template <class Extract>
+CUnpackerThread::EntryResult CUnpackerThread::WriteStreamedEntry(const std::wstring& path,
+                                                                 Extract extract)
+{
+    const size_t sep = path.find_last_of(L'\\');
+    if (sep != std::wstring::npos) {
+        std::wstring folder = path.substr(0, sep);
+        CreateDirectoryPath(folder);
+    }
+    bool ignoreErrors;
+    {
+        CLockGuard guard(m_lock);
+        ignoreErrors = m_bIgnoreWriteErrors;
+    }
+    CEntryFileOutput output(*this, path, ignoreErrors);
+    if (!output.Opened()) {
+        // Nothing can be written here; the entry is still read through (the following
+        // entries of a solid archive need it), and an existing file with the same bytes is
+        // as good as written.
+        CCompareOutput compare(path);
+        if (!extract(compare))
+            return EntryResult::kArchiveError;
+        if (ignoreErrors || compare.Same())
+            return EntryResult::kWritten;
+        ReportWriteError(L"unpacker: file can't be create : ", path, output.Error());
+        return EntryResult::kReported;
+    }
+    const bool extracted = extract(output);
+    return FinishStreamedEntry(path, output, extracted);
+}
+
+CUnpackerThread::EntryResult CUnpackerThread::FinishStreamedEntry(const std::wstring& path,
+                                                                  CEntryFileOutput& output,
+                                                                  bool extracted)
+{
+    bool ignoreErrors;
+    {
+        CLockGuard guard(m_lock);
+        ignoreErrors = m_bIgnoreWriteErrors;
+    }
+    DWORD error = output.Error();
+    if (error == 0 && !output.Close())
+        error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    if (error != 0) {
+        output.Discard();
+        // With write errors ignored the archive was read on past the failed write, so damage
+        // still shows; otherwise the failed write is what stopped the extraction.
+        if (ignoreErrors)
+            return extracted ? EntryResult::kWritten : EntryResult::kArchiveError;
+        ReportWriteError(L"unpacker: file can't be write : ", path, error);
+        return EntryResult::kReported;
+    }
+    if (!extracted) {
+        output.Discard();
+        return EntryResult::kArchiveError;
+    }
+    if (MoveFileExW(output.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return EntryResult::kWritten;
+    // The target cannot be replaced (a running program holds it): as with a file that
+    // cannot be created, the same bytes already there count as written.
+    error = GetLastError();
+    CFileReadStream unpacked;
+    bool same = false;
+    if (unpacked.Open(output.Path())) {
+        CFileContent content(unpacked, uint64_t(unpacked.Size()));
+        same = IsSameFileContent(path, content);
+    }
+    unpacked.Close();
+    output.Discard();
+    if (ignoreErrors || same)
+        return EntryResult::kWritten;
+    ReportWriteError(L"unpacker: file can't be create : ", path, error);
+    return EntryResult::kReported;
+}
+
+bool CUnpackerThread::ReportWriteError(const std::wstring& text, const std::wstring& path,
+                                       DWORD error)
+{
+    {
+        CLockGuard guard(m_lock);
+        m_strStatusPath = ToUtf8(path);
+    }
+    PostStatus(text + path, int32_t(error), 2, true);
+    return false;
+}
+
 bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream,
                                        int64_t packageSize)
 {
@@ -502,7 +765,7 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
             return false;
         if (GetTickCount() - m_lastProgressTick > kProgressIntervalMs && count > 0)
             PostProgress(base + int64_t(double(packageSize) * (double(index) / double(count))));
-        if (!reader.ExtractNext()) {
+        if (!reader.NextEntry()) {
             ReportPackageError(L"pkg(rar) unpack error : ", item);
             return false;
         }
@@ -513,7 +776,7 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
         const std::u16string name = TidyEntryName(reader.CurrentNameW());
         if (reader.CurrentName().empty() && reader.CurrentNameW().empty())
             return true;
-        const bool folder = !name.empty() && name.back() == u'\\';
+        const bool folder = reader.CurrentIsFolder();
         std::wstring path;
         if (!MakeConfinedPath(m_strTargetRoot, name, folder, path)) {
             ReportPackageError(L"pkg(rar) unpack error : ", item);
@@ -523,9 +786,22 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
             CreateEntryFolder(path);
             continue;
         }
-        CMemoryContent content(reader.Output().Data(), reader.Output().Size());
-        if (!WriteUnpackedFile(path, content))
-            return false;
+        if (reader.CurrentSize() > m_streamThreshold) {
+            const EntryResult result = WriteStreamedEntry(
+                path, [&reader](IEntryOutput& output) { return reader.ExtractCurrent(output); });
+            if (result == EntryResult::kArchiveError)
+                ReportPackageError(L"pkg(rar) unpack error : ", item);
+            if (result != EntryResult::kWritten)
+                return false;
+        } else {
+            if (!reader.ExtractCurrent()) {
+                ReportPackageError(L"pkg(rar) unpack error : ", item);
+                return false;
+            }
+            CMemoryContent content(reader.Output().Data(), reader.Output().Size());
+            if (!WriteUnpackedFile(path, content))
+                return false;
+        }
         ++index;
     }
 }
@@ -568,8 +844,23 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
             continue;
         }
         const int64_t size = zip.GetEntrySize(index);
+        if (size < 0) {
+            ReportPackageError(L"pkg unpack error : ", item);
+            return false;
+        }
+        if (uint64_t(size) > m_streamThreshold) {
+            const EntryResult result =
+                WriteStreamedEntry(path, [&zip, index](IEntryOutput& output) {
+                    return zip.ExtractTo(index, output) == kZipOk;
+                });
+            if (result == EntryResult::kArchiveError)
+                ReportPackageError(L"pkg unpack error : ", item);
+            if (result != EntryResult::kWritten)
+                return false;
+            continue;
+        }
         CBuffer data;
-        if (size < 0 || size > 0x7FFFFFFF || (size > 0 && !data.Reserve(uint32_t(size))) ||
+        if ((size > 0 && !data.Reserve(uint32_t(size))) ||
             zip.Extract(index, size > 0 ? data.WriteAddress(uint32_t(size)) : nullptr) != kZipOk) {
             // an empty entry needs no buffer; the reader may still refuse a null one
             if (size != 0) {
@@ -621,32 +912,21 @@ bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent
         const DWORD error = GetLastError();
         if (ignoreErrors || IsSameFileContent(path, content))
             return true;
-        {
-            CLockGuard guard(m_lock);
-            m_strStatusPath = ToUtf8(path);
-        }
-        PostStatus(L"unpacker: file can't be create : " + path, int32_t(error), 2, true);
-        return false;
+        return ReportWriteError(L"unpacker: file can't be create : ", path, error);
     }
     std::vector<uint8_t> block(size_t(std::min<uint64_t>(kBlockSize, content.Size())));
     DWORD error = 0;
     for (uint64_t offset = 0; offset < content.Size() && !error;) {
         const uint32_t n = uint32_t(std::min<uint64_t>(kBlockSize, content.Size() - offset));
-        DWORD wrote = 0;
         if (!content.ReadAt(offset, block.data(), n)) {
             error = ERROR_READ_FAULT;
-        } else if (!WriteFile(h, block.data(), n, &wrote, nullptr) || wrote != n) {
-            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+        } else if (!WriteToFile(h, block.data(), n, error) && !error) {
+            error = ERROR_WRITE_FAULT;
         }
         offset += n;
     }
     CloseHandle(h);
     if (error == 0 || ignoreErrors)
         return true;
-    {
-        CLockGuard guard(m_lock);
-        m_strStatusPath = ToUtf8(path);
-    }
-    PostStatus(L"unpacker: file can't be write : " + path, int32_t(error), 2, true);
-    return false;
+    return ReportWriteError(L"unpacker: file can't be write : ", path, error);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Keeps the files of the current download (running CRC-32 and size across runs), and on its
 // own thread unpacks finished packages (RAR or ZIP) into the install folder or copies a plain
-// file there. Parts go to the file's temporary file as they arrive and packages are read from
-// disk, so memory stays bounded whatever the size of a file.
+// file there. Parts go to the file's temporary file as they arrive, packages are read from
+// disk and large entries are written as they are unpacked, so memory stays bounded whatever
+// the size of a file.
 #include <windows.h>
 
 #include <cstdint>
@@ -16,6 +17,18 @@
 #include "update/unpacker/unpacker_messages.h"
 
 struct ISimpleReadStream;
+struct IEntryOutput;
+
+// What became of a downloaded part.
+enum class FilePartResult {
+    kStored,
+    kCancelled, // the unpacker is cancelled
+    kFileComplete, // the file's last part came already: a late part is refused
+    kTooLarge, // the file would pass 4 GiB
+    kNoMemory,
+};
+// Text for the controller's log, e.g. "file already complete, late part refused".
+const char* FilePartResultText(FilePartResult result);
 
 // Bytes to write: an archive entry in memory, or a whole file read from disk in blocks.
 class CUnpackContent {
@@ -38,6 +51,10 @@ struct UnpackFileRecord {
         pendingChunks; // only when the temporary file could not be written
     bool done = false; // unpacked or copied
     bool complete = false; // further parts are refused until the record is reset
+    // Bytes of the temporary file that belong to the record (size minus the pending chunks).
+    // Parts are written from here, and a write that fails part-way is cut back to it, so no
+    // byte is ever on disk twice.
+    uint32_t onDisk = 0;
 };
 
 class CUnpackerThread : public CThread {
@@ -47,6 +64,14 @@ public:
 
     // UI thread; each takes the lock itself.
     bool addFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length);
+    // The same, saying why a part was refused.
+    FilePartResult StoreFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length);
+    // The last part of the file has come: later parts are refused until ResetFile. False
+    // when the path has no record.
+    bool MarkFileComplete(const std::wstring& path);
+    // Drops the items that wait in the queue (not the one being unpacked); their files stay
+    // in their temporary files for a later run. The number dropped.
+    size_t DropWaitingItems();
     bool QueryFile(const std::wstring& path, uint32_t& size, uint32_t& crc);
     bool AssembleFile(const std::wstring& path, CBuffer& out, uint32_t& size);
     bool ResetFile(const std::wstring& path);
@@ -70,6 +95,15 @@ public:
     bool m_bUnpackingEnabled = true;
     int64_t m_byteTotal = 0; // 64-bit: the sum of a run can pass 4 GiB
 
+    // The value of the last eWindowsMessage_UnpackProgress, whole: its lParam is cut to what
+    // an LPARAM holds (2 GiB in a 32-bit build).
+    int64_t ProgressBytes();
+
+    // Entries larger than this are written to their file as they are unpacked instead of
+    // being unpacked into memory first.
+    static const uint64_t kDefaultStreamThreshold = 32u << 20;
+    void SetStreamThreshold(uint64_t bytes) { m_streamThreshold = bytes; }
+
     // Read by the dispatcher after eWindowsMessage_UnpackFinished, under the lock.
     std::wstring m_strStatusText;
     int32_t m_statusValue = 0;
@@ -79,14 +113,25 @@ protected:
     void Run() override;
     // Posts to the owner window; tests record the messages instead.
     virtual void PostToOwner(UINT message, WPARAM wParam, LPARAM lParam);
+    // Writes all bytes to the file at its position; error is the Win32 error of a failure.
+    // Every file write goes through here, so tests can make one fail part-way.
+    virtual bool WriteToFile(HANDLE file, const uint8_t* data, uint32_t length, DWORD& error);
 
 private:
     class CLockGuard;
+    class CEntryFileOutput;
+    enum class EntryResult { kWritten, kArchiveError, kReported };
 
     bool ProcessUnpackItem(const UnpackItem& item);
     bool UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize);
     bool UnpackZipPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize);
     bool WriteUnpackedFile(const std::wstring& path, CUnpackContent& content);
+    // Unpacks a large entry with extract into a file beside path, which then replaces path.
+    template <class Extract>
+    EntryResult WriteStreamedEntry(const std::wstring& path, Extract extract);
+    EntryResult FinishStreamedEntry(const std::wstring& path, CEntryFileOutput& output,
+                                    bool extracted);
+    bool ReportWriteError(const std::wstring& text, const std::wstring& path, DWORD error);
     bool CreateEntryFolder(const std::wstring& path);
     void PostStatus(const std::wstring& text, int32_t value, LPARAM lParam, bool cancel);
     void PostProgress(int64_t value);
@@ -95,13 +140,18 @@ private:
     bool OpenAssembledFile(const std::wstring& path, class CFileReadStream& stream, uint32_t& size);
     void FlushPendingLocked();
     bool FlushRecord(const std::wstring& path, UnpackFileRecord& record);
+    bool AppendToRecord(const std::wstring& path, UnpackFileRecord& record, const uint8_t* data,
+                        uint32_t length);
 
     CRITICAL_SECTION m_lock;
     HANDLE m_event = nullptr;
     std::list<UnpackItem> m_queue;
     std::map<std::wstring, UnpackFileRecord> m_files;
     bool m_bSomethingPending = false;
+    bool m_bProcessing = false; // the front item of the queue is being worked on
+    int64_t m_progressBytes = 0;
     DWORD m_lastProgressTick = 0;
+    uint64_t m_streamThreshold = kDefaultStreamThreshold;
 };
 
 // Same size and the same bytes as the file at path.

@@ -20,6 +20,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 import zlib
 
@@ -112,13 +113,18 @@ def main():
             os.makedirs(tmp)
             os.makedirs(root)
             pack = os.path.join(tmp, "pack.pkg")
+            started = time.monotonic()
             make(pack)
             pack_size = os.path.getsize(pack)
             pack_crc = file_crc(pack)
+            made = time.monotonic()
             rc, out = install(exe, runner, pack, root)
+            installed_at = time.monotonic()
             peak = int(out.get("peak", "-1"))
-            print("%s: pack %d bytes, finished %s, peak working set %.1f MiB" %
-                  (name, pack_size, out.get("finished"), peak / 1048576.0))
+            print("%s: pack %d bytes, finished %s, peak working set %.1f MiB "
+                  "(making %.0f s, installing %.0f s)" %
+                  (name, pack_size, out.get("finished"), peak / 1048576.0, made - started,
+                   installed_at - made))
             problems = []
             if out.get("size") != "%d crc %08x" % (pack_size, pack_crc):
                 problems.append("record %r, python: size %d crc %08x" %

@@ -88,7 +88,7 @@ LRESULT CALLBACK UiProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 
 // The same body read by plain blocking WinINet calls into one fresh buffer: what the platform
 // allows for a body kept in memory, apart from the transport's own work.
-double PlainWinInetSeconds(const char* port, int size)
+double PlainWinInetSeconds(const char* port, int size, int rounds)
 {
     HINTERNET session =
         InternetOpenA("LauncherBench/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -114,7 +114,7 @@ double PlainWinInetSeconds(const char* port, int size)
                 total += got;
             InternetCloseHandle(request);
         },
-        3);
+        rounds);
     InternetCloseHandle(connection);
     InternetCloseHandle(session);
     return seconds;
@@ -153,9 +153,11 @@ int main()
     bool ok = true;
     std::vector<uint32_t> firstBlocks;
     double ours = 0;
+    double plain = 1e30;
+    constexpr int kRounds = 5;
     int parts = 0;
     NetEx::TransferStats stats;
-    double lastSeconds = 0;
+    double lastSeconds = 1e30;
     {
         MeasuredDownloader downloader;
         downloader.SetTransport(&transport);
@@ -164,36 +166,43 @@ int main()
         downloader.SetContextName("CLogic thread");
         downloader.SetServerUrl(std::string("http://127.0.0.1:") + port);
         SetWindowLongPtrW(ui, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&downloader));
-        ours = bench::BestSeconds(
-            [&] {
-                downloader.blocks.clear();
-                downloader.total = NetEx::TransferStats();
-                LARGE_INTEGER frequency, start, end;
-                QueryPerformanceFrequency(&frequency);
-                QueryPerformanceCounter(&start);
-                // Part by part, as the controller asks: each part at most kMaxFilePartBytes.
-                uint64_t received = 0;
-                parts = 0;
-                while (ok && received < static_cast<uint64_t>(size)) {
-                    sink = Sink();
-                    const int begin = static_cast<int>(received);
-                    downloader.DownloadUpdate("/files/huge.bin", begin, size - begin);
-                    MSG message;
-                    while (!sink.done && GetMessageW(&message, nullptr, 0, 0) > 0)
-                        DispatchMessageW(&message);
-                    ok = ok && !sink.failed && sink.bytes != 0;
-                    received += sink.bytes;
-                    ++parts;
-                }
-                ok = ok && received == static_cast<uint64_t>(size);
-                if (firstBlocks.empty())
-                    firstBlocks = downloader.blocks;
+        const auto download = [&] {
+            downloader.blocks.clear();
+            downloader.total = NetEx::TransferStats();
+            LARGE_INTEGER frequency, start, end;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&start);
+            // Part by part, as the controller asks: each part at most kMaxFilePartBytes.
+            uint64_t received = 0;
+            parts = 0;
+            while (ok && received < static_cast<uint64_t>(size)) {
+                sink = Sink();
+                const int begin = static_cast<int>(received);
+                downloader.DownloadUpdate("/files/huge.bin", begin, size - begin);
+                MSG message;
+                while (!sink.done && GetMessageW(&message, nullptr, 0, 0) > 0)
+                    DispatchMessageW(&message);
+                ok = ok && !sink.failed && sink.bytes != 0;
+                received += sink.bytes;
+                ++parts;
+            }
+            ok = ok && received == static_cast<uint64_t>(size);
+            if (firstBlocks.empty())
+                firstBlocks = downloader.blocks;
+            QueryPerformanceCounter(&end);
+            const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) /
+                                   static_cast<double>(frequency.QuadPart);
+            if (seconds < lastSeconds) {
+                lastSeconds = seconds; // the split printed is the fastest download's
                 stats = downloader.total;
-                QueryPerformanceCounter(&end);
-                lastSeconds = static_cast<double>(end.QuadPart - start.QuadPart) /
-                              static_cast<double>(frequency.QuadPart);
-            },
-            3);
+            }
+        };
+        // Ours and the platform alternate, so a change in the machine's load meets both.
+        ours = 1e30;
+        for (int round = 0; round < kRounds; ++round) {
+            ours = std::min(ours, bench::BestSeconds(download, 1));
+            plain = std::min(plain, PlainWinInetSeconds(port, size, 1));
+        }
         downloader.Detach(5000);
         SetWindowLongPtrW(ui, GWLP_USERDATA, 0);
     }
@@ -204,11 +213,10 @@ int main()
         std::printf("download did not deliver %d bytes\n", size);
         return 1;
     }
-    const double plain = PlainWinInetSeconds(port, size);
     std::printf("plain blocking WinINet into memory: %.1f MB/s (ours / plain: %.3f)\n",
                 bench::MegabytesPerSecond(static_cast<uint64_t>(size), plain), plain / ours);
     std::printf("parts per download: %d\n", parts);
-    // The split of our last download's time on the transport thread (ms).
+    // The split of our fastest download's time on the transport thread (ms).
     std::printf("split (ms): read calls %.1f (%u calls, %u pending), queries %.1f (%u calls, %u "
                 "pending), waiting for WinINet %.1f, hand-over %.1f (%u completions), first byte "
                 "%.1f, head and room %.1f; %u passes, %u buffer moves; whole download %.1f\n",

@@ -175,8 +175,9 @@ public:
     void CloseHandleCheckingEnd();
     bool HasPendingRead() const { return m_readPending; }
     // The outcome of an asynchronous read or query (WinINet's INTERNET_ASYNC_RESULT), before the
-    // block is committed: a failure carries its error; a query that succeeded carries the number
-    // of bytes available in the error field, as the platform documents.
+    // block is committed: a failure carries its error; a query or a read that succeeded carries
+    // its late byte count in the error field, as the platform documents (0 for a read leaves the
+    // count WinINet wrote into the read record).
     void CompleteAsync(bool succeeded, uint32_t error);
     // Takes over the answer of a request whose read block WinINet still holds (copied, not moved).
     void TakeAnswerOf(const CRequestHttx& other);
@@ -223,6 +224,7 @@ private:
     PendingStep m_pendingStep = ePending_None;
     bool m_lateCountKnown = false;
     uint32_t m_lateCount = 0;
+    uint32_t m_readRequested = 0;
     TransferStats m_stats;
     int64_t m_pendingSinceUs = 0;
     AnswerExpectation m_asked;

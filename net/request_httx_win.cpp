@@ -175,6 +175,9 @@ void CRequestHttx::CompleteAsync(bool succeeded, uint32_t error)
     if (step == ePending_Query) {
         m_lateCount = error;
         m_lateCountKnown = true;
+    } else if (step == ePending_Read && error != 0 && error <= m_readRequested) {
+        // A read that completed later: where the count comes in the result, it is the count.
+        ReadRecordOf(m_readRecord).dwBufferLength = error;
     }
 }
 
@@ -358,6 +361,7 @@ int CRequestHttx::ReadResponse()
         record.dwStructSize = sizeof record;
         record.lpvBuffer = m_response.WriteAddress(length);
         record.dwBufferLength = length;
+        m_readRequested = length;
         m_readPending = true;
         m_pendingStep = ePending_Read;
         const int64_t readStart = NowUs();

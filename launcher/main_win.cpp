@@ -12,7 +12,7 @@
 #include "foundation/text_convert_win.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher_log_win.h"
-#include "launcher/logic.h"
+#include "launcher/logic/logic.h"
 
 // Written once by ParseCommandLine, before any other thread exists.
 int g_rc = 0;
@@ -66,14 +66,14 @@ void WriteOpeningLines(CLogImplW& log, CLogic& logic, const wchar_t* commandLine
 
 void CopySwitches(CLogic& logic, CLogImplW& log)
 {
-    logic.m_uninstallPath = g_strUninstallPath;
-    logic.m_fastUpdate = g_bFast;
+    logic.m_strUninstallPath = g_strUninstallPath;
+    logic.m_bFast = g_bFast;
     if (g_bFast)
         log.Write(L"Use fast update mode", true);
-    logic.m_runByClientCritical = g_bRunByClientCritical;
-    logic.m_restart = g_bRestart;
-    logic.m_runByClient = g_bRunByClient || g_bRunByClientCritical;
-    logic.m_automatic = g_bAuto;
+    logic.m_bRunByClientCritical = g_bRunByClientCritical;
+    logic.m_bRestart = g_bRestart;
+    logic.m_bRunByClient = g_bRunByClient || g_bRunByClientCritical;
+    logic.m_bAutomatic = g_bAuto;
 }
 
 // init, run and uninit in one frame; failures become "Installer Error" boxes.
@@ -89,16 +89,20 @@ void RunControllerSteps(CLogic& logic, CLogImplW& log)
         logic.uninit();
         log.Write(L"pLogic->uninit() succeed", true);
     } catch (const char* text) {
+        // init did not reach uninit: what it set up is freed here.
+        logic.ReleaseStartupResources();
         ::MessageBoxA(nullptr, text ? text : "", kErrorTitle, MB_ICONERROR);
         log.Write(L"Installer Error: ", false);
         log.Write(AnsiToWide(text ? text : "").c_str(), true);
     } catch (const std::string& text) {
+        logic.ReleaseStartupResources();
         ::MessageBoxA(nullptr, text.c_str(), kErrorTitle, MB_ICONERROR);
         log.Write(L"Installer Error: ", false);
         log.Write(AnsiToWide(text).c_str(), true);
     } catch (int code) {
         switch (code) {
         case 1:
+            logic.ReleaseStartupResources();
             ::MessageBoxA(nullptr, "pLogic->init", kErrorTitle, MB_ICONERROR);
             log.Write(L"Installer Error: pLogic->init", true);
             break;

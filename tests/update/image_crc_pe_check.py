@@ -38,7 +38,8 @@ def placeholder_ranges(path):
 
 
 def expected_crc(path):
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     crc, pos = 0xFFFFFFFF, 0
     for begin, end in placeholder_ranges(path):
         crc = zlib.crc32(data[pos:begin], crc)

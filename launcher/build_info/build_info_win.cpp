@@ -1,0 +1,325 @@
+// The build description's receipt, the checker start and what follows "server info ready".
+#include <windows.h>
+#include <shellapi.h>
+
+#include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
+#include "launcher/build_info/build_info.h"
+#include "launcher/logic/logic.h"
+#include "launcher/logic/wizard_window_win.h"
+#include "launcher/messages/message_rules.h"
+
+namespace {
+
+std::u16string U16(const std::wstring& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+std::wstring W(const std::u16string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+} // namespace
+
+void CLogic::fireUpdateXmlReceived(CBuffer& body)
+{
+    Log(L"update.rxml Received");
+    if (!ExtractUpdateXml(body.Data(), body.Size())) {
+        m_attempts = 6;
+        fireNetError(4, 0, 0, WideToUtf8(GetLangString(21)));
+        return;
+    }
+    m_urlSelector.AcceptCustomURL();
+    Log(L"");
+    Log(L"--- start Update.xml ---");
+    Log(L"");
+    Log(Utf8ToWide(m_strUpdateXml));
+    Log(L"");
+    Log(L"--- end Update.xml ---");
+    Log(L"");
+    if (m_runMode == rmUpdate)
+        LoadOldUpdateXml();
+    InitCheckThread();
+}
+
+bool CLogic::ExtractUpdateXml(const uint8_t* data, size_t size)
+{
+    std::string text;
+    if (!::ExtractUpdateXml(data, size, text))
+        return false;
+    m_strUpdateXml = text;
+    return true;
+}
+
+bool CLogic::SaveUpdateXml()
+{
+    if (!MaySaveUpdateXml(U16(m_strInstallFolder), m_strUpdateXml))
+        return false;
+    HANDLE file = CreateFileW(GetUpdateXmlPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, m_strUpdateXml.data(), static_cast<DWORD>(m_strUpdateXml.size()),
+                        &written, nullptr) &&
+              written == m_strUpdateXml.size();
+    CloseHandle(file);
+    Log(L"Save update.xml");
+    return ok;
+}
+
+bool CLogic::LoadOldUpdateXml()
+{
+    HANDLE file = CreateFileW(GetUpdateXmlPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+              size.QuadPart <= static_cast<LONGLONG>(kMaxUpdateXmlSize);
+    std::string text;
+    if (ok && size.QuadPart > 0) {
+        text.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) &&
+             read == text.size();
+    }
+    CloseHandle(file);
+    if (!ok)
+        return false;
+    m_strOldUpdateXml = text;
+    Log(L"Load old update.xml");
+    return true;
+}
+
+bool CLogic::InitCheckThread()
+{
+    m_bWaitingForClientTask = false;
+    CheckKindInput input;
+    input.mode = m_runMode;
+    input.fastSwitch = m_bFast;
+    input.clientTaskPending = !m_clientTasks.empty();
+    input.previousLoaded =
+        m_runMode != rmDownload && m_bFast && LoadOldUpdateXml() && !m_strOldUpdateXml.empty();
+    CheckKind kind = ChooseCheckKind(input);
+    bool mayDelete = false;
+    if (kind == CheckKind::Fast) {
+        Log(L"Init check thread (fast mode)");
+    } else {
+        Log(L"Init check thread");
+        if (kind == CheckKind::WaitForTask) {
+            Log(L"Wait task for download");
+            OnServerInfoReady();
+            return true;
+        }
+        if (kind == CheckKind::Full) {
+            mayDelete =
+                CheckerMayDelete(m_runMode, IsClientRunning(), m_silentDownloadMode == sdmFull);
+            Log(L"bCanDelete = ", false);
+            Log(mayDelete ? L"true" : L"false");
+        }
+    }
+    // A running check ends before its inputs change.
+    m_checker.Finish(INFINITE);
+
+    HWND owner = m_dialog ? m_dialog->Handle() : nullptr;
+    std::u16string folder =
+        U16(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder);
+    switch (kind) {
+    case CheckKind::Fast:
+        m_checker.InitFast(folder, u"Launcher.exe", m_languages.currentCode, m_strUpdateXml,
+                           m_strOldUpdateXml, owner, &m_downloadQueue);
+        break;
+    case CheckKind::AddPackages:
+        m_checker.InitAddPackages(folder, m_strUpdateXml, owner, &m_downloadQueue,
+                                  m_clientTasks.front().packs);
+        break;
+    default: {
+        bool silentPending = mayDelete && FileExists(W(folder) + L"\\silent.dat");
+        m_checker.Init(folder, u"Launcher.exe", m_languages.currentCode, m_strUpdateXml,
+                       silentPending ? std::string() : m_strOldUpdateXml, owner, &m_downloadQueue,
+                       m_runMode == rmUpdate, mayDelete);
+        break;
+    }
+    }
+    m_handledCheckResult = -1;
+    m_bCheckStarted = true;
+    Log(L"Start check thread");
+    m_checker.Start();
+    return true;
+}
+
+void CLogic::OnServerInfoReady()
+{
+    const tinyxml2::XMLElement* root = m_checker.NewDescriptionRoot();
+    const char* version = root ? root->Attribute("clientVersion") : nullptr;
+    if (version && *version)
+        m_downloader.SetClientVersion(version);
+    m_checker.SetAddPkgPath(
+        U16((m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder) +
+            L"\\addpkg.dat"));
+
+    if (m_runMode == rmDownload) {
+        if (!m_bClientPipeOpen) {
+            m_bNumberingOff = true;
+            wchar_t name[64];
+            swprintf(name, 64, L"\\\\.\\pipe\\launcher_%u",
+                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_hClientWindow)));
+            Log(std::wstring(L"Init pipe: ") + name, false);
+            m_bClientPipeOpen = true;
+            Log(L" .. client pipe: not built yet");
+            if (m_hClientWindow)
+                PostMessageW(m_hClientWindow, eWindowsMessage_LauncherConnected, 0, 1);
+            Finish();
+        } else {
+            OnBtnClicked(12380);
+        }
+        return;
+    }
+
+    if (m_runMode == rmUpdate)
+        ReadAppList(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder,
+                    m_checker.AppRecords());
+    m_extApps.clear();
+    if (!m_bFast)
+        m_checker.GetNewExtApps(m_extApps);
+    m_extPageCount = ExtAppPageCount(static_cast<int>(m_extApps.size()));
+    if (m_runMode == rmUpdate) {
+        m_bNumberingOff = m_extPageCount == 0 && !m_bPageNumeration;
+        std::vector<IconRecord> removed;
+        m_bRemovedAppIcons = m_checker.GetRemovedApps(removed) && !removed.empty();
+    } else if (m_runMode != rmInstall) {
+        m_bNumberingOff = true;
+    }
+    StepNumberInput steps;
+    steps.mode = m_runMode;
+    steps.singlePageMode = m_bSinglePageMode;
+    steps.skipIconsPage = m_bSkipIconsPage;
+    steps.guest = m_bGuest;
+    steps.removedIcons = m_bRemovedAppIcons;
+    steps.extPageCount = m_extPageCount;
+    StepNumbers numbers = ComputeStepNumbers(steps);
+    m_stepNumbers = numbers.pages;
+    m_firstExtPage = numbers.firstExtPage;
+    m_progressStepNumber = numbers.progressStepNumber;
+    m_lastStepNumber = numbers.lastStepNumber;
+    m_totalSteps = numbers.totalSteps;
+
+    if (m_runMode == rmUpdate) {
+        OnBtnClicked(12380);
+    } else if (!m_bSinglePageMode) {
+        if (m_runMode == rmInstall)
+            ShowTermsPage();
+    } else if (m_runMode != rmSetLongName) {
+        EnableInstallControls();
+        ShowStep(4);
+        if (m_bAutomatic)
+            OnBtnClicked(12354);
+    }
+}
+
+void CLogic::OnCheckFinished()
+{
+    if (m_bRemovedAppIcons) {
+        if (!m_bGuest) {
+            RunAssistant(eLauncherCmd_IconUpdate);
+            return;
+        }
+        UpdateIcons(true);
+    }
+    processStartDownload();
+}
+
+void CLogic::OnInstallConfirmed()
+{
+    SaveLanguage();
+    if (m_strTypedFolder.size() >= 4) {
+        SetInstallFolder(m_strTypedFolder);
+    } else if (!m_strTypedFolder.empty()) {
+        Log(L"Unable create dest directory");
+        ShowMessageString(93, 3, 0, true);
+        return;
+    }
+    ClearVirtualStore();
+    if (m_runMode != rmInstall || !StartInstall())
+        PrepareInstallFolder();
+}
+
+void CLogic::PrepareInstallFolder()
+{
+    if (!IsDirectory(m_strInstallFolder) && !CreateInstallFolder()) {
+        ShowMessageString(93, 3, 0, true);
+        return;
+    }
+    ShowProgressPage(4);
+    if (m_runMode == rmInstall) {
+        std::wstring name = Utf8ToWide(LauncherCopyFileName(m_configDoc));
+        m_strLauncherCopyPath = m_strInstallFolder + L"\\" + name;
+        std::wstring own = GetModuleFilePath();
+        if (_wcsicmp(own.c_str(), m_strLauncherCopyPath.c_str()) != 0 &&
+            !CopyFileW(own.c_str(), m_strLauncherCopyPath.c_str(), FALSE)) {
+            DWORD error = GetLastError();
+            wchar_t* text = nullptr;
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+            ShowMessage(text ? text : L"", 3, 0, false);
+            if (text)
+                LocalFree(text);
+            return;
+        }
+        BuildAppID();
+    }
+    std::set<std::u16string> chosen;
+    for (const ExtAppChoice& app : m_extApps) {
+        if (app.chosen)
+            chosen.insert(app.exec);
+    }
+    m_checker.SetChosenApps(chosen);
+    m_checker.Release();
+}
+
+void CLogic::RunExternalApps()
+{
+    if (m_extApps.empty())
+        return;
+    Log(L"");
+    Log(L"--- Run external applications ---");
+    Log(L"");
+    bool admin = false;
+    bool isAdmin = IsUserAdmin(admin) && admin;
+    for (ExtAppChoice& app : m_extApps) {
+        app.launched = true;
+        if (!app.chosen)
+            continue;
+        std::wstring path = m_strInstallFolder + L"\\" + W(app.exec);
+        Log(L"  Run ext file: " + path);
+        // Only a program inside the install folder that this run's checker verified.
+        if (!IsAllowedExternalAppPath(app.exec) || !m_verifiedFiles.count(app.exec)) {
+            Log(L"   .. fail - not a verified program of the install folder");
+            continue;
+        }
+        if (!FileExists(path)) {
+            Log(L"   .. fail - file not found");
+            continue;
+        }
+        std::wstring parameters = W(app.cmdl);
+        SHELLEXECUTEINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpVerb = isAdmin ? nullptr : L"runas";
+        info.lpFile = path.c_str();
+        info.lpParameters = parameters.c_str();
+        info.nShow = 0;
+        bool ok = ShellExecuteExW(&info) && info.hProcess;
+        if (info.hProcess)
+            CloseHandle(info.hProcess);
+        Log(ok ? L"   .. ok" : L"   .. fail");
+    }
+    Log(L"");
+    Log(L"---------------------------------");
+}

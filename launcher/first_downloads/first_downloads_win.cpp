@@ -1,0 +1,78 @@
+// The first downloads: client update data, the operating-system update package, the terms.
+#include <cstdio>
+
+#include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
+#include "foundation/text_convert_win.h"
+#include "launcher/first_downloads/first_downloads.h"
+#include "launcher/logic/logic.h"
+
+void CLogic::fireCUDFileReceived(CBuffer& body)
+{
+    m_urlSelector.AcceptCustomURL();
+    std::string text(reinterpret_cast<const char*>(body.Data()), body.Size());
+    if (m_urlSelector.UpdateCUD(text.c_str())) {
+        m_urlSelector.SaveCUDFile(true);
+        if (m_urlSelector.SelectServerURL()) {
+            if (!m_urlSelector.SelectedURL().empty())
+                m_downloader.SetServerUrl(m_urlSelector.SelectedURL());
+            m_savedPage = m_page;
+            RetryFailedStep();
+            return;
+        }
+    }
+    OnTimer(2222);
+}
+
+void CLogic::fireKBPartReceived(int received, int total)
+{
+    wchar_t line[96];
+    swprintf(line, 96, L"KB file part received: %d of %d", received, total);
+    Log(line);
+    UpdateKBProgress(received, total);
+}
+
+void CLogic::fireKBReceived(CBuffer& body)
+{
+    const int size = static_cast<int>(body.Size());
+    fireKBPartReceived(size, size);
+    std::wstring path = GetTempDirectory() + L"KB2999226.msu";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Log(L"Failed to open 'KB2999226.msu' for writing.");
+        // The download page must not wait forever: the failure takes the retry road.
+        ShowMessageString(117, 10, 0, false);
+        return;
+    }
+    DWORD written = 0;
+    bool ok = body.Size() == 0 || (WriteFile(file, body.Data(), body.Size(), &written, nullptr) &&
+                                   written == body.Size());
+    if (!ok) {
+        Log(L"Failed to write 'KB2999226.msu'.");
+        CloseHandle(file);
+        ShowMessageString(117, 10, 0, false);
+        return;
+    }
+    wchar_t line[96];
+    swprintf(line, 96, L"File '%ls' saved, %d bytes.", L"KB2999226.msu", size);
+    Log(line);
+    ShowProgressPage(7);
+    Log(L"Installing KB2999226...");
+    RunAssistant(eLauncherCmd_InstallKB);
+    CloseHandle(file);
+}
+
+void CLogic::fireLicenseReceived(CBuffer& body)
+{
+    Log(L"License received");
+    m_urlSelector.AcceptCustomURL();
+    std::string text;
+    if (!ExtractLicenseText(reinterpret_cast<const char*>(body.Data()), body.Size(), text)) {
+        fireNetError(3, 0, 0, std::string());
+        return;
+    }
+    m_strTermsText = Utf8ToWide(text);
+    Log(L"License Ready");
+    RequestUpdateXml();
+}

@@ -1,0 +1,198 @@
+// Controller steps that the download road, the pages, the assistant link, the client link and
+// the tray are still to fill in. Each logs that it is not built yet and takes the road that lets
+// a run end cleanly.
+#include <cstdio>
+
+#include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
+#include "foundation/text_convert_win.h"
+#include "launcher/logic/logic.h"
+
+namespace {
+
+const int kFatalState = 10;
+
+} // namespace
+
+void CLogic::fireFilePartReceived(CBuffer&, bool)
+{
+    Log(L"fireFilePartReceived: not built yet");
+}
+
+void CLogic::fireFileReceived()
+{
+    Log(L"fireFileReceived: not built yet");
+}
+
+void CLogic::fireBytesReceived(int, bool)
+{
+}
+
+void CLogic::fireAffiliateReceived()
+{
+}
+
+void CLogic::fireNetError(int source, int error, int status, const std::string& text)
+{
+    wchar_t line[128];
+    swprintf(line, 128, L"fireNetError: source %d, error %d, status %d", source, error, status);
+    Log(line);
+    if (!text.empty())
+        LogUtf8(text);
+    Log(L"retries and server fallback: not built yet");
+    ShowMessageString(71, kFatalState, 0, false);
+}
+
+void CLogic::OnTimer(UINT_PTR id)
+{
+    Log(L"OnTimer " + std::to_wstring(static_cast<unsigned long long>(id)) +
+        L": retries not built yet");
+}
+
+void CLogic::RetryFailedStep()
+{
+    Log(L"RetryFailedStep: not built yet");
+}
+
+void CLogic::OnBtnClicked(int id)
+{
+    Log(L"OnBtnClicked " + std::to_wstring(id) + L": page flow not built yet");
+}
+
+void CLogic::OnCBNSelChange(int id)
+{
+    Log(L"OnCBNSelChange " + std::to_wstring(id) + L": page flow not built yet");
+}
+
+void CLogic::processStartDownload()
+{
+    Log(L"processStartDownload: download road not built yet");
+}
+
+void CLogic::processAfterDownload()
+{
+    Log(L"processAfterDownload: not built yet");
+    Finish();
+}
+
+bool CLogic::replaceLoader()
+{
+    return true;
+}
+
+bool CLogic::IsClientRunning()
+{
+    return false;
+}
+
+SilentDownloadMode CLogic::DecideSilentDownloadMode()
+{
+    return sdmFull;
+}
+
+bool CLogic::RunAssistant(int command)
+{
+    LogUtf8("RunAssistant " + std::to_string(command) + ": assistant link not built yet");
+    return false;
+}
+
+void CLogic::CancelAssistant()
+{
+}
+
+bool CLogic::StartInstall()
+{
+    Log(L"StartInstall: not built yet");
+    return false;
+}
+
+void CLogic::UpdateIcons(bool)
+{
+    Log(L"UpdateIcons: not built yet");
+}
+
+void CLogic::CreateDesktopIcons()
+{
+    Log(L"CreateDesktopIcons: not built yet");
+}
+
+void CLogic::OnClientTask(WPARAM, LPARAM)
+{
+    Log(L"OnClientTask: client tasks not built yet");
+}
+
+void CLogic::LeaveSilentDownload()
+{
+    Log(L"LeaveSilentDownload: not built yet");
+}
+
+void CLogic::ShowMessage(const std::wstring& text, int state, int buttons, bool)
+{
+    wchar_t line[96];
+    swprintf(line, 96, L"message page (state %d, buttons %d): not built yet: ", state, buttons);
+    Log(line, false);
+    Log(text);
+    // The fatal message's OK ends the launcher.
+    if (state == kFatalState)
+        Finish();
+}
+
+void CLogic::ShowMessageString(int stringNumber, int state, int buttons, bool errorList)
+{
+    std::wstring text = GetLangString(stringNumber);
+    if (text.empty())
+        text = L"language string " + std::to_wstring(stringNumber);
+    ShowMessage(text, state, buttons, errorList);
+}
+
+void CLogic::ShowProgressPage(int kind)
+{
+    m_progressKind = kind;
+    Log(L"ShowProgressPage " + std::to_wstring(kind) + L": pages not built yet");
+}
+
+void CLogic::ShowTermsPage()
+{
+    m_page = 1;
+    Log(L"ShowTermsPage: pages not built yet");
+}
+
+void CLogic::ShowStep(int step)
+{
+    m_page = step;
+    Log(L"ShowStep " + std::to_wstring(step) + L": pages not built yet");
+}
+
+void CLogic::EnableInstallControls()
+{
+}
+
+bool CLogic::CreateInstallFolder()
+{
+    std::wstring folder = m_strInstallFolder;
+    return !folder.empty() && CreateDirectoryPath(folder);
+}
+
+void CLogic::SetInstallFolder(const std::wstring& folder)
+{
+    m_strInstallFolder = folder;
+}
+
+void CLogic::UpdateProgress(int)
+{
+}
+
+void CLogic::UpdateKBProgress(int, int)
+{
+}
+
+void CLogic::FinishSetLongName()
+{
+    Log(L"FinishSetLongName: not built yet");
+}
+
+void CLogic::ShowResultPage(bool success)
+{
+    Log(success ? L"result page (success): pages not built yet"
+                : L"result page (failure): pages not built yet");
+}

@@ -1,0 +1,311 @@
+#pragma once
+// The launcher's controller: owns every component of the running launcher and holds all of its
+// state. Its member functions live in the topic folders of launcher/ (configuration, start-up,
+// messages, first downloads, build description, ...); decisions are pure functions there.
+#include <windows.h>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "assistant/wire.h"
+#include "foundation/app_list_record.h"
+#include "foundation/install_dirs_win.h"
+#include "foundation/named_pipe_win.h"
+#include "foundation/system_win.h"
+#include "launcher/command_line.h"
+#include "launcher/config/launcher_config.h"
+#include "launcher/startup/run_mode.h"
+#include "net/downloader_win.h"
+#include "update/archive/archive_helper_rar.h"
+#include "update/checker/checker_thread_win.h"
+#include "update/checker/download_queue.h"
+#include "update/checker/ext_app_choice.h"
+#include "update/data/url_selector.h"
+#include "update/uninstaller/uninstaller_thread_win.h"
+#include "update/unpacker/unpacker_thread_win.h"
+#include "ui/lang/language_list.h"
+
+class CLogImplW;
+class CWizardWindow;
+namespace NetEx {
+class CNetTransport;
+}
+
+enum SilentDownloadMode {
+    sdmFull = 0,
+    sdmExit = 1,
+    sdmTray = 2,
+};
+
+// One download task of the game client.
+struct ClientTask {
+    int id = 0;
+    std::set<std::u16string> packs;
+};
+
+class CLogic : public IDownloaderNotify {
+public:
+    static const int rcNone = ::rcNone;
+    static const int rcUninstall = ::rcUninstall;
+    static const int rcUninstallFrom = ::rcUninstallFrom;
+    static const int rcUninstallGuest = ::rcUninstallGuest;
+    static const int rcDownload = ::rcDownload;
+    static const int rcCrc = ::rcCrc;
+    static const int rcSetLongName = ::rcSetLongName;
+
+    CLogic();
+    ~CLogic() override;
+    CLogic(const CLogic&) = delete;
+    CLogic& operator=(const CLogic&) = delete;
+
+    // Controller steps (entry point).
+    bool preinit();
+    bool LoadConfig();
+    bool init(int rc, std::wstring argument);
+    bool run();
+    void uninit();
+    // Frees what init may have set up when it fails (fonts, their temporary folder).
+    void ReleaseStartupResources();
+    bool IsLauncherLogEnabled() const { return m_bLogLauncher; }
+
+    // IDownloaderNotify.
+    void fireCUDFileReceived(CBuffer& body) override;
+    void fireKBPartReceived(int received, int total) override;
+    void fireKBReceived(CBuffer& body) override;
+    void fireLicenseReceived(CBuffer& body) override;
+    void fireUpdateXmlReceived(CBuffer& body) override;
+    void fireFilePartReceived(CBuffer& body, bool error) override;
+    void fireFileReceived() override;
+    void fireBytesReceived(int bytes, bool add) override;
+    void fireAffiliateReceived() override;
+    void fireNetError(int source, int error, int status, const std::string& text) override;
+
+    // Control events of the wizard window.
+    void OnBtnClicked(int id);
+    void OnCBNSelChange(int id);
+
+    // Window messages of the other threads and processes; timers of the window.
+    void OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+
+    // Start-up and run modes.
+    bool IsDebugMode();
+    bool LoadMigrations();
+    void DetectRunMode();
+    bool CheckCifDat();
+    bool PrepareGuestDirectory(const std::wstring& folder);
+    bool CheckWriteRights();
+    void BuildAppID();
+    void ClearVirtualStore();
+
+    // Run loop, start of work and shut-down.
+    bool StartWork();
+    void Finish();
+    bool OnKBInstalled();
+    void RequestUpdateXml();
+    void ShowUnpackError(const std::string& text, int code);
+    std::wstring GetInstallFolder() const { return m_strInstallFolder; }
+    std::wstring GetTmpFolder() const { return m_strInstallFolder + L"\\tmp"; }
+    HWND FindClientWindow();
+    bool IsMultiRunAllowed() const { return m_bDebug || m_bMultiRun; }
+    void ActivateClientWindow(HWND window);
+
+    // Build description receipt and server information.
+    bool ExtractUpdateXml(const uint8_t* data, size_t size);
+    std::wstring GetUpdateXmlPath() const { return m_strInstallFolder + L"\\update.xml"; }
+    bool SaveUpdateXml();
+    bool LoadOldUpdateXml();
+    bool InitCheckThread();
+    void OnServerInfoReady();
+    void OnCheckFinished();
+    void OnInstallConfirmed();
+    void PrepareInstallFolder();
+    void RunExternalApps();
+
+    // Languages (the wizard's language tables do the work).
+    bool LoadLanguages();
+    bool InitLanguage();
+    void SaveLanguage();
+    void OnLanguageSelected(int index);
+    std::wstring GetLangString(int number) const;
+
+    // Parts built by later work on the controller; each logs that it is not built yet.
+    void processStartDownload();
+    void processAfterDownload();
+    bool replaceLoader();
+    bool IsClientRunning();
+    SilentDownloadMode DecideSilentDownloadMode();
+    void RetryFailedStep();
+    bool RunAssistant(int command);
+    void CancelAssistant();
+    bool StartInstall();
+    void UpdateIcons(bool flag);
+    void CreateDesktopIcons();
+    void OnClientTask(WPARAM id, LPARAM byteCount);
+    void LeaveSilentDownload();
+    void ShowMessage(const std::wstring& text, int state, int buttons, bool errorList);
+    void ShowMessageString(int stringNumber, int state, int buttons, bool errorList);
+    void ShowProgressPage(int kind);
+    void ShowTermsPage();
+    void ShowStep(int step);
+    void EnableInstallControls();
+    bool CreateInstallFolder();
+    void SetInstallFolder(const std::wstring& folder);
+    void UpdateProgress(int percent);
+    void UpdateKBProgress(int received, int total);
+    void FinishSetLongName();
+    void ShowResultPage(bool success);
+
+    // Logging helpers.
+    void Log(const std::wstring& text, bool newline = true);
+    void LogUtf8(const std::string& text, bool newline = true);
+    static void LogSink(void* user, const char* text, int endOfLine);
+
+    // --- Members ---
+    COSInfo m_osInfo;
+    bool m_bSilentFinished = false;
+    HWND m_hFoundClientWindow = nullptr;
+    CNamedPipe m_assistantPipe;
+    CNamedPipe m_clientPipe;
+    SilentDownloadMode m_silentDownloadMode = sdmFull;
+    std::wstring m_strArgument;
+    uint32_t m_configCrc = 0;
+    std::vector<AppListRecord> m_appList;
+    HANDLE m_hUninstallMutex = nullptr;
+
+    bool m_bLauncherUpdate = false;
+    std::string m_strLauncherUrl;
+    std::string m_strLauncherVersion;
+    int m_launcherSize = 0;
+    uint32_t m_launcherCrc = 0;
+    bool m_bLauncherHasCrc = false;
+
+    HWND m_hClientWindow = nullptr;
+    bool m_bClientPipeOpen = false;
+    bool m_bWaitingForClientTask = false;
+    bool m_bClientFinishing = false;
+    std::list<ClientTask> m_clientTasks;
+
+    bool m_bAssistantConnected = false;
+    int m_assistantCommand = 0;
+    bool m_bAssistantRunPending = false;
+    DWORD m_assistantProcessId = 0;
+    std::wstring m_strAssistantExe;
+    HANDLE m_hAssistantProcess = nullptr;
+
+    bool m_bNetworkNeeded = false;
+    bool m_bTransportUp = false;
+    bool m_bLogLauncher = false;
+    bool m_bLogHttp = false;
+    bool m_bRestart = false;
+    bool m_bFast = false;
+    bool m_bRunByClient = false;
+    bool m_bRunByClientCritical = false;
+    bool m_bGuest = false;
+    bool m_bTray = false;
+    bool m_bSilentDownloadAllowed = true;
+    bool m_bClientStarted = false;
+    bool m_bExitRequested = false;
+    bool m_bTrayIconShown = false;
+    bool m_bDialogShown = false;
+    bool m_bClientStartPending = false;
+    bool m_bClientStartFailed = false;
+    bool m_bAutomatic = false;
+    bool m_bProgressFromZero = false;
+
+    std::wstring m_strTrayTooltip;
+    bool m_bRemovedAppIcons = false;
+    bool m_bIconDesktop = true;
+    bool m_bIconStartMenu = true;
+    bool m_bIconPrograms = true;
+    bool m_bIconProgramsFolder = false;
+    int m_pageSet = 0;
+    CUnpackerThread m_unpacker;
+    CCheckerThread m_checker;
+    CUninstallerThread m_uninstaller;
+    int m_downloadedBytes = 0;
+    AssistantCommandRecord m_assistantRecord;
+    std::string m_strUpdateXml;
+    std::string m_strOldUpdateXml;
+    std::wstring m_strUninstallPath;
+    std::wstring m_strFontFolder;
+    LanguageList m_languages; // the list, the code index, the first and the current code
+    std::wstring m_strTermsText;
+    int m_progressKind = 0;
+    int m_progressStepNumber = 0;
+    int m_lastStepNumber = 0;
+    singleton_ptr<CArchiveHelperRar> m_archive;
+    tinyxml2::XMLDocument m_skinDoc;
+    tinyxml2::XMLDocument m_configDoc;
+    tinyxml2::XMLDocument* m_pUpdateDoc = nullptr;
+    std::unique_ptr<CWizardWindow> m_dialog;
+    CDownloader m_downloader;
+    std::string m_strRegPath;
+    CInstallDirs m_installDirs;
+    std::vector<MigrationEntry> m_migrations;
+    std::wstring m_strWindowClass;
+    std::string m_strShortName;
+    std::string m_strFullName;
+    std::string m_strIconName;
+    std::string m_strProcess;
+    std::string m_strClientCommand;
+    std::wstring m_strAppId;
+    bool m_bDebug = false;
+    bool m_bBackNextArrowsInText = true;
+    bool m_bPageNumeration = true;
+    bool m_bSkipIconsPage = false;
+    bool m_bSinglePageMode = false;
+    std::wstring m_strNetErrorText;
+    bool m_bMultiRun = false;
+    bool m_bLoopEnd = false;
+    int m_lastProgressKb = 0;
+    CUrlSelector m_urlSelector;
+    std::string m_strCudKey = kDefaultCudKeyText;
+    const char* m_pCudKey = nullptr;
+    std::string m_strUpdateUrl;
+    std::string m_strLicensePath = "/client/license";
+    std::string m_strUpdateXmlName = "update.xml";
+    std::string m_strUpdateRxmlName = "update.rxml";
+    bool m_bUseRxml = true;
+    std::wstring m_strLauncherCopyPath;
+    DownloadQueue m_downloadQueue;
+    int m_page = -1;
+    int m_savedPage = -1;
+    bool m_bUcrtPresent = true;
+    std::string m_strKbUrl;
+    RunMode m_runMode = rmUnknown;
+    int m_rc = 0;
+    bool m_bNewLauncherReady = false;
+    std::wstring m_strInstallFolder;
+    std::wstring m_strTypedFolder;
+    std::wstring m_strFullNameW;
+    int m_messageStringId = 0;
+    int m_messageState = 0;
+    int m_savedMessageState = 0;
+    CLogImplW* m_pLog = nullptr;
+    bool m_bFinishing = false;
+    int m_attempts = 0;
+    int m_extPageIndex = 0;
+    int m_firstExtPage = 0;
+    int m_extPageCount = 0;
+    std::vector<ExtAppChoice> m_extApps;
+    std::vector<IconRecord> m_iconRecords;
+    std::vector<std::wstring> m_fontFiles;
+    std::vector<std::wstring> m_addedFonts;
+    int m_totalSteps = 1;
+    bool m_bNumberingOff = false;
+    std::map<int, int> m_stepNumbers;
+    NetEx::CNetTransport* m_pTransport = nullptr;
+    std::set<std::u16string> m_verifiedFiles;
+    bool m_bCheckStarted = false; // a check has been started in this run
+    int m_handledCheckResult = -1; // the checker result the dispatcher has acted on
+    std::string m_strThemePrefix; // the chosen theme folder inside the archive, with "\\"
+};
+
+// The "/crc" start command: writes the running launcher's image CRC to crc.txt.
+bool WriteCrcFile();

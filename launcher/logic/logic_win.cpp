@@ -1,0 +1,199 @@
+#include "launcher/logic/logic.h"
+
+#include <cstring>
+
+#include "foundation/crc32.h"
+#include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
+#include "foundation/text_convert_win.h"
+#include "launcher/logic/wizard_window_win.h"
+#include "launcher/messages/message_rules.h"
+#include "net/net_transport_win.h"
+#include "ui/lang/launcher_lang_table.h"
+
+namespace {
+
+std::u16string U16(const std::wstring& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// HKEY_CURRENT_USER\<regPath>\Themes "Theme", at most 50 characters; empty on any failure.
+std::string ReadChosenThemeName(const std::string& regPath)
+{
+    std::wstring keyPath = AnsiToWide(regPath) + L"\\Themes";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return std::string();
+    wchar_t value[51] = {};
+    DWORD type = 0;
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    LONG result =
+        RegQueryValueExW(key, L"Theme", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::string();
+    value[size / sizeof(wchar_t) < 50 ? size / sizeof(wchar_t) : 50] = L'\0';
+    return WideToAnsi(value);
+}
+
+bool ParseDocument(tinyxml2::XMLDocument& document, const uint8_t* data, uint32_t size)
+{
+    document.Clear();
+    if (size == 0 || data[0] == 0)
+        return false;
+    return document.Parse(reinterpret_cast<const char*>(data), size) == tinyxml2::XML_SUCCESS;
+}
+
+} // namespace
+
+CLogic::CLogic() : m_configDoc(true, tinyxml2::PRESERVE_WHITESPACE)
+{
+    std::memset(&m_assistantRecord, 0, sizeof(m_assistantRecord));
+}
+
+CLogic::~CLogic()
+{
+    if (m_hAssistantProcess)
+        CloseHandle(m_hAssistantProcess);
+}
+
+void CLogic::Log(const std::wstring& text, bool newline)
+{
+    if (m_pLog)
+        m_pLog->Write(U16(text).c_str(), newline);
+}
+
+void CLogic::LogUtf8(const std::string& text, bool newline)
+{
+    Log(Utf8ToWide(text), newline);
+}
+
+void CLogic::LogSink(void* user, const char* text, int endOfLine)
+{
+    static_cast<CLogic*>(user)->LogUtf8(text ? text : "", endOfLine != 0);
+}
+
+bool CLogic::preinit()
+{
+    if (!LoadConfig())
+        return false;
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!m_archive->GetFile(m_strThemePrefix + "config.xml", &data, &size))
+        return false;
+    bool parsed = ParseDocument(m_skinDoc, data, size);
+    CArchiveHelperRar::FreeFile(data);
+    return parsed;
+}
+
+bool CLogic::LoadConfig()
+{
+    size_t resourceSize = 0;
+    const void* resource = LoadResourceData("ZIP", 130, &resourceSize);
+    if (!resource || resourceSize == 0 || resourceSize > UINT32_MAX)
+        return false;
+    if (!m_archive->Load(resource, static_cast<uint32_t>(resourceSize)))
+        return false;
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!m_archive->GetFile("config.xml", &data, &size))
+        return false;
+    m_configCrc = Crc32(data, size);
+    bool parsed = size == 0 || ParseDocument(m_configDoc, data, size);
+    CArchiveHelperRar::FreeFile(data);
+    if (!parsed)
+        return false;
+
+    ConfigBasics basics;
+    if (!ReadConfigBasics(m_configDoc, basics))
+        return false;
+    m_strRegPath = basics.regPath;
+    m_bLogLauncher = basics.logLauncher;
+    m_bLogHttp = basics.logHttp;
+    m_bMultiRun = basics.multiRun;
+
+    std::string themePath;
+    if (!ChooseThemePath(m_configDoc, ReadChosenThemeName(m_strRegPath), themePath))
+        return false;
+    m_strThemePrefix = themePath + "\\";
+    return LoadLanguages();
+}
+
+void CLogic::Finish()
+{
+    m_bFinishing = true;
+    m_bClientFinishing = true;
+    if (!m_strAssistantExe.empty()) {
+        Log(L"Deleting Kelvash from temp");
+        DeleteFileW(m_strAssistantExe.c_str());
+        DeleteFileW((m_strAssistantExe + L".log").c_str());
+        std::wstring base = m_strAssistantExe;
+        size_t dot = base.rfind(L'.');
+        if (dot != std::wstring::npos)
+            base.erase(dot);
+        DeleteFileW((base + L".tmp").c_str());
+        DeleteFileW((base + L".exe").c_str());
+        DeleteFileW((base + L".log").c_str());
+    }
+    Log(L"PostQuitMessage(0)");
+    PostQuitMessage(0);
+    m_bLoopEnd = true;
+    m_bTrayIconShown = false;
+}
+
+void CLogic::uninit()
+{
+    Log(L"");
+    Log(L"--- Start Uninit ---");
+    Log(L"");
+    m_urlSelector.SaveCUDFile(true);
+    if (m_rc == rcDownload && m_hClientWindow) {
+        Log(L"Send finish to client");
+        PostMessageW(m_hClientWindow, eWindowsMessage_TaskState, 0, 2);
+    }
+    if (m_bGuest && m_runMode == rmUninstaller) {
+        Log(L"Stop uninstaller thread");
+        m_uninstaller.Cancel();
+    } else {
+        Log(L"Stop checker & unpaker threads");
+        // The checker tests its stop flag between chunks of every file it reads, so it leaves
+        // without being terminated.
+        m_checker.Finish(1000);
+        m_unpacker.Cancel();
+        m_unpacker.Stop(1000);
+    }
+    if (m_bTransportUp && m_pTransport) {
+        Log(L"Downloader uninit .. ", false);
+        bool detached = m_downloader.Detach(5000);
+        m_downloader.SetNotify(nullptr);
+        m_downloader.SetTransport(nullptr);
+        Log(detached ? L"OK" : L"timed out");
+        Log(L"Net transport shutdown .. ", false);
+        m_pTransport->PostQuit();
+        bool stopped = m_pTransport->Stop(5000);
+        Log(stopped ? L"OK" : L"timed out");
+        delete m_pTransport;
+        m_pTransport = nullptr;
+        m_bTransportUp = false;
+    }
+    Log(L"");
+    ReleaseStartupResources();
+    Log(L"");
+    Log(L"--- Uninit finished ---");
+    Log(L"");
+    FreeLanguageTable();
+}
+
+void CLogic::ReleaseStartupResources()
+{
+    // Registered private fonts are removed by the wizard's font folder; then the folder goes.
+    m_addedFonts.clear();
+    Log(L"");
+    Log(L"Delete fonts from temp");
+    if (m_strFontFolder.size() > 3) {
+        RemoveDirectoryTree(m_strFontFolder);
+        m_strFontFolder.clear();
+    }
+}

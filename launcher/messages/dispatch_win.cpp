@@ -1,0 +1,300 @@
+// CLogic::OnUserMessage: every message of the workers, the downloader, the assistant, the game
+// client and other launcher instances. Nothing is ever taken from a message as a pointer:
+// results wait in their owners under their locks and a message only wakes the controller.
+#include <cstdio>
+
+#include "foundation/log_writer.h"
+#include "foundation/text_convert_win.h"
+#include "launcher/logic/logic.h"
+#include "launcher/logic/wizard_window_win.h"
+#include "launcher/messages/message_rules.h"
+#include "update/checker/checker_core.h"
+
+namespace {
+
+std::wstring Hex(UINT value)
+{
+    wchar_t text[16];
+    swprintf(text, 16, L"0x%X", value);
+    return text;
+}
+
+} // namespace
+
+void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_bFinishing)
+        return;
+    switch (message) {
+    case WM_COPYDATA:
+        Log(L"OnUserMessage: WM_COPYDATA ignored");
+        return;
+    case eWindowsMessage_KelvashInitResult: {
+        AssistantLink link;
+        link.runPending = m_bAssistantRunPending;
+        link.startedProcessId = m_assistantProcessId;
+        link.pipeClientProcessId =
+            m_assistantPipe.IsOpen() ? m_assistantPipe.GetPeerProcessId() : 0;
+        link.command = m_assistantCommand;
+        if (CheckAssistantInit(link, wParam, lParam) != AssistantMessageCheck::Accept) {
+            Log(L"OnUserMessage: eWindowsMessage_KelvashInitResult refused (no assistant run "
+                L"of this process pending)");
+            return;
+        }
+        Log(L"OnUserMessage: eWindowsMessage_KelvashInitResult", false);
+        m_bAssistantConnected = lParam == 0;
+        if (!m_bAssistantConnected) {
+            Log(L"::eLauncherCmd_Init", false);
+            LogUtf8(AssistantResultText(static_cast<int>(lParam), static_cast<int>(wParam)));
+            m_bAssistantRunPending = false;
+            ShowMessageString(102, 10, 0, false);
+            return;
+        }
+        // The process was started by this launcher; its handle is already held.
+        LogUtf8(AssistantStartText(m_assistantCommand));
+        Log(L"assistant command sending: not built yet");
+        return;
+    }
+    case eWindowsMessage_KelvashWorkResult: {
+        AssistantLink link;
+        link.runPending = m_bAssistantRunPending;
+        link.command = m_assistantCommand;
+        if (CheckAssistantWorkResult(link, wParam) != AssistantMessageCheck::Accept) {
+            Log(L"OnUserMessage: eWindowsMessage_KelvashWorkResult refused (no assistant run of "
+                L"this command pending)");
+            return;
+        }
+        if (wParam == eLauncherCmd_Progress) {
+            UpdateProgress(static_cast<int>(lParam));
+            return;
+        }
+        Log(L"OnUserMessage: eWindowsMessage_KelvashWorkResult", false);
+        m_assistantPipe.Close();
+        m_bAssistantRunPending = false;
+        int command = static_cast<int>(wParam);
+        const char* name = AssistantCommandName(command);
+        if (!name) {
+            Log(L"error: unknown eLauncherCmd");
+            ShowMessageString(102, 10, 0, false);
+            return;
+        }
+        LogUtf8(std::string("::") + name, command == eLauncherCmd_KillProcess);
+        if (command != eLauncherCmd_KillProcess)
+            LogUtf8(AssistantResultText(static_cast<int>(lParam), 0));
+        switch (DecideWorkResult(command, static_cast<int>(lParam), m_assistantCommand)) {
+        case WorkAction::CreateIconsAndPrepareFolder:
+            CreateDesktopIcons();
+            PrepareInstallFolder();
+            break;
+        case WorkAction::NoFreeSlotBox: {
+            std::wstring format = GetLangString(110);
+            size_t at = format.find(L"%s");
+            ShowMessage(at == std::wstring::npos
+                            ? format
+                            : format.substr(0, at) + m_strFullNameW + format.substr(at + 2),
+                        3, 0, true);
+            break;
+        }
+        case WorkAction::InstallFailedBox:
+            ShowMessageString(109, 3, 0, true);
+            break;
+        case WorkAction::KBInstalled:
+            OnKBInstalled();
+            break;
+        case WorkAction::KBFailedBox:
+            ShowMessageString(117, 10, 0, false);
+            break;
+        case WorkAction::UninstallResultPage:
+            ShowResultPage(lParam == 0);
+            break;
+        case WorkAction::KillFailedBox:
+            ShowMessageString(109, 10, 0, false);
+            break;
+        case WorkAction::StartWork:
+            StartWork();
+            break;
+        case WorkAction::RightsFailedBox:
+            ShowMessageString(70, 10, 0, false);
+            break;
+        case WorkAction::UpdateIconsThenDownload:
+            UpdateIcons(false);
+            processStartDownload();
+            break;
+        case WorkAction::StartDownload:
+            processStartDownload();
+            break;
+        case WorkAction::Finish:
+            Finish();
+            break;
+        case WorkAction::FinishSetLongName:
+            FinishSetLongName();
+            Finish();
+            break;
+        case WorkAction::SetLongNameFailedBox:
+            ShowMessageString(109, 10, 0, false);
+            break;
+        case WorkAction::Nothing:
+        case WorkAction::UnknownCommand:
+            break;
+        }
+        return;
+    }
+    case eWindowsMessage_KelvashNotAdmin:
+        if (!m_bAssistantRunPending) {
+            Log(L"OnUserMessage: eWindowsMessage_KelvashNotAdmin refused (no assistant run "
+                L"pending)");
+            return;
+        }
+        ShowMessageString(107, 9, 5, false);
+        return;
+    case eWindowsMessage_ExitRequest: {
+        ExitState state;
+        state.runByClient = m_bRunByClient;
+        state.tray = m_bTray;
+        state.clientStarted = m_bClientStarted;
+        state.clientStartPending = m_bClientStartPending;
+        state.exitRequested = m_bExitRequested;
+        state.silentFinished = m_bSilentFinished;
+        ExitDecision decision = DecideExit(state, wParam);
+        if (decision.logText)
+            LogUtf8(decision.logText);
+        m_bClientStarted = state.clientStarted;
+        m_bClientStartPending = state.clientStartPending;
+        m_bExitRequested = state.exitRequested;
+        m_bSilentFinished = state.silentFinished;
+        if (decision.action == ExitAction::Finish)
+            Finish();
+        else if (decision.action == ExitAction::ShowBalloon)
+            Log(L"tray balloon: not built yet");
+        return;
+    }
+    case eWindowsMessage_ClientStartFailed:
+        m_bClientStartPending = false;
+        m_bClientStartFailed = true;
+        if (m_bTray) {
+            LeaveSilentDownload();
+            return;
+        }
+        ShowMessageString(23, 10, 0, false);
+        return;
+    case eWindowsMessage_ClientTask:
+        if (m_bClientFinishing)
+            return;
+        if (!IsAcceptableTaskByteCount(lParam)) {
+            Log(L"OnUserMessage: eWindowsMessage_ClientTask refused (byte count " +
+                std::to_wstring(static_cast<long long>(lParam)) + L")");
+            return;
+        }
+        OnClientTask(wParam, lParam);
+        return;
+    case eWindowsMessage_UnpackFinished:
+        if (lParam == 0) {
+            Log(L"Finish unpack thread .. OK");
+            if (m_bNewLauncherReady) {
+                if (!(m_bRunByClient && !m_bRunByClientCritical))
+                    OnBtnClicked(12398);
+            } else {
+                processAfterDownload();
+            }
+        } else if (lParam == 1 || lParam == 2) {
+            std::wstring status;
+            int32_t value = 0;
+            std::string path;
+            EnterCriticalSection(&m_unpacker.Lock());
+            status = m_unpacker.m_strStatusText;
+            value = m_unpacker.m_statusValue;
+            path = m_unpacker.m_strStatusPath;
+            LeaveCriticalSection(&m_unpacker.Lock());
+            Log(L"Finish unpack thread .. Fail");
+            Log(status);
+            if (lParam == 1)
+                ShowMessageString(19, 10, 0, false);
+            else
+                ShowUnpackError(path, value);
+        }
+        return;
+    case eWindowsMessage_CheckFinished: {
+        int result = m_checker.LastResult();
+        // Only the result the checker itself recorded, once: a forged message finds none.
+        if (!m_bCheckStarted || static_cast<LPARAM>(result) != lParam ||
+            result == m_handledCheckResult) {
+            Log(L"OnUserMessage: eWindowsMessage_CheckFinished refused (no check result "
+                L"waiting)");
+            return;
+        }
+        m_handledCheckResult = result;
+        switch (result) {
+        case crNewLauncher:
+            Log(L"Finish check thread .. OK, only launcher update");
+            m_bLauncherUpdate =
+                m_checker.GetLauncherInfo(m_launcherSize, m_launcherCrc, m_bLauncherHasCrc,
+                                          m_strLauncherUrl, m_strLauncherVersion);
+            // fall through
+        case crFinished:
+            if (result == crFinished)
+                Log(L"Finish check thread .. OK");
+            m_pUpdateDoc = m_checker.NewDocument();
+            if (m_pUpdateDoc)
+                OnCheckFinished();
+            else
+                ShowMessageString(21, 10, 0, false);
+            break;
+        case crDescriptionReady:
+            Log(L"Server info ready");
+            OnServerInfoReady();
+            break;
+        case crFailed:
+            Log(L"Finish check thread .. Fail");
+            ShowMessageString(21, 10, 0, false);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    case eWindowsMessage_UninstallFinished:
+        if (m_runMode != rmUninstaller) {
+            Log(L"OnUserMessage: eWindowsMessage_UninstallFinished refused (no uninstall runs)");
+            return;
+        }
+        ShowResultPage(lParam == 0);
+        return;
+    case eWindowsMessage_UnpackProgress:
+    case eWindowsMessage_UninstallProgress:
+        UpdateProgress(static_cast<int>(lParam));
+        return;
+    case eWindowsMessage_DownloadBytes:
+        m_downloader.OnDownloadBytes(lParam);
+        return;
+    case eWindowsMessage_RequestDone:
+        if (lParam != 0) {
+            Log(L"OnUserMessage: eWindowsMessage_RequestDone refused (a request is never "
+                L"passed in a message)");
+            return;
+        }
+        m_downloader.OnRequestDoneMessage();
+        return;
+    case eWindowsMessage_TransportError:
+        m_downloader.OnTransportErrorMessage();
+        return;
+    case eWindowsMessage_IconTrayCallbackMessage:
+        if (lParam == 0x404 || lParam == 0x405) {
+            if (!m_bTrayIconShown) {
+                Log(L"OnUserMessage: eWindowsMessage_IconTrayCallbackMessage refused (no tray "
+                    L"icon)");
+                return;
+            }
+            Log(L"eWindowsMessage_IconTrayCallbackMessage: WM_BALLOONCLICK or WM_BALLOONCLOSE - "
+                L"exit");
+            Finish();
+        }
+        return;
+    case eWindowsMessage_LeaveSilentDownload:
+    case eWindowsMessage_AskSilentDownload:
+    case eWindowsMessage_ShowLauncher:
+        Log(L"OnUserMessage: " + Hex(message) + L" (silent download): not built yet");
+        return;
+    default:
+        return;
+    }
+}

@@ -1,0 +1,289 @@
+// CLogic::run, the start of work and the helpers around the game client's window.
+#include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
+#include "foundation/text_convert_win.h"
+#include "foundation/thread_win.h"
+#include "launcher/first_downloads/first_downloads.h"
+#include "launcher/logic/logic.h"
+#include "launcher/logic/wizard_window_win.h"
+#include "launcher/messages/message_rules.h"
+#include "net/net_transport_win.h"
+
+namespace {
+
+const UINT kTrayExitCommand = 32773;
+const UINT kTrayShowCommand = 32775;
+
+BOOL CALLBACK EnumClientWindowsProc(HWND window, LPARAM context)
+{
+    auto* logic = reinterpret_cast<CLogic*>(context);
+    wchar_t className[1024] = {};
+    if (!GetClassNameW(window, className, 1024) || logic->m_strWindowClass != className)
+        return TRUE;
+    logic->Log(L"Found client window, checking Id... ", false);
+    std::string identity = logic->m_strShortName;
+    COPYDATASTRUCT data = {};
+    data.dwData = 1000;
+    data.cbData = static_cast<DWORD>(identity.size() + 1);
+    data.lpData = const_cast<char*>(identity.c_str());
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                             SMTO_BLOCK | SMTO_ABORTIFHUNG, 5000, &answer)) {
+        wchar_t line[96];
+        swprintf(line, 96, L"failed to send message, error code = %u.",
+                 static_cast<unsigned>(GetLastError()));
+        logic->Log(line);
+        return TRUE;
+    }
+    if (answer == 0) {
+        logic->Log(L"doesn't match.");
+        return TRUE;
+    }
+    logic->Log(L"match.");
+    logic->m_hFoundClientWindow = window;
+    return FALSE;
+}
+
+void RaiseWindow(HWND window)
+{
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(window, &placement)) {
+        placement.showCmd = SW_RESTORE;
+        SetWindowPlacement(window, &placement);
+    }
+    SetForegroundWindow(window);
+}
+
+} // namespace
+
+bool CLogic::run()
+{
+    if (m_bRunByClient && m_bRunByClientCritical) {
+        Log(L"");
+        Log(L"Run by client:");
+        Log(L"  .. waiting for clients closing...");
+        m_strInstallFolder = GetModuleDirectory();
+        bool running = true;
+        for (int i = 0; i < 20 && running; ++i) {
+            running = IsClientRunning();
+            if (running)
+                Sleep(1000);
+        }
+        m_strInstallFolder.clear();
+        Log(running ? L"    .. not all clients closed, exit"
+                    : L"    .. all clients closed, continue run launcher");
+        Log(L"");
+        if (running)
+            return true;
+    }
+    m_silentDownloadMode = DecideSilentDownloadMode();
+    if (m_silentDownloadMode == sdmExit) {
+        Log(L"run(): SilentDownloadMode == sdmExit");
+        return true;
+    }
+    try {
+        if (!m_bDebug && !m_bMultiRun && m_runMode != rmDownload &&
+            (m_silentDownloadMode != sdmFull || m_runMode == rmInstall)) {
+            if (HWND client = FindClientWindow()) {
+                m_bClientStarted = true;
+                RaiseWindow(client);
+                return true;
+            }
+        }
+        std::string caption;
+        std::wstring title =
+            ReadTaskbarCaption(m_configDoc, caption) ? AnsiToWide(caption) : GetLangString(2);
+        Log(L"Set dialog title: ", false);
+        Log(title);
+        m_dialog.reset(new CWizardWindow(*this));
+        if (!m_dialog->Create(title))
+            throw "Unable to create dialog";
+        Log(L"Dialog successfully created");
+        Log(L"Dialog skin controls .. OK");
+        // An update works on the folder the program runs from; an install takes its folder
+        // from the folder page.
+        if (m_strInstallFolder.empty() && (m_runMode == rmUpdate || m_runMode == rmDownload))
+            SetInstallFolder(GetModuleDirectory());
+        if (m_runMode != rmInstall)
+            BuildAppID();
+        if (!m_bRunByClient || m_bRunByClientCritical)
+            m_dialog->Show(true);
+        if (!m_bUcrtPresent) {
+            ShowMessageString(m_strKbUrl.empty() ? 115 : 114, 1, m_strKbUrl.empty() ? 0 : 1, false);
+        } else if (CheckWriteRights()) {
+            StartWork();
+        }
+
+        Log(L"Msg cycle - start");
+        MSG message;
+        while (!m_bLoopEnd && GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayExitCommand &&
+                m_dialog->Handle())
+                PostMessageW(m_dialog->Handle(), eWindowsMessage_ExitRequest, 1, 0);
+            else if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayShowCommand)
+                m_dialog->Show(!m_dialog->IsShown());
+            else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
+                     m_bSinglePageMode && m_runMode != rmSetLongName) {
+                CancelAssistant();
+                Finish();
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Log(L"Msg cycle - finish");
+        m_dialog->Destroy();
+        PostQuitMessage(0);
+        return true;
+    } catch (const char* text) {
+        Log(L"run: ", false);
+        Log(AnsiToWide(text ? text : ""));
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CLogic::StartWork()
+{
+    try {
+        if (m_runMode != rmDownload && m_runMode != rmSetLongName && !replaceLoader())
+            return true;
+        if (m_runMode == rmUninstaller) {
+            ShowProgressPage(1);
+            if (m_dialog)
+                m_dialog->SetTitle(GetLangString(99));
+            Log(L"uninstall road: not built yet");
+        }
+        if (m_runMode == rmSetLongName) {
+            Log(L"Process SetLongName Started", false);
+            ClearVirtualStore();
+            RunAssistant(eLauncherCmd_SetLongName);
+        }
+        if (!m_bNetworkNeeded)
+            return true;
+        ShowProgressPage(3);
+        if (!m_bTransportUp) {
+            auto* transport = new NetEx::CNetTransport();
+            transport->SetLauncherLog(&CLogic::LogSink, this);
+            bool started = transport->Start(5000);
+            if (started) {
+                NetEx::TransportSettings settings;
+                settings.agent = "Mozilla/5.0 (Trident/7.0; rv:11.0)";
+                if (transport->OpenSession(settings)) {
+                    Log(L"Net transport successfully initialized");
+                    if (m_bLogHttp) {
+                        NetEx::TransportLogSettings* logSettings =
+                            new NetEx::TransportLogSettings();
+                        logSettings->enabled = true;
+                        logSettings->directory = WideToAnsi(GetModuleDirectory()) + "\\";
+                        if (!transport->SetLogSettings(logSettings))
+                            delete logSettings;
+                    }
+                    m_pTransport = transport;
+                } else {
+                    transport->PostQuit();
+                    transport->Stop(5000);
+                    delete transport;
+                }
+            } else {
+                delete transport;
+            }
+            m_downloader.SetContextName("CLogic thread");
+            m_downloader.SetLog(m_pLog);
+            if (m_pTransport) {
+                m_downloader.SetNotify(this);
+                m_downloader.SetTransport(m_pTransport);
+                SetCurrentThreadName("CLogic thread");
+                Log(L"Downloader successfully initialized");
+                if (!m_urlSelector.SelectedURL().empty())
+                    m_downloader.SetServerUrl(m_urlSelector.SelectedURL());
+                m_bTransportUp = true;
+            }
+            if (m_dialog)
+                m_downloader.SetUiWindow(m_dialog->Handle());
+            if (!m_bTransportUp) {
+                ShowMessageString(71, 10, 0, false);
+                return true;
+            }
+        }
+        switch (ChooseFirstRequest(m_bUcrtPresent, m_runMode, m_bSinglePageMode)) {
+        case FirstRequest::KB:
+            ShowProgressPage(7);
+            m_downloader.DownloadKB(m_strKbUrl);
+            break;
+        case FirstRequest::License:
+            m_downloader.DownloadLicense(m_strLicensePath);
+            break;
+        case FirstRequest::UpdateXml:
+            RequestUpdateXml();
+            break;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CLogic::RequestUpdateXml()
+{
+    if (m_bCheckStarted) {
+        if (m_runMode == rmInstall && m_page == 1)
+            ShowTermsPage();
+        return;
+    }
+    m_downloader.DownloadUpdateXml(m_strUpdateUrl + m_strUpdateRxmlName);
+}
+
+bool CLogic::OnKBInstalled()
+{
+    m_bUcrtPresent = true;
+    if (!m_urlSelector.SelectedURL().empty())
+        m_downloader.SetServerUrl(m_urlSelector.SelectedURL());
+    return CheckWriteRights() && StartWork();
+}
+
+HWND CLogic::FindClientWindow()
+{
+    Log(L"Searching for client windows...");
+    m_hFoundClientWindow = nullptr;
+    EnumWindows(&EnumClientWindowsProc, reinterpret_cast<LPARAM>(this));
+    return m_hFoundClientWindow;
+}
+
+void CLogic::ActivateClientWindow(HWND window)
+{
+    m_bClientStarted = true;
+    if (!window)
+        window = FindClientWindow();
+    if (window)
+        RaiseWindow(window);
+}
+
+void CLogic::ShowUnpackError(const std::string& text, int code)
+{
+    std::wstring path = Utf8ToWide(text);
+    size_t slash = path.rfind(L'\\');
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        name = path;
+    std::wstring detail1, detail2;
+    if (code != 0) {
+        detail1 = L"\n" + GetLangString(6) + L": " + std::to_wstring(code) + L"\n";
+        wchar_t system[2049] = {};
+        DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, static_cast<DWORD>(code), 0, system, 2048, nullptr);
+        std::wstring message(system, length);
+        if (!message.empty() && message.back() == L'\n')
+            message.pop_back();
+        if (!message.empty() && message.back() == L'\r')
+            message.pop_back();
+        if (!message.empty())
+            detail2 = L"\n" + GetLangString(7) + L":\n" + message;
+    }
+    std::wstring format = GetLangString(20) + L"\n" + GetLangString(39);
+    std::wstring text2;
+    size_t at = format.find(L"%s");
+    text2 = at == std::wstring::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
+    ShowMessage(text2 + detail1 + detail2, 10, 0, false);
+}

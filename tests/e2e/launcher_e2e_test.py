@@ -220,7 +220,8 @@ class StartPathsTest(LauncherCase):
                 self.assertEqual(run.code, 0)
                 self.assertIn("box: Installer Error", run.boxes)
                 self.assertIn("text: " + text, run.boxes)
-                self.assertInOrder(run.log, ["Installer Error: " + text, "Delete fonts from temp",
+                # What init set up is freed before the box.
+                self.assertInOrder(run.log, ["Delete fonts from temp", "Installer Error: " + text,
                                              "Launcher finished"])
                 self.assertNotIn("pLogic->init() succeed", run.log)
 

@@ -28,6 +28,7 @@
 #include "update/data/url_selector.h"
 #include "update/uninstaller/uninstaller_thread_win.h"
 #include "update/unpacker/unpacker_thread_win.h"
+#include "ui/dialog/skin_form_notify.h"
 #include "ui/lang/language_list.h"
 
 class CLogImplW;
@@ -48,7 +49,7 @@ struct ClientTask {
     std::set<std::u16string> packs;
 };
 
-class CLogic : public IDownloaderNotify {
+class CLogic : public IDownloaderNotify, public ISkinFormNotify {
 public:
     static const int rcNone = ::rcNone;
     static const int rcUninstall = ::rcUninstall;
@@ -85,9 +86,9 @@ public:
     void fireAffiliateReceived() override;
     void fireNetError(int source, int error, int status, const std::string& text) override;
 
-    // Control events of the wizard window.
-    void OnBtnClicked(int id);
-    void OnCBNSelChange(int id);
+    // ISkinFormNotify: control events of the wizard window.
+    void OnBtnClicked(int id) override;
+    void OnCBNSelChange(int wParam) override;
 
     // Window messages of the other threads and processes; timers of the window.
     void OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,6 @@
 /* Posts forged messages to a running launcher, as another local process could:
-     forge_messages CLASS
+     forge_messages CLASS PROGRAM
+   (the window of CLASS whose process's program path ends with PROGRAM)
    the check result with a pointer in wParam (0xA41), a finished request with a pointer in
    lParam (0xA9B), an assistant result while no assistant runs (0x915), an assistant start with
    a foreign process id (0x914), a client task with an oversized byte count (0xA0E) and a
@@ -8,17 +9,59 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <wchar.h>
+
+static const wchar_t* g_class;
+static const wchar_t* g_program;
+static HWND g_window;
+
+static BOOL CALLBACK FindLauncher(HWND window, LPARAM unused)
+{
+    wchar_t cls[64];
+    wchar_t path[MAX_PATH];
+    DWORD pid = 0;
+    DWORD size = MAX_PATH;
+    (void)unused;
+    if (!GetClassNameW(window, cls, 64) || wcscmp(cls, g_class) != 0)
+        return TRUE;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return TRUE;
+    size_t tail = wcslen(g_program);
+    BOOL same = QueryFullProcessImageNameW(process, 0, path, &size) && size >= tail &&
+                _wcsicmp(path + size - tail, g_program) == 0;
+    CloseHandle(process);
+    if (same) {
+        g_window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const char* what)
+{
+    DWORD_PTR answer = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_BLOCK, 5000, &answer))
+            return TRUE;
+        printf("%s: not answered (error %lu)\n", what, (unsigned long)GetLastError());
+    }
+    return FALSE;
+}
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
         return 2;
-    HWND window = NULL;
-    for (int i = 0; i < 100 && !window; ++i) {
-        window = FindWindowW(argv[1], NULL);
-        if (!window)
+    g_class = argv[1];
+    g_program = argv[2];
+    for (int i = 0; i < 100 && !g_window; ++i) {
+        EnumWindows(FindLauncher, 0);
+        if (!g_window)
             Sleep(100);
     }
+    HWND window = g_window;
     if (!window)
         return 3;
     BOOL ok = TRUE;
@@ -29,10 +72,9 @@ int wmain(int argc, wchar_t** argv)
     ok &= PostMessageW(window, WM_USER + 1550, 1, 4096);
     char text[] = "sample";
     COPYDATASTRUCT data = {1000, sizeof(text), text};
-    DWORD_PTR answer = 0;
-    ok &= SendMessageTimeoutW(window, WM_COPYDATA, 0, (LPARAM)&data, SMTO_BLOCK, 5000, &answer) != 0;
+    ok &= Send(window, WM_COPYDATA, 0, (LPARAM)&data, "WM_COPYDATA");
     /* The launcher keeps running after them: it still answers a sent message. */
-    ok &= SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer) != 0;
+    ok &= Send(window, WM_NULL, 0, 0, "WM_NULL");
     ok &= PostMessageW(window, WM_CLOSE, 0, 0);
     printf("forged messages delivered: %s\n", ok ? "yes" : "no");
     return ok ? 0 : 4;

@@ -67,7 +67,7 @@ class GuestUpdateTest(LauncherCase):
                                                         for r in server.access_log()), 90)
                 self.assertTrue(got, "no request for update.rxml")
                 time.sleep(3)  # the checker reports "server info ready"
-                out = BUILD.wine(BUILD.forge_messages, [launcher_run.WINDOW_CLASS], timeout=60)
+                out = launcher_run.forge(BUILD, exe)
                 self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
             run = launcher_run.run_launcher(BUILD, exe, [], timeout=180, while_running=forge)
@@ -126,7 +126,7 @@ class GuestUpdateTest(LauncherCase):
                 launcher_run.wait_for(lambda: any(r[0].startswith("GET /client-rar/update.rxml")
                                                   for r in server.access_log()), 90)
                 time.sleep(3)
-                BUILD.wine(BUILD.forge_messages, [launcher_run.WINDOW_CLASS], timeout=60)
+                launcher_run.forge(BUILD, exe)
 
             run = launcher_run.run_launcher(BUILD, exe, [], timeout=180, while_running=close)
         self.assertEqual(run.code, 0)
@@ -150,7 +150,7 @@ class InstallModeTest(LauncherCase):
                 launcher_run.wait_for(lambda: any(r[0].startswith("GET /client/update.rxml")
                                                   for r in server.access_log()), 90)
                 time.sleep(3)
-                BUILD.wine(BUILD.forge_messages, [launcher_run.WINDOW_CLASS], timeout=60)
+                launcher_run.forge(BUILD, exe)
 
             run = launcher_run.run_launcher(BUILD, exe, [], timeout=180, while_running=close)
             rows = server.access_log()
@@ -179,7 +179,7 @@ class StartPathsTest(LauncherCase):
 
                 def close(process):
                     time.sleep(4)
-                    BUILD.wine(BUILD.forge_messages, [launcher_run.WINDOW_CLASS], timeout=60)
+                    launcher_run.forge(BUILD, exe)
 
                 run = launcher_run.run_launcher(BUILD, exe, args, timeout=120, while_running=close)
                 self.assertEqual(run.code, 0)
@@ -241,7 +241,7 @@ class StartPathsTest(LauncherCase):
         def start_second(process):
             time.sleep(4)  # the first start holds the mutex now
             second["run"] = launcher_run.run_launcher(BUILD, exe, ["/uninstall", "\"C:\\x\\Game.lnk\""])
-            BUILD.wine(BUILD.forge_messages, [launcher_run.WINDOW_CLASS], timeout=60)
+            launcher_run.forge(BUILD, exe)
 
         first = launcher_run.run_launcher(BUILD, exe, ["/uninstall", "\"C:\\x\\Game.lnk\""], timeout=180,
                                           while_running=start_second)

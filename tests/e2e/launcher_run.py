@@ -175,3 +175,15 @@ def wait_for(predicate, timeout=60, step=0.2):
             return True
         time.sleep(step)
     return False
+
+
+def windows_path(build, unix_path):
+    """The end of the path Wine gives a file of the prefix's drive C (the drive is left out:
+    Wine may name it C: or Z:)."""
+    rel = os.path.relpath(os.path.abspath(unix_path), build.drive_c())
+    return "\\" + rel.replace("/", "\\")
+
+
+def forge(build, exe):
+    """Forged messages to the launcher running exe, then a request to close its window."""
+    return build.wine(build.forge_messages, [WINDOW_CLASS, windows_path(build, exe)], timeout=90)

@@ -33,5 +33,6 @@ cp "$build/launcher/Launcher.exe" "$work/"
 echo "== Launcher.exe /crc (the image CRC every distributed copy of this build shares)"
 (cd "$work" && timeout 120 "$root/scripts/wine-run.sh" "$work/Launcher.exe" /crc) || true
 if [ -e "$work/crc.txt" ]; then echo "crc.txt: $(cat "$work/crc.txt")"; else echo "no crc.txt written"; fi
-echo "== Launcher.exe"
-(cd "$work" && timeout 120 "$root/scripts/wine-run.sh" "$work/Launcher.exe") && echo "exit code 0"
+echo "== Launcher.exe in a guest folder, against the local update server"
+py=/usr/bin/python3; [ -x "$py" ] || py=python3
+WINEPREFIX=$WINEPREFIX timeout 400 "$py" "$root/tests/e2e/demo_run.py" "$build" || echo "the demo run failed"

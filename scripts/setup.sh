@@ -19,6 +19,8 @@ PACKAGES=(
     wine wine64 xvfb xauth python3 python3-pefile python3-cryptography
     # outside references used by the tests
     nginx openssl curl imagemagick libarchive-tools unar liblnk-utils zip unzip
+    # the sample theme's font; PngSuite and broken PNG/JPEG files for the image decoder tests
+    fonts-dejavu-core golang-1.19-src
 )
 
 missing=()

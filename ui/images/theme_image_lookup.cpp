@@ -4,7 +4,6 @@
 #include "update/archive/singleton_ptr.h"
 
 std::string g_themePath;
-std::string g_langImagePrefix;
 
 std::string LocalizedImageName(const std::string& path, const std::string& prefix)
 {

@@ -5,9 +5,10 @@
 #include <vector>
 
 // The theme folder inside the theme archive, ending with "\" (set by the controller from the
-// launcher configuration), and the current language's image prefix: its code and "_" (set when
-// a language is chosen; empty before). UI thread only.
+// launcher configuration). UI thread only.
 extern std::string g_themePath;
+// The current language's code and "_" (empty before a language is chosen); defined with the
+// language table (ui/lang).
 extern std::string g_langImagePrefix;
 
 // path with prefix inserted in front of its file-name part (after the last "\", or at the

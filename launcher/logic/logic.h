@@ -162,6 +162,8 @@ public:
     void FinishSetLongName();
     void ShowResultPage(bool success);
 
+    void StopWorker(CThread& worker, const wchar_t* name);
+
     // Logging helpers.
     void Log(const std::wstring& text, bool newline = true);
     void LogUtf8(const std::string& text, bool newline = true);

@@ -158,11 +158,10 @@ void CLogic::uninit()
         m_uninstaller.Cancel();
     } else {
         Log(L"Stop checker & unpaker threads");
-        // The checker tests its stop flag between chunks of every file it reads, so it leaves
-        // without being terminated.
-        m_checker.Finish(1000);
+        m_checker.RequestStop();
+        StopWorker(m_checker, L"checker");
         m_unpacker.Cancel();
-        m_unpacker.Stop(1000);
+        StopWorker(m_unpacker, L"unpacker");
     }
     if (m_bTransportUp && m_pTransport) {
         Log(L"Downloader uninit .. ", false);
@@ -184,6 +183,16 @@ void CLogic::uninit()
     Log(L"--- Uninit finished ---");
     Log(L"");
     FreeLanguageTable();
+}
+
+// A worker whose stop flag is set ends at its next test of the flag; it is never terminated,
+// since a thread killed inside the heap or a file write leaves both broken.
+void CLogic::StopWorker(CThread& worker, const wchar_t* name)
+{
+    HANDLE thread = worker.ThreadHandle();
+    if (thread && WaitForSingleObject(thread, 1000) == WAIT_TIMEOUT)
+        Log(std::wstring(L"  ") + name + L" still running, waiting for it to stop");
+    worker.Stop(INFINITE);
 }
 
 void CLogic::ReleaseStartupResources()

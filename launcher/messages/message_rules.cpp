@@ -182,3 +182,49 @@ bool IsAcceptableTaskByteCount(intptr_t count)
 {
     return count >= 0 && count < 2048 && count % 2 == 0;
 }
+
+std::u16string UnpackErrorText(const std::u16string& path, int code, const std::u16string& format,
+                               const std::u16string& codeLabel, const std::u16string& messageLabel,
+                               const std::u16string& systemMessage)
+{
+    size_t slash = path.rfind(u'\\');
+    std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        name = path;
+    // The format is printed as printf would with one text argument: "%s" takes the name once,
+    // "%%" prints one "%".
+    std::u16string text;
+    bool filled = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == u'%' && i + 1 < format.size()) {
+            if (format[i + 1] == u'%') {
+                text += u'%';
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == u's' && !filled) {
+                text += name;
+                filled = true;
+                ++i;
+                continue;
+            }
+        }
+        text += format[i];
+    }
+    if (code != 0) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "%d", code);
+        text += u"\n" + codeLabel + u": ";
+        for (const char* p = number; *p; ++p)
+            text += static_cast<char16_t>(*p);
+        text += u"\n";
+        std::u16string message = systemMessage;
+        if (message.size() >= 2 && message.compare(message.size() - 2, 2, u"\r\n") == 0)
+            message.resize(message.size() - 2);
+        else if (!message.empty() && (message.back() == u'\n' || message.back() == u'\r'))
+            message.pop_back();
+        if (!message.empty())
+            text += u"\n" + messageLabel + u":\n" + message;
+    }
+    return text;
+}

@@ -79,3 +79,11 @@ AssistantMessageCheck CheckAssistantWorkResult(const AssistantLink& link, uintpt
 // Byte counts of a client task text: below the 2048-byte buffer (room for the NUL) and whole
 // UTF-16 characters.
 bool IsAcceptableTaskByteCount(intptr_t count);
+
+// The unpack error message: the format made of language strings 20 and 39 (joined by a line
+// feed) filled with the failing file's name (the text after the last backslash of the path, the
+// whole path when that is empty); with a non-zero code, "\n<string 6>: <code>\n" and, when the
+// system has a text for the code, "\n<string 7>:\n<that text without its line break>".
+std::u16string UnpackErrorText(const std::u16string& path, int code, const std::u16string& format,
+                               const std::u16string& codeLabel, const std::u16string& messageLabel,
+                               const std::u16string& systemMessage);

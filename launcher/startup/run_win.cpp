@@ -262,28 +262,16 @@ void CLogic::ActivateClientWindow(HWND window)
 
 void CLogic::ShowUnpackError(const std::string& text, int code)
 {
-    std::wstring path = Utf8ToWide(text);
-    size_t slash = path.rfind(L'\\');
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    if (name.empty())
-        name = path;
-    std::wstring detail1, detail2;
+    std::wstring system;
     if (code != 0) {
-        detail1 = L"\n" + GetLangString(6) + L": " + std::to_wstring(code) + L"\n";
-        wchar_t system[2049] = {};
+        wchar_t buffer[2049] = {};
         DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, static_cast<DWORD>(code), 0, system, 2048, nullptr);
-        std::wstring message(system, length);
-        if (!message.empty() && message.back() == L'\n')
-            message.pop_back();
-        if (!message.empty() && message.back() == L'\r')
-            message.pop_back();
-        if (!message.empty())
-            detail2 = L"\n" + GetLangString(7) + L":\n" + message;
+                                      nullptr, static_cast<DWORD>(code), 0, buffer, 2048, nullptr);
+        system.assign(buffer, length);
     }
-    std::wstring format = GetLangString(20) + L"\n" + GetLangString(39);
-    std::wstring text2;
-    size_t at = format.find(L"%s");
-    text2 = at == std::wstring::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
-    ShowMessage(text2 + detail1 + detail2, 10, 0, false);
+    auto u16 = [](const std::wstring& w) { return std::u16string(w.begin(), w.end()); };
+    std::u16string message = UnpackErrorText(
+        u16(Utf8ToWide(text)), code, u16(GetLangString(20) + L"\n" + GetLangString(39)),
+        u16(GetLangString(6)), u16(GetLangString(7)), u16(system));
+    ShowMessage(std::wstring(message.begin(), message.end()), 10, 0, false);
 }

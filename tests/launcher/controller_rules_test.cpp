@@ -463,3 +463,17 @@ TEST(ControllerBuildInfo, ExternalAppPaths)
     for (const Case& c : cases)
         EXPECT_EQ(IsAllowedExternalAppPath(c.exec), c.ok) << Utf16ToUtf8(c.exec);
 }
+
+TEST(ControllerMessages, UnpackErrorText)
+{
+    const std::u16string format = u"Unable to unpack %s\nFree 100%% of the disk.";
+    EXPECT_EQ(UnpackErrorText(u"C:\\Game\\data\\a.dat", 0, format, u"Code", u"System", u""),
+              u"Unable to unpack a.dat\nFree 100% of the disk.");
+    EXPECT_EQ(
+        UnpackErrorText(u"C:\\Game\\", 112, u"%s", u"Error code", u"System message",
+                        u"There is not enough space on the disk.\r\n"),
+        u"C:\\Game\\\nError code: 112\n\nSystem message:\nThere is not enough space on the disk.");
+    // A code the system has no text for gives only the number; a second "%s" stays as written.
+    EXPECT_EQ(UnpackErrorText(u"x.dat", -5, u"%s %s", u"Code", u"System", u""),
+              u"x.dat %s\nCode: -5\n");
+}

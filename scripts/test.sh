@@ -96,13 +96,26 @@ else
 fi
 rm -f /tmp/format.$$
 
+# Where this machine runs 32-bit programs the product's own build runs every Windows test, and the
+# 64-bit build only compiles the two programs (the code stays 64-bit clean without a second suite).
+# Elsewhere the 64-bit build runs the Windows tests and the 32-bit one has its image checks only.
+runs_32bit=false
+/usr/lib/wine/wine --version >/dev/null 2>&1 && runs_32bit=true
 presets=${TEST_PRESETS:-host win32 win64 fuzz}
 wanted() { [[ " $presets " == *" $1 "* ]]; }
+win64_programs_only=false
+[ -z "${TEST_PRESETS:-}" ] && $runs_32bit && win64_programs_only=true
 regex=()
 [ -n "${TEST_REGEX:-}" ] && regex=(-R "$TEST_REGEX")
 
 for preset in host win32 win64; do
     wanted "$preset" || continue
+    if [ "$preset" = win64 ] && $win64_programs_only; then
+        echo "== building win64 (the programs only)"
+        cmake --preset win64 >/dev/null && cmake --build --preset win64 -j "$jobs" --target Launcher Kelvash ||
+            { failed=$((failed + 1)); failures+=("build win64"); }
+        continue
+    fi
     build_preset "$preset" || { failed=$((failed + 1)); failures+=("build $preset"); }
 done
 
@@ -110,14 +123,14 @@ wanted host && run_ctest host --preset host "${regex[@]}"
 
 start_xvfb || { failed=$((failed + 1)); failures+=("Xvfb"); }
 
-if wanted win64; then
+if wanted win64 && ! $win64_programs_only; then
     prepare_wine win64 /usr/lib/wine/wine64
     run_ctest win64 --preset win64 "${regex[@]}"
 fi
 
 if ! wanted win32; then
     :
-elif /usr/lib/wine/wine --version >/dev/null 2>&1; then
+elif $runs_32bit; then
     prepare_wine win32 /usr/lib/wine/wine
     run_ctest win32 --preset win32 "${regex[@]}"
 else

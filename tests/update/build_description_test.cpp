@@ -18,6 +18,34 @@ protected:
     BuildDescription description;
 };
 
+TEST(BuildDescriptionSizes, SizesAbove2GiBAreReadWhole)
+{
+    struct Case {
+        const char* text;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"2", 2},
+        {"0x10", 16},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483648ll},
+        {"4294967295", 4294967295ll},
+        {"6000000000", 6000000000ll},
+        {"-1", -1},
+        {"zz", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        tinyxml2::XMLDocument doc;
+        const std::string xml = std::string("<FILE size=\"") + c.text + "\"/>";
+        ASSERT_EQ(doc.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
+        EXPECT_EQ(ParseSizeAttribute(doc.RootElement()), c.expected) << c.text;
+    }
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse("<FILE/>"), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(ParseSizeAttribute(doc.RootElement()), 0);
+}
+
 TEST_F(BuildDescriptionTest, PackTypesPlatformsAndAttributes)
 {
     options.platform = 1;

@@ -157,13 +157,15 @@ TEST_F(CheckerTest, OneChangedByteQueuesItsPack)
 TEST_F(CheckerTest, DownloadTotalOfLargePacksDoesNotWrapAt4GiB)
 {
     const std::string xml = Describe({{"full", "A.pkg", 2000000000, {{"a.bin", "a"}}, ""},
-                                      {"full", "B.pkg", 2000000000, {{"b.bin", "b"}}, ""},
-                                      {"full", "C.pkg", 2000000000, {{"c.bin", "c"}}, ""}});
+                                      {"full", "B.pkg", 3000000000, {{"b.bin", "b"}}, ""},
+                                      {"full", "C.pkg", 4000000000, {{"c.bin", "c"}}, ""}});
     TestChecker checker;
     checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
     EXPECT_EQ(Run(checker).back(), crFinished);
     ASSERT_EQ(queue.size(), 3u);
-    EXPECT_EQ(g_downloadTotalBytes, 6000000000ull);
+    EXPECT_EQ(queue[1].size, 3000000000);
+    EXPECT_EQ(queue[2].remaining, 4000000000);
+    EXPECT_EQ(g_downloadTotalBytes, 9000000000ull);
 }
 
 TEST_F(CheckerTest, IncrementChoiceTable)

@@ -14,6 +14,12 @@ namespace {
 const size_t kCrcChunk = 1024 * 1024;
 const int32_t kIncrementLimit = 1000000000;
 
+// A size from the build description as a count of bytes (a negative one counts nothing).
+uint64_t ByteCount(int64_t size)
+{
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
 bool ParseDocument(tinyxml2::XMLDocument& document, const std::string& text)
 {
     if (text.empty())
@@ -312,7 +318,7 @@ bool CCheckerCore::CheckLauncher()
     return newLauncher;
 }
 
-bool CCheckerCore::FileMatches(const std::u16string& name, uint32_t crc, int32_t size)
+bool CCheckerCore::FileMatches(const std::u16string& name, uint32_t crc, int64_t size)
 {
     uint32_t fileCrc = 0;
     int64_t fileSize = 0;
@@ -388,9 +394,9 @@ void CCheckerCore::ChooseIncrement()
     for (const std::u16string& pack : m_neededPacks) {
         auto it = m_description.packs.find(pack);
         if (it != m_description.packs.end())
-            total += static_cast<uint32_t>(it->second.size);
+            total += ByteCount(it->second.size);
     }
-    if (total >= static_cast<uint64_t>(static_cast<uint32_t>(chosen->packSize))) {
+    if (total >= ByteCount(chosen->packSize)) {
         const std::u16string file = chosen->packFile;
         m_neededPacks.clear();
         m_neededPacks.insert(file);
@@ -416,7 +422,7 @@ void CCheckerCore::FillQueue()
     if (m_queue)
         m_queue->clear();
     for (const DownloadQueueEntry& entry : entries) {
-        g_downloadTotalBytes += static_cast<uint32_t>(entry.size);
+        g_downloadTotalBytes += ByteCount(entry.size);
         if (m_queue)
             m_queue->push_back(entry);
     }

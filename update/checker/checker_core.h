@@ -118,7 +118,7 @@ private:
     bool WaitForRelease();
     void ChooseIncrement();
     void FillQueue();
-    bool FileMatches(const std::u16string& name, uint32_t crc, int32_t size);
+    bool FileMatches(const std::u16string& name, uint32_t crc, int64_t size);
     void SetRunBlocker(const std::string& text);
     std::string RootAttribute(const tinyxml2::XMLDocument* document, const char* name) const;
     bool IsKnownInstallation() const;

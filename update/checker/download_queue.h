@@ -10,9 +10,9 @@ struct DownloadQueueEntry {
     std::string name; // pack file as the build description gives it, or "Launcher.exe"
     NetEx::CUrlComponents url; // empty for packs (the build's base URL applies)
     uint32_t crc = 0;
-    int32_t size = 0;
-    int32_t received = 0;
-    int32_t remaining = 0;
+    int64_t size = 0; // byte counts are 64-bit: a pack may pass 2 GiB
+    int64_t received = 0;
+    int64_t remaining = 0;
 };
 
 typedef std::vector<DownloadQueueEntry> DownloadQueue;

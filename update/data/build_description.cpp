@@ -64,9 +64,7 @@ PackInfo ReadPackInfo(const tinyxml2::XMLElement* pack)
     info.platform = ParsePlatform(pack->Attribute("platform"));
     info.file = AttributeU16(pack, "file");
     info.crc = ParseCrcText(pack->Attribute("crc"));
-    int size = 0;
-    if (XmlQueryInt(pack, "size", size))
-        info.size = size;
+    info.size = ParseSizeAttribute(pack);
     return info;
 }
 
@@ -79,9 +77,7 @@ std::vector<PackFileInfo> ReadFileRecords(const tinyxml2::XMLElement* parent)
         PackFileInfo file;
         file.file = LowerAsciiLetters(AttributeU16(e, "file"));
         file.crc = ParseCrcText(e->Attribute("crc"));
-        int size = 0;
-        if (XmlQueryInt(e, "size", size))
-            file.size = size;
+        file.size = ParseSizeAttribute(e);
         files.push_back(file);
     }
     return files;
@@ -148,6 +144,26 @@ uint32_t ParseCrcText(const char* text)
     if (std::sscanf(text, "%u", &value) != 1)
         return 0;
     return value;
+}
+
+int64_t ParseSizeAttribute(const tinyxml2::XMLElement* element)
+{
+    const int64_t kLargest = int64_t(1) << 40;
+    const char* text = nullptr;
+    if (!XmlGetAttribute(element, "size", text))
+        return 0;
+    int64_t whole = 0;
+    bool digits = *text != 0;
+    for (const char* p = text; *p && digits; ++p) {
+        digits = *p >= '0' && *p <= '9';
+        whole = whole * 10 + (*p - '0');
+        if (whole > kLargest)
+            digits = false;
+    }
+    if (digits && whole > 0x7FFFFFFF)
+        return whole;
+    int size = 0;
+    return XmlQueryInt(element, "size", size) ? size : 0;
 }
 
 std::u16string ExpandHelpText(const std::u16string& text)

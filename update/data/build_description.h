@@ -18,13 +18,13 @@ struct PackInfo {
     int platform = 0; // 1 = 32-bit, 2 = 64-bit, 0 = every platform
     std::u16string file;
     uint32_t crc = 0;
-    int32_t size = 0;
+    int64_t size = 0; // 64-bit like every byte count: a game file may pass 2 GiB
 };
 
 struct PackFileInfo {
     std::u16string file;
     uint32_t crc = 0;
-    int32_t size = 0;
+    int64_t size = 0;
 };
 
 struct FileEntry {
@@ -32,13 +32,13 @@ struct FileEntry {
     std::u16string appProgram; // EXEC of an "ext" pack's INFO, else empty
     PackType packType = ptOther;
     uint32_t crc = 0;
-    int32_t size = 0;
+    int64_t size = 0;
 };
 
 struct IncrementInfo {
     bool usable = true;
     std::u16string packFile;
-    int32_t packSize = 0;
+    int64_t packSize = 0;
     std::set<std::u16string> files;
 };
 
@@ -89,5 +89,8 @@ bool ReadPreviousBuildDescription(const tinyxml2::XMLElement* root,
 
 // "%u" reading of a CRC text; 0 when empty or not a number.
 uint32_t ParseCrcText(const char* text);
+// A size attribute: what the integer reader gives, except that plain decimal sizes above
+// 2 GiB (up to 1 TiB) are read whole instead of being cut. 0 when missing or unreadable.
+int64_t ParseSizeAttribute(const tinyxml2::XMLElement* element);
 // Replaces each backslash-n pair by a line feed.
 std::u16string ExpandHelpText(const std::u16string& text);

@@ -1,12 +1,16 @@
 #include "ui/skin/skin_factory_win.h"
 
+#include "ui/controls/skin_combo_box_win.h"
+#include "ui/controls/skin_list_box_win.h"
+
 #include <cstring>
 
 namespace {
 
 // Element name -> control class, for every control a page can hold.
 const SkinControlClass kControlClasses[] = {
-    {nullptr, nullptr, nullptr},
+    SkinControlEntry<CSkinComboBox>("combobox"),
+    SkinControlEntry<CSkinListBox>("listbox"),
 };
 
 } // namespace

@@ -5,25 +5,13 @@
 #include "assistant/assistant_workers_win.h"
 #include "assistant/command_dispatch.h"
 #include "assistant/wide_text_win.h"
+#include "foundation/system_library_win.h"
 #include "foundation/system_win.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 namespace {
-
-// Libraries load from the system folder only, never from the (user-writable) program folder.
-void RestrictLibrarySearch()
-{
-    typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
-                                   GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                             : nullptr;
-    if (setDefault)
-        setDefault(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
-    SetDllDirectoryW(L"");
-}
 
 bool IsAdministrator()
 {
@@ -48,7 +36,7 @@ std::wstring ModulePath()
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
-    RestrictLibrarySearch();
+    RestrictDllSearchToSystemFolder();
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!arguments)

@@ -8,6 +8,7 @@
 
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
+#include "foundation/system_library_win.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "launcher/command_line.h"
@@ -128,8 +129,7 @@ void RunControllerSteps(CLogic& logic, CLogImplW& log)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
 {
-    // Libraries are loaded from the system folder only.
-    ::SetDllDirectoryW(L"");
+    RestrictDllSearchToSystemFolder();
     ParseCommandLine(commandLine);
     if (g_rc == rcCrc) {
         WriteCrcFile();

@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
-"""The assistant imports only DLLs of the system folder (nothing that could be planted next to it).
+"""A program imports statically only KnownDLLs (nothing that a copy planted next to it could
+replace); every other DLL is delay-loaded, which the program resolves from the system folder.
 
-system_dlls_check.py <objdump> <program.exe>
+system_dlls_check.py <program.exe>...
 """
-import subprocess
+import os
 import sys
 
-SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
-    "oleaut32.dll", "version.dll", "msvcrt.dll", "gdi32.dll", "secur32.dll", "psapi.dll",
-    "ntdll.dll", "userenv.dll", "crypt32.dll", "bcrypt.dll", "ws2_32.dll",
-}
+import pefile
 
-objdump, program = sys.argv[1], sys.argv[2]
-output = subprocess.run([objdump, "-p", program], capture_output=True, text=True, check=True).stdout
-imported = [line.split("DLL Name:")[1].strip() for line in output.splitlines() if "DLL Name:" in line]
-print("imports:", ", ".join(imported))
-others = [name for name in imported if name.lower() not in SYSTEM_DLLS]
-if not imported or others:
-    print("not system DLLs:", ", ".join(others))
-    sys.exit(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
+from known_dlls import KNOWN_DLLS, delay_imports, static_imports  # noqa: E402
+
+failed = False
+for program in sys.argv[1:]:
+    pe = pefile.PE(program, fast_load=False)
+    imported = static_imports(pe)
+    delayed = delay_imports(pe)
+    print("%s\n  static: %s\n  delay-loaded: %s" % (os.path.basename(program), ", ".join(imported),
+                                                  ", ".join(delayed) or "-"))
+    others = [name for name in imported if name not in KNOWN_DLLS]
+    if not imported or others:
+        print("  not KnownDLLs:", ", ".join(others) or "(no imports read)")
+        failed = True
+sys.exit(1 if failed else 0)

@@ -1,20 +1,16 @@
 #!/usr/bin/env python3
 """Reads a built program as a PE file and checks what every distributed copy relies on:
-32-bit or 64-bit GUI image, only DLLs that ship with Windows, the icon, the version information,
+32-bit or 64-bit GUI image, static imports of KnownDLLs only, the icon, the version information,
 the manifest and (for the launcher) the six placeholder resources with their markers and sizes."""
+import os
 import sys
 import unittest
 
 import pefile
 
-SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
-    "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "shlwapi.dll", "wininet.dll", "version.dll",
-    "msvcrt.dll", "ws2_32.dll", "crypt32.dll", "bcrypt.dll", "msimg32.dll", "powrprof.dll",
-    "uxtheme.dll", "secur32.dll", "userenv.dll", "psapi.dll", "winmm.dll", "imm32.dll",
-    "rpcrt4.dll", "iphlpapi.dll", "wintrust.dll", "dwmapi.dll", "ntdll.dll", "urlmon.dll",
-    "propsys.dll", "gdiplus.dll", "setupapi.dll", "wtsapi32.dll", "netapi32.dll", "mpr.dll",
-}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from known_dlls import KNOWN_DLLS, static_imports  # noqa: E402
+
 
 PLACEHOLDERS = [  # type name, id, marker, value field size
     ("SERVER_URL", 133, b"SERVER_URL_HERE:", 128),
@@ -53,9 +49,8 @@ class ImageTest(unittest.TestCase):
         if self.pe.FILE_HEADER.Machine == 0x14C:
             self.assertTrue(self.pe.FILE_HEADER.Characteristics & 0x20, "not large-address-aware")
 
-    def test_only_system_dlls(self):
-        names = {e.dll.decode().lower() for e in self.pe.DIRECTORY_ENTRY_IMPORT}
-        self.assertEqual(names - SYSTEM_DLLS, set())
+    def test_static_imports_are_known_dlls(self):
+        self.assertEqual(set(static_imports(self.pe)) - KNOWN_DLLS, set())
 
     def test_icon_version_manifest(self):
         self.assertIn((14, 101), self.res, "icon group 101")

@@ -1,7 +1,7 @@
 #include "assistant/access_rights_win.h"
 
 #include "assistant/wire.h"
-#include "foundation/file_system_win.h"
+#include "foundation/tree_walker_win.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -124,79 +124,34 @@ bool CRightsDescriptor::Make(const std::wstring& userName, DWORD launcherProcess
     return SetSecurityDescriptorDacl(Get(), TRUE, acl, FALSE) != FALSE;
 }
 
-// Sets the DACL on the object itself, never on what a link points to: reparse points and files
-// with more than one name are left alone.
-bool CAccessRights::SetObjectDacl(const std::wstring& path, bool isFolder)
+bool CAccessRights::SetRights(bool withProgress, const std::wstring& userName, CTreeWalker& folder,
+                              const std::wstring& regPath)
 {
-    DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (isFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
-    CHandle file(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, flags, nullptr));
-    if (!file.valid())
-        return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info))
-        return false;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return false;
-    if (!isFolder && info.nNumberOfLinks > 1)
-        return false;
-    return SetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, m_descriptor.Get()) !=
-           FALSE;
-}
-
-bool CAccessRights::SetRights(bool withProgress, const std::wstring& userName,
-                              const std::wstring& folder, const std::wstring& regPath)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(folder.c_str(), &found);
-    bool isFolder = false;
-    if (search != INVALID_HANDLE_VALUE) {
-        isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                   !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        FindClose(search);
-    }
-    if (!isFolder) {
-        m_session.setLastAssistantError(CntFoundDir);
+    if (!folder.IsOpen()) {
+        m_session.setLastAssistantError(folder.Refused() ? RefusedTarget : CntFoundDir);
         return false;
     }
     if (!m_descriptor.Make(userName, m_launcherProcessId)) {
         m_session.setLastAssistantError(CntMakeSD);
         return false;
     }
-    if (!SetObjectDacl(folder, true)) {
+    if (!folder.GrantRootRights(m_descriptor.Get())) {
         m_session.setLastAssistantError(CntSetRights);
         return false;
     }
-    SetRightsRecursive(folder, withProgress);
+    WalkOptions options;
+    options.cancelled = [this]() { return m_session.IsCancelled(); };
+    if (withProgress)
+        options.progress = [this]() { m_session.ReportFileProgress(); };
+    // Entries that cannot be changed (in use, links) are left as they are; a tree changed under
+    // the walk is refused.
+    if (folder.GrantRights(m_descriptor.Get(), options) == WalkResult::Refused) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log("SetRights: the folder changed during the walk");
+        return false;
+    }
     SetRegKeyRights(regPath);
     SetRegKeyRights(regPath + L"\\Install");
-    return true;
-}
-
-bool CAccessRights::SetRightsRecursive(const std::wstring& folder, bool withProgress)
-{
-    if (m_session.IsCancelled())
-        return true;
-    if (folder.size() < 4)
-        return false;
-    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-        std::wstring path = folder + L"\\" + entry.cFileName;
-        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            // A link made by the user: neither it nor its target gets the rights.
-            if (!isFolder && withProgress)
-                m_session.ReportFileProgress();
-        } else if (!isFolder) {
-            SetObjectDacl(path, false);
-            if (withProgress)
-                m_session.ReportFileProgress();
-        } else {
-            SetObjectDacl(path, true);
-            SetRightsRecursive(path, withProgress);
-        }
-        return !m_session.IsCancelled();
-    });
     return true;
 }
 

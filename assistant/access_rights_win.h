@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assistant/assistant_session.h"
+#include "foundation/tree_walker_win.h"
 
 #include <windows.h>
 
@@ -34,14 +35,14 @@ public:
     }
 
     void SetLauncherProcessId(DWORD processId) { m_launcherProcessId = processId; }
-    bool SetRights(bool withProgress, const std::wstring& userName, const std::wstring& folder,
+    DWORD LauncherProcessId() const { return m_launcherProcessId; }
+    // The DACL on the held folder, every folder and file below it (through the one tree walk)
+    // and the product's keys. Sets the result code on failure.
+    bool SetRights(bool withProgress, const std::wstring& userName, CTreeWalker& folder,
                    const std::wstring& regPath);
-    bool SetRightsRecursive(const std::wstring& folder, bool withProgress);
     bool SetRegKeyRights(const std::wstring& subKey);
 
 private:
-    bool SetObjectDacl(const std::wstring& path, bool isFolder);
-
     AssistantSession& m_session;
     DWORD m_launcherProcessId;
     CRightsDescriptor m_descriptor;

@@ -4,9 +4,14 @@
 
 std::wstring FoldPathCase(const std::wstring& path)
 {
+    // The system's upper-case table, which CompareStringOrdinal and the file system use to
+    // compare names without case.
+    typedef WCHAR(NTAPI * UpcaseFn)(WCHAR);
+    static const UpcaseFn upcase = reinterpret_cast<UpcaseFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
     std::wstring folded = path;
-    if (!folded.empty())
-        CharLowerBuffW(&folded[0], static_cast<DWORD>(folded.size()));
+    for (wchar_t& c : folded)
+        c = upcase ? upcase(c) : c;
     return folded;
 }
 

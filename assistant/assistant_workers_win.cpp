@@ -4,6 +4,7 @@
 #include "assistant/installation_check_win.h"
 #include "assistant/safety_checks.h"
 #include "assistant/wide_text_win.h"
+#include "foundation/tree_walker_win.h"
 
 CAssistantWorkers::CAssistantWorkers(AssistantSession& session, CLauncherPipe& pipe)
     : m_session(session), m_pipe(pipe), m_rights(session, 0), m_installer(session, m_rights),
@@ -21,7 +22,10 @@ void CAssistantWorkers::StartCancelWatcher()
 void CAssistantWorkers::DropMissingInstallDirs()
 {
     std::u16string regPath = FieldText(m_session.record.chRegPath);
-    if (IsAllowedProductRegPath(regPath))
+    // The list of another product's key is never rewritten.
+    if (IsAllowedProductRegPath(regPath) &&
+        IsOwnProductKeyOrNew(Wide(regPath), Wide(FieldText(m_session.record.chFullName)),
+                             m_rights.LauncherProcessId()))
         DropMissingFromInstallList(Wide(regPath));
 }
 
@@ -47,11 +51,14 @@ bool CAssistantWorkers::GetRights()
     std::wstring regPath = Wide(FieldText(r.chRegPath));
     int slot = -1;
     if (!FindRegisteredInstallation(regPath, Wide(FieldText(r.chFullName)), folder, slot)) {
+        m_session.setLastAssistantError(RefusedTarget);
         m_session.Log(u"GetRights: not a registered installation: " + Utf16(folder));
-        m_session.setLastAssistantError(CntFoundDir);
         return false;
     }
-    if (!m_rights.SetRights(false, Wide(FieldText(r.chUserName)), folder, regPath))
+    PauseForTest(L"after-check", folder);
+    CTreeWalker walker;
+    walker.Open(folder);
+    if (!m_rights.SetRights(false, Wide(FieldText(r.chUserName)), walker, regPath))
         return false;
     // The launcher asked because it could not write the product key: a key left without the
     // rights is a failure too.

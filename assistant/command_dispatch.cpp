@@ -72,7 +72,9 @@ bool Dispatch(AssistantSession& session, IAssistantWorkers& workers, uint32_t co
         session.SendProgress(100);
         return true;
     case eLauncherCmd_KillProcess:
-        if (!workers.KillClientProcesses())
+        // Decision: the kill runs behind the registration check (the launcher sends it); a
+        // refusal keeps its own code.
+        if (!workers.KillClientProcesses() && session.LastResult() != RefusedTarget)
             session.setLastAssistantError(CntKillProcess);
         return true;
     case eLauncherCmd_SetLongName:

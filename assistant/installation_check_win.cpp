@@ -19,6 +19,14 @@ void AddFolded(std::vector<std::u16string>& list, const std::wstring& folder)
         list.push_back(Utf16(FoldPathCase(folder)));
 }
 
+std::wstring WithoutTrailingSlash(const std::wstring& path)
+{
+    std::wstring trimmed = path;
+    while (trimmed.size() > 3 && trimmed.back() == L'\\')
+        trimmed.pop_back();
+    return trimmed;
+}
+
 void ForbiddenRoots(std::vector<std::u16string>& exact, std::vector<std::u16string>& trees)
 {
     static const int kExactFolders[] = {
@@ -76,11 +84,10 @@ std::wstring SpecialFolder(int csidl)
 
 bool IsStartupFolder(const std::wstring& folder)
 {
-    std::u16string target = Utf16(FoldPathCase(folder));
     for (int csidl :
          {CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_ALTSTARTUP, CSIDL_COMMON_ALTSTARTUP}) {
         std::wstring startup = SpecialFolder(csidl);
-        if (!startup.empty() && IsSameOrBelow(target, Utf16(FoldPathCase(startup))))
+        if (!startup.empty() && IsPathSameOrBelow(folder, startup))
             return true;
     }
     return false;
@@ -170,8 +177,131 @@ bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring&
     std::wstring keyPath = Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), listed)));
     if (!ReadMachineString(keyPath, L"InstallLocation", 1024, location))
         return false;
-    if (FoldPathCase(NormalizedFolder(location)) != FoldPathCase(NormalizedFolder(folder)))
+    if (!SamePath(NormalizedFolder(location), NormalizedFolder(folder)))
+        return false;
+    // The entry must be this product's: written for this product key.
+    std::wstring productKey;
+    if (!ReadMachineString(keyPath, L"ProductKey", 1024, productKey) ||
+        !SamePath(productKey, regPath))
         return false;
     slot = listed;
     return true;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    std::wstring left = WithoutTrailingSlash(a);
+    std::wstring right = WithoutTrailingSlash(b);
+    return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsPathSameOrBelow(const std::wstring& path, const std::wstring& root)
+{
+    std::wstring base = WithoutTrailingSlash(root);
+    if (base.empty() || path.size() < base.size())
+        return false;
+    if (path.size() > base.size() && path[base.size()] != L'\\' && base.back() != L'\\')
+        return false;
+    return SamePath(path.substr(0, base.size()), base);
+}
+
+bool IsDesktopFolder(const std::wstring& folder, unsigned long launcherProcessId)
+{
+    std::vector<std::wstring> desktops = {SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY)};
+    HANDLE process = launcherProcessId
+                         ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, launcherProcessId)
+                         : nullptr;
+    HANDLE token = nullptr;
+    if (process &&
+        OpenProcessToken(process, TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, &token)) {
+        wchar_t path[MAX_PATH] = {};
+        if (SUCCEEDED(
+                SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, token, SHGFP_TYPE_CURRENT, path)))
+            desktops.push_back(path);
+        CloseHandle(token);
+    } else {
+        desktops.push_back(SpecialFolder(CSIDL_DESKTOPDIRECTORY));
+    }
+    if (process)
+        CloseHandle(process);
+    for (const std::wstring& desktop : desktops) {
+        if (!desktop.empty() && SamePath(folder, desktop))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The launcher's account could already do anything to the key: giving it the product's rights
+// grants it nothing new.
+bool LauncherHasFullAccess(HKEY key, unsigned long launcherProcessId)
+{
+    DWORD size = 0;
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    RegGetKeySecurity(key, parts, nullptr, &size);
+    if (size == 0)
+        return false;
+    std::vector<unsigned char> descriptor(size);
+    if (RegGetKeySecurity(key, parts, descriptor.data(), &size) != ERROR_SUCCESS)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, launcherProcessId);
+    if (!process)
+        return false;
+    HANDLE token = nullptr;
+    HANDLE impersonation = nullptr;
+    bool full = false;
+    if (OpenProcessToken(process, TOKEN_DUPLICATE | TOKEN_QUERY, &token) &&
+        DuplicateToken(token, SecurityIdentification, &impersonation)) {
+        GENERIC_MAPPING mapping = {KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
+        PRIVILEGE_SET privileges;
+        DWORD privilegesSize = sizeof(privileges);
+        DWORD granted = 0;
+        BOOL allowed = FALSE;
+        full = AccessCheck(descriptor.data(), impersonation, KEY_ALL_ACCESS, &mapping, &privileges,
+                           &privilegesSize, &granted, &allowed) &&
+               allowed && (granted & KEY_ALL_ACCESS) == KEY_ALL_ACCESS;
+    }
+    if (impersonation)
+        CloseHandle(impersonation);
+    if (token)
+        CloseHandle(token);
+    CloseHandle(process);
+    return full;
+}
+
+} // namespace
+
+bool IsOwnProductKeyOrNew(const std::wstring& regPath, const std::wstring& fullName,
+                          unsigned long launcherProcessId)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, regPath.c_str(), REG_OPTION_OPEN_LINK,
+                                KEY_QUERY_VALUE | READ_CONTROL, &key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (status != ERROR_SUCCESS)
+        return false;
+    bool userOwnsIt = LauncherHasFullAccess(key, launcherProcessId);
+    RegCloseKey(key);
+    if (userOwnsIt)
+        return true;
+    InstallDirEntries entries;
+    ReadInstallList(regPath, entries);
+    for (size_t slot = 0; slot < entries.size(); ++slot) {
+        if (entries[slot].empty())
+            continue;
+        std::wstring keyPath =
+            Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), static_cast<int>(slot))));
+        std::wstring location;
+        std::wstring productKey;
+        if (ReadMachineString(keyPath, L"InstallLocation", 1024, location) &&
+            ReadMachineString(keyPath, L"ProductKey", 1024, productKey) &&
+            SamePath(productKey, regPath) &&
+            SamePath(NormalizedFolder(location), NormalizedFolder(Wide(entries[slot]))))
+            return true;
+    }
+    return false;
 }

@@ -26,3 +26,16 @@ std::wstring SpecialFolder(int csidl);
 
 // The folder lies in one of the Startup folders (all users or the current user).
 bool IsStartupFolder(const std::wstring& folder);
+
+// The desktop of the launcher's account (the process's token) or the common desktop.
+bool IsDesktopFolder(const std::wstring& folder, unsigned long launcherProcessId);
+
+// A product key that may get this product's access rights: one that does not exist yet, one
+// whose install-folder list names a folder registered under that key and full name, or one the
+// launcher's account can already change in every way (its rights then grant nothing new).
+bool IsOwnProductKeyOrNew(const std::wstring& regPath, const std::wstring& fullName,
+                          unsigned long launcherProcessId);
+
+// Paths compared by the file system's rule (ordinal, ignoring case); trailing "\" ignored.
+bool SamePath(const std::wstring& a, const std::wstring& b);
+bool IsPathSameOrBelow(const std::wstring& path, const std::wstring& root);

@@ -7,10 +7,13 @@
 #include "assistant/wide_text_win.h"
 #include "foundation/file_helpers_win.h"
 #include "foundation/shortcuts_win.h"
+#include "foundation/tree_walker_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,79 @@ bool IsExistingFolder(const std::wstring& folder)
 {
     DWORD attributes = GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+HANDLE OpenHeldFolder(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Creates the missing folders of `folder` below its deepest existing folder. That folder is
+// checked by where it really is (its final path must be an allowed installation place) and
+// held, and so is each folder made, before anything is created in it: a link swapped in on the
+// way cannot lead the new folders elsewhere.
+enum class CreateResult { Created, Failed, Refused };
+
+CreateResult CreateInstallFolder(const std::wstring& folder)
+{
+    std::vector<std::wstring> missing;
+    std::wstring existing = folder;
+    while (!IsExistingFolder(existing)) {
+        size_t cut = existing.rfind(L'\\');
+        if (cut == std::wstring::npos || cut < 2)
+            return CreateResult::Failed;
+        missing.push_back(existing.substr(cut + 1));
+        existing = existing.substr(0, cut);
+    }
+    if (existing.size() == 2)
+        existing += L'\\';
+    std::vector<HANDLE> held;
+    auto release = [&held]() {
+        for (HANDLE h : held)
+            CloseHandle(h);
+    };
+    // The deepest existing folder must be a real folder in its parent (no link swapped in) and an
+    // allowed place; it stays held while the missing folders are made in it.
+    CTreeWalker base;
+    std::wstring current;
+    if (existing.size() == 3) {
+        HANDLE drive = OpenHeldFolder(existing);
+        if (drive == INVALID_HANDLE_VALUE)
+            return CreateResult::Failed;
+        held.push_back(drive);
+        current = existing;
+    } else {
+        if (!base.Open(existing))
+            return base.Refused() ? CreateResult::Refused : CreateResult::Failed;
+        current = base.RootPath();
+        if (!IsAllowedInstallFolderHere(current))
+            return CreateResult::Refused;
+    }
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+        std::wstring next = current + (current.back() == L'\\' ? L"" : L"\\") + *name;
+        if (!CreateDirectoryW(next.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            release();
+            return CreateResult::Failed;
+        }
+        HANDLE made = OpenHeldFolder(next);
+        if (made == INVALID_HANDLE_VALUE) {
+            release();
+            return CreateResult::Failed;
+        }
+        held.push_back(made);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(made, &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            !SamePathText(HandleFinalPath(made), L"\\\\?\\" + next)) {
+            release();
+            return CreateResult::Refused;
+        }
+        current = next;
+    }
+    release();
+    return CreateResult::Created;
 }
 
 } // namespace
@@ -46,36 +122,54 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     std::u16string iconName = FieldText(r.chIconName);
 
     if (!IsAllowedProductRegPath(Utf16(regPath))) {
+        m_session.setLastAssistantError(RefusedTarget);
         m_session.Log("InstallClient: registry path refused");
-        m_session.setLastAssistantError(CntSetRights);
         return false;
     }
+    std::wstring desktopFolder = Wide(FieldText(r.chLnkDesctopIcon));
     if (!IsAllowedShortcutName(fullName) || !IsPlainComponentName(launcherName) ||
-        !IsAllowedShortcutName(iconName)) {
-        m_session.Log("InstallClient: product names refused");
-        m_session.setLastAssistantError(EmptyFullNameEx);
+        !IsAllowedShortcutName(iconName) ||
+        (!desktopFolder.empty() && !IsDesktopFolder(desktopFolder, m_rights.LauncherProcessId()))) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log("InstallClient: product names or desktop folder refused");
         return false;
     }
     int registeredSlot = -1;
     bool registered = FindRegisteredInstallation(regPath, Wide(fullName), folder, registeredSlot);
     if (!IsAllowedInstallFolderHere(folder) ||
         (isNew && !movedFolder && !registered && !IsMissingOrEmptyFolder(folder))) {
+        m_session.setLastAssistantError(RefusedTarget);
         m_session.Log(u"InstallClient: folder refused: " + Utf16(folder));
-        m_session.setLastAssistantError(CntCreateDir);
         return false;
     }
-
-    if (isNew) {
-        if (!IsExistingFolder(folder)) {
-            std::wstring created = folder;
-            // A junction on the way could lead the new folder elsewhere: check where it landed.
-            if (!CreateDirectoryPath(created) || !IsAllowedInstallFolderHere(folder)) {
-                m_session.setLastAssistantError(CntCreateDir);
-                return false;
-            }
-        }
-        m_session.SendProgress(10, true);
+    // Another product's key (or any key that existed before) never gets this product's rights.
+    if (!registered &&
+        !IsOwnProductKeyOrNew(regPath, Wide(fullName), m_rights.LauncherProcessId())) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log(u"InstallClient: the product key belongs to something else: " +
+                      Utf16(regPath));
+        return false;
     }
+    PauseForTest(L"after-check", folder);
+
+    if (isNew && !IsExistingFolder(folder)) {
+        CreateResult created = CreateInstallFolder(folder);
+        if (created != CreateResult::Created) {
+            m_session.setLastAssistantError(created == CreateResult::Refused ? RefusedTarget
+                                                                             : CntCreateDir);
+            return false;
+        }
+    }
+    // Held from here on: the folder that gets the rights is the one that was checked.
+    CTreeWalker walker;
+    if (!walker.Open(folder) || !IsAllowedInstallFolderHere(walker.RootPath())) {
+        m_session.setLastAssistantError(walker.Refused() || walker.IsOpen() ? RefusedTarget
+                                                                            : CntCreateDir);
+        m_session.Log(u"InstallClient: the folder is not where it was checked: " + Utf16(folder));
+        return false;
+    }
+    if (isNew)
+        m_session.SendProgress(10, true);
 
     InstallDirEntries entries;
     ReadInstallList(regPath, entries);
@@ -98,15 +192,17 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
         return false;
     }
 
-    if (!m_rights.SetRights(false, Wide(FieldText(r.chUserName)), folder, regPath)) {
-        m_session.setLastAssistantError(CntSetRights);
+    if (!m_rights.SetRights(false, Wide(FieldText(r.chUserName)), walker, regPath)) {
+        if (m_session.LastResult() != RefusedTarget)
+            m_session.setLastAssistantError(CntSetRights);
         return false;
     }
     if (isNew) {
         m_session.SendProgress(70, true);
         for (const wchar_t* state : {L"guest.dat", L"addpkg.dat", L"applist.dat"})
-            DeleteFileW((folder + L"\\" + state).c_str());
+            walker.DeleteRootFile(state);
     }
+    walker.Close();
 
     DeleteUninstallEntry(keyPath);
     HKEY key = nullptr;
@@ -122,6 +218,8 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     SetStringValue(key, L"HelpLink", Wide(FieldText(r.chHelpLink)));
     SetStringValue(key, L"URLInfoAbout", Wide(FieldText(r.chUrlInfoAbout)));
     SetStringValue(key, L"URLUpdateInfo", Wide(FieldText(r.chUrlUpdateInfo)));
+    // Ties the entry to this product's key: only this key's list can name its folder.
+    SetStringValue(key, L"ProductKey", regPath);
     RegCloseKey(key);
 
     // The folder goes into the entry of the slot its uninstall entry is named after.

@@ -28,6 +28,19 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The uninstall entry was written for that folder and product key (another product's entry of
+// the same name is never deleted).
+bool EntryBelongsTo(const std::wstring& keyPath, const std::wstring& folder,
+                    const std::wstring& regPath)
+{
+    std::wstring location;
+    std::wstring productKey;
+    return ReadMachineString(keyPath, L"InstallLocation", 1024, location) &&
+           SamePath(NormalizedFolder(location), NormalizedFolder(folder)) &&
+           ReadMachineString(keyPath, L"ProductKey", 1024, productKey) &&
+           SamePath(productKey, regPath);
+}
+
 } // namespace
 
 bool CRenamer::MoveFolder(const std::wstring& from, const std::wstring& to)
@@ -102,12 +115,12 @@ bool CRenamer::SetLongName()
                     IsOpenableFile(oldFolder + L"\\Launcher.exe");
     if ((!registered && !portable) || !IsAllowedRenameTarget(Utf16(oldFolder), values[0]) ||
         !IsAllowedInstallFolderHere(newFolder)) {
+        m_session.setLastAssistantError(RefusedTarget);
         m_session.Log("SetLongName: refused");
-        m_session.setLastAssistantError(CntCreateDir);
         return false;
     }
 
-    if (FoldPathCase(oldFolder) != FoldPathCase(newFolder) && !MoveFolder(oldFolder, newFolder))
+    if (!SamePath(oldFolder, newFolder) && !MoveFolder(oldFolder, newFolder))
         return false;
 
     int slot = -1;
@@ -115,9 +128,11 @@ bool CRenamer::SetLongName()
         if (oldRegPath != regPath) {
             int listed =
                 IsAllowedProductRegPath(values[3]) ? FindInInstallList(oldRegPath, oldFolder) : -1;
-            if (listed >= 0 && IsAllowedShortcutName(values[2])) {
+            std::wstring key = listed >= 0 && IsAllowedShortcutName(values[2])
+                                   ? Wide(UninstallKeyPath(UninstallKeyName(values[2], listed)))
+                                   : std::wstring();
+            if (!key.empty() && EntryBelongsTo(key, oldFolder, oldRegPath)) {
                 m_session.Log("delete old uninstall information");
-                std::wstring key = Wide(UninstallKeyPath(UninstallKeyName(values[2], listed)));
                 m_session.Log(u"SHDeleteKey: " + Utf16(key));
                 SHDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
             }
@@ -133,11 +148,10 @@ bool CRenamer::SetLongName()
                 entries[listed] = Utf16(NormalizedFolder(newFolder));
                 WriteInstallList(regPath, entries);
                 // The entry under the old name would point at a launcher that no longer exists.
+                std::wstring oldKey = Wide(UninstallKeyPath(UninstallKeyName(values[2], listed)));
                 if (oldLongName != Wide(FieldText(r.chFullName)) &&
-                    IsAllowedShortcutName(values[2]))
-                    SHDeleteKeyW(
-                        HKEY_LOCAL_MACHINE,
-                        Wide(UninstallKeyPath(UninstallKeyName(values[2], listed))).c_str());
+                    IsAllowedShortcutName(values[2]) && EntryBelongsTo(oldKey, oldFolder, regPath))
+                    SHDeleteKeyW(HKEY_LOCAL_MACHINE, oldKey.c_str());
             }
             slot = listed;
         }

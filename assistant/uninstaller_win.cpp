@@ -7,24 +7,18 @@
 #include "assistant/wide_text_win.h"
 #include "foundation/file_helpers_win.h"
 #include "foundation/shortcuts_win.h"
-#include "update/data/app_list.h"
+#include "foundation/tree_walker_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cstring>
+
 namespace {
 
-bool DeleteFileWithRetries(const std::wstring& path)
-{
-    for (int attempt = 1; attempt <= 6; ++attempt) {
-        if (DeleteFileW(path.c_str()))
-            return true;
-        if (attempt < 6)
-            Sleep(100);
-    }
-    return false;
-}
+// applist.dat holds a few records; anything far larger is not ours.
+const size_t kAppListMaxBytes = 1024 * 1024;
 
 bool IsLinkFilePath(const std::wstring& path)
 {
@@ -43,58 +37,13 @@ bool KillInstallationProcesses(AssistantSession& session)
     int slot = -1;
     if (!FindRegisteredInstallation(Wide(FieldText(r.chRegPath)), Wide(FieldText(r.chFullName)),
                                     folder, slot) ||
-        !IsStrictlyBelow(Utf16(FoldPathCase(client)), Utf16(FoldPathCase(folder)))) {
+        !IsStrictlyBelow(Utf16(FoldPathCase(client)), Utf16(FoldPathCase(folder))) ||
+        !IsPathSameOrBelow(client, folder)) {
+        session.setLastAssistantError(RefusedTarget);
         session.Log(u"KillProcess: refused for " + Utf16(client));
         return false;
     }
     return KillProcessesByPath(client);
-}
-
-bool CUninstaller::CountEntriesRecursive(const std::wstring& folder, int64_t& count)
-{
-    if (m_session.IsCancelled())
-        return true;
-    if (folder.size() < 4)
-        return false;
-    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                        !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        if (isFolder)
-            CountEntriesRecursive(folder + L"\\" + entry.cFileName, count);
-        ++count;
-        return !m_session.IsCancelled();
-    });
-    return true;
-}
-
-bool CUninstaller::DeleteDirectoryRecursive(const std::wstring& folder)
-{
-    if (m_session.IsCancelled())
-        return true;
-    if (folder.size() < 4)
-        return false;
-    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-        std::wstring name = entry.cFileName;
-        std::wstring path = folder + L"\\" + name;
-        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if (isFolder && isLink) {
-            // A junction or folder link: only the link goes, never what it points to.
-            RemoveDirectoryW(path.c_str());
-            m_session.ReportFileProgress();
-        } else if (isFolder) {
-            DeleteDirectoryRecursive(path);
-            RemoveDirectoryW(path.c_str());
-            m_session.ReportFileProgress();
-        } else {
-            // Files named like the launcher stay at any depth (a nested launcher survives).
-            if (FoldPathCase(name) != FoldPathCase(Wide(m_session.launcherName)))
-                DeleteFileWithRetries(path);
-            m_session.ReportFileProgress();
-        }
-        return !m_session.IsCancelled();
-    });
-    return true;
 }
 
 bool CUninstaller::Uninstall()
@@ -106,20 +55,33 @@ bool CUninstaller::Uninstall()
     std::wstring iconName = Wide(FieldText(r.chIconName));
     std::wstring launcherName = Wide(m_session.launcherName);
 
-    // Only a registered installation is removed; anything else is refused as a failure.
+    // Only a registered installation is removed; anything else is refused.
     int slot = -1;
     bool folderExists = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!FindRegisteredInstallation(regPath, fullName, folder, slot) ||
         !IsPlainComponentName(Utf16(launcherName)) || !IsAllowedShortcutName(Utf16(iconName)) ||
         (folderExists &&
          GetFileAttributesW((folder + L"\\" + launcherName).c_str()) == INVALID_FILE_ATTRIBUTES)) {
+        m_session.setLastAssistantError(RefusedTarget);
         m_session.Log(u"Uninstall: not a registered installation: " + Utf16(folder));
-        m_session.setLastAssistantError(CntFoundDir);
         return false;
     }
     if (!KillInstallationProcesses(m_session)) {
-        m_session.setLastAssistantError(CntKillProcess);
+        if (m_session.LastResult() != RefusedTarget)
+            m_session.setLastAssistantError(CntKillProcess);
         return false;
+    }
+    PauseForTest(L"after-check", folder);
+
+    // The folder is held from here to the end: nothing below can be swapped for a link.
+    CTreeWalker walker;
+    if (folderExists && !walker.Open(folder)) {
+        if (walker.Refused() || GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            m_session.setLastAssistantError(walker.Refused() ? RefusedTarget : CntFoundDir);
+            m_session.Log(u"Uninstall: the folder is not the registered folder: " + Utf16(folder));
+            return false;
+        }
+        folderExists = false; // gone meanwhile: the registry is still cleaned
     }
 
     std::wstring keyPath = Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), slot)));
@@ -131,18 +93,26 @@ bool CUninstaller::Uninstall()
         return false;
     }
 
+    // The desktop shortcut named in the entry, only in the user's or the common desktop.
     std::wstring uninstallString;
     std::u16string desktopLink;
     std::wstring desktopFolder;
     if (ReadMachineString(keyPath, L"UninstallString", 1024, uninstallString) &&
         CutDesktopLinkPath(Utf16(uninstallString), desktopLink) &&
-        IsLinkFilePath(Wide(desktopLink)))
+        IsLinkFilePath(Wide(desktopLink)) &&
+        IsDesktopFolder(Wide(DirectoryPart(desktopLink)), m_rights.LauncherProcessId()))
         desktopFolder = Wide(DirectoryPart(desktopLink));
     else
         desktopLink.clear();
 
     std::vector<AppListRecord> apps;
-    ReadAppList(folder, apps);
+    std::string appListBytes;
+    if (walker.IsOpen() && walker.ReadRootFile(L"applist.dat", kAppListMaxBytes, appListBytes) &&
+        appListBytes.size() % sizeof(AppListRecord) == 0) {
+        apps.resize(appListBytes.size() / sizeof(AppListRecord));
+        if (!apps.empty())
+            std::memcpy(apps.data(), appListBytes.data(), appListBytes.size());
+    }
     for (const AppListRecord& app : apps) {
         std::u16string name = FieldText(app.Name);
         std::u16string exec = FieldText(app.Exec);
@@ -158,19 +128,30 @@ bool CUninstaller::Uninstall()
         DeleteShortcut(target, shortcut, CSIDL_COMMON_PROGRAMS, fullName);
     }
 
-    int64_t count = 0;
-    CountEntriesRecursive(folder, count);
-    m_session.ResetFileProgress(count * 2);
-    // A folder that is already gone needs no rights; the registry is still cleaned.
-    if (folderExists)
-        m_rights.SetRights(true, Wide(FieldText(r.chUserName)), folder, regPath);
+    if (walker.IsOpen()) {
+        uint64_t count = 0;
+        WalkOptions counting;
+        counting.cancelled = [this]() { return m_session.IsCancelled(); };
+        if (walker.Count(count, counting) == WalkResult::Refused)
+            return Refuse(u"Uninstall: the folder changed during the count");
+        m_session.ResetFileProgress(static_cast<int64_t>(count) * 2);
+        if (!m_rights.SetRights(true, Wide(FieldText(r.chUserName)), walker, regPath) &&
+            m_session.LastResult() == RefusedTarget)
+            return false;
 
-    bool walked = DeleteDirectoryRecursive(folder);
-    std::wstring launcherFile = folder + L"\\" + launcherName;
-    if (!m_session.IsCancelled()) {
-        DeleteFileW(launcherFile.c_str());
-        if (walked)
-            RemoveDirectoryW(folder.c_str());
+        WalkOptions deleting;
+        deleting.cancelled = counting.cancelled;
+        deleting.progress = [this]() { m_session.ReportFileProgress(); };
+        deleting.keepFileName = launcherName; // a nested launcher survives at any depth
+        WalkResult walked =
+            m_session.IsCancelled() ? WalkResult::Cancelled : walker.DeleteContents(deleting);
+        if (walked == WalkResult::Refused)
+            return Refuse(u"Uninstall: the folder changed during the deletion");
+        if (!m_session.IsCancelled()) {
+            walker.DeleteRootFile(launcherName);
+            if (walked == WalkResult::Done)
+                walker.DeleteRoot();
+        }
     }
     if (m_session.IsCancelled()) {
         // The installation stays registered, so the uninstall can be run again.
@@ -178,7 +159,9 @@ bool CUninstaller::Uninstall()
         m_session.setLastAssistantError(CntDelInstDirFromReg);
         return false;
     }
+    walker.Close();
 
+    std::wstring launcherFile = folder + L"\\" + launcherName;
     DeleteShortcut(launcherFile, mainName, CSIDL_COMMON_STARTMENU, L"");
     DeleteShortcut(launcherFile, mainName, CSIDL_COMMON_PROGRAMS, fullName);
     DeleteShortcut(launcherFile, L"Uninstall " + mainName, CSIDL_COMMON_PROGRAMS, fullName);
@@ -193,4 +176,12 @@ bool CUninstaller::Uninstall()
         SHDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
     m_session.SendProgress(100);
     return removed;
+}
+
+bool CUninstaller::Refuse(const std::u16string& line)
+{
+    m_session.setLastAssistantError(RefusedTarget);
+    m_session.Log(line);
+    m_session.SendProgress(100);
+    return false;
 }

@@ -15,13 +15,14 @@ public:
     }
 
     bool Uninstall();
-    bool CountEntriesRecursive(const std::wstring& folder, int64_t& count);
-    bool DeleteDirectoryRecursive(const std::wstring& folder);
 
 private:
+    bool Refuse(const std::u16string& line);
+
     AssistantSession& m_session;
     CAccessRights& m_rights;
 };
 
-// Ends the client processes named by chTemp, which must lie inside the registered installation.
+// Ends the client processes named by chTemp, which must lie inside the registered installation;
+// sets the result code when it does not.
 bool KillInstallationProcesses(AssistantSession& session);

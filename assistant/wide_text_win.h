@@ -15,5 +15,6 @@ inline std::u16string Utf16(const std::wstring& text)
     return std::u16string(reinterpret_cast<const char16_t*>(text.data()), text.size());
 }
 
-// Lower case by the system's rules, for path comparisons.
+// Folded by the file system's case rule (the table CompareStringOrdinal uses), for path
+// comparisons.
 std::wstring FoldPathCase(const std::wstring& path);

@@ -41,6 +41,8 @@ const char* AssistantErrorName(int32_t code)
         return "CntWaitKB";
     case KBExitCode:
         return "KBExitCode";
+    case RefusedTarget:
+        return "RefusedTarget";
     default:
         return "Unknown";
     }
@@ -57,6 +59,8 @@ std::string AssistantResultLogText(int32_t code, uint32_t win32Error)
         return text;
     }
     // The launcher has no text of its own for these codes.
+    if (code == RefusedTarget)
+        return " .. error: RefusedTarget";
     if (code == CntFindInstDirSlot || code >= CntRunKB || code < 0)
         return " .. error: Unknown";
     return std::string(" .. error: ") + AssistantErrorName(code);

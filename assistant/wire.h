@@ -37,6 +37,9 @@ enum eAssistantError : int32_t {
     CntRunKB = 15,
     CntWaitKB = 16,
     KBExitCode = 17,
+    // The assistant refused to act: a folder, key, name or process outside the registered
+    // installation, or a tree changed under the walk to lead out of it.
+    RefusedTarget = 18,
 };
 
 // Window messages the assistant sends to the launcher's dialog (WM_USER + 1300 ...).

@@ -3,6 +3,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/path_rules.h"
 #include "foundation/app_list_record.h"
+#include "foundation/tree_walker_win.h"
 
 CLogImplW* g_pLog = nullptr;
 
@@ -152,20 +153,8 @@ bool CreateDirectoryPath(std::wstring& path)
 
 bool DeleteDirectoryContents(const std::wstring& folder)
 {
-    bool allDeleted = true;
-    bool listed = ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-        std::wstring path = JoinPath(folder, data.cFileName);
-        bool deleted;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            deleted = RemoveLink(path, data.dwFileAttributes); // never follow a link
-        else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            deleted = RemoveDirectoryTree(path);
-        else
-            deleted = ::DeleteFileW(path.c_str()) != FALSE;
-        allDeleted = allDeleted && deleted;
-        return true;
-    });
-    return listed && allDeleted;
+    CTreeWalker walker;
+    return walker.Open(folder) && walker.DeleteContents(WalkOptions()) == WalkResult::Done;
 }
 
 bool RemoveDirectoryTree(const std::wstring& folder)
@@ -175,20 +164,21 @@ bool RemoveDirectoryTree(const std::wstring& folder)
     DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return RemoveLink(path, attributes);
-    if (!DeleteDirectoryContents(path))
+    CTreeWalker walker;
+    if (!walker.Open(path) || walker.DeleteContents(WalkOptions()) != WalkResult::Done)
         return false;
-    return ::RemoveDirectoryW(path.c_str()) != FALSE;
+    if (!walker.DeleteRoot())
+        return false;
+    return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 void CountFolderEntries(const std::wstring& folder, unsigned long& counter)
 {
-    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-        ++counter;
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            CountFolderEntries(JoinPath(folder, data.cFileName), counter);
-        return true;
-    });
+    CTreeWalker walker;
+    uint64_t count = 0;
+    if (walker.Open(folder))
+        walker.Count(count);
+    counter += static_cast<unsigned long>(count);
 }
 
 std::wstring GetTempDirectory()

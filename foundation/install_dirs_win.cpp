@@ -50,9 +50,10 @@ bool CInstallDirs::OpenProductKey()
 {
     if (m_regPath.empty())
         return false;
-    // Whatever rights the user has: read alone is enough for reading.
-    m_opened =
-        ::RegOpenKeyExW(m_root, m_regPath.c_str(), 0, MAXIMUM_ALLOWED, &m_key) == ERROR_SUCCESS;
+    // Whatever rights the user has: read alone is enough for reading. A registry link in place
+    // of the key is opened itself (and reads as an empty list), so writes never follow it.
+    m_opened = ::RegOpenKeyExW(m_root, m_regPath.c_str(), REG_OPTION_OPEN_LINK, MAXIMUM_ALLOWED,
+                               &m_key) == ERROR_SUCCESS;
     if (!m_opened)
         m_key = nullptr;
     return m_opened;
@@ -93,7 +94,8 @@ void CInstallDirs::Read()
 void CInstallDirs::RepairValue(const std::wstring& name)
 {
     HKEY install = nullptr;
-    if (::RegOpenKeyExW(m_key, kInstallSubkey, 0, KEY_SET_VALUE, &install) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(m_key, kInstallSubkey, REG_OPTION_OPEN_LINK, KEY_SET_VALUE, &install) !=
+        ERROR_SUCCESS)
         return;
     const wchar_t empty[1] = {0};
     ::RegSetValueExW(install, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(empty),
@@ -128,15 +130,17 @@ int CInstallDirs::Find(const std::wstring& folder)
 void CInstallDirs::Write()
 {
     if (!m_key && !m_regPath.empty()) {
-        if (::RegCreateKeyW(m_root, m_regPath.c_str(), &m_key) != ERROR_SUCCESS)
+        // A registry link planted in place of a key is written itself, never followed.
+        if (::RegCreateKeyExW(m_root, m_regPath.c_str(), 0, nullptr, REG_OPTION_OPEN_LINK,
+                              KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr) != ERROR_SUCCESS)
             m_key = nullptr;
         m_opened = m_key != nullptr;
     }
     if (!m_key)
         return;
     HKEY install = nullptr;
-    if (::RegCreateKeyExW(m_key, kInstallSubkey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &install,
-                          nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(m_key, kInstallSubkey, 0, nullptr, REG_OPTION_OPEN_LINK, KEY_SET_VALUE,
+                          nullptr, &install, nullptr) != ERROR_SUCCESS)
         return;
     for (int i = 0; i < kInstallDirCount; ++i) {
         const std::wstring& text = m_entries[i];

@@ -53,9 +53,10 @@ TEST(AssistantInstall, FreshInstallWritesEntryListRightsAndShortcuts)
     ExpectProgress(progress, {0, 5, 10, 15, 70, 80, 95, 100});
 
     std::wstring key = p.UninstallKey(0);
+    // ProductKey ties the entry to the product key whose list names the folder.
     std::vector<std::wstring> expectedNames = {
-        L"DisplayName", L"UninstallString", L"DisplayIcon",  L"InstallLocation",
-        L"HelpLink",    L"URLInfoAbout",    L"URLUpdateInfo"};
+        L"DisplayName", L"UninstallString", L"DisplayIcon",   L"InstallLocation",
+        L"HelpLink",    L"URLInfoAbout",    L"URLUpdateInfo", L"ProductKey"};
     // Wine lists values sorted by name, so only the set of names can be compared here.
     std::vector<std::wstring> names = ValueNames(key);
     std::sort(names.begin(), names.end());
@@ -68,6 +69,7 @@ TEST(AssistantInstall, FreshInstallWritesEntryListRightsAndShortcuts)
                                                           desktop + L"\\Kelvash Game.lnk\"");
     EXPECT_EQ(MachineString(key, L"DisplayIcon"), L"\"" + p.folder + L"\\Launcher.exe\",0");
     EXPECT_EQ(MachineString(key, L"InstallLocation"), p.folder);
+    EXPECT_EQ(MachineString(key, L"ProductKey"), p.regPath);
     EXPECT_EQ(MachineString(key, L"URLUpdateInfo"), L"https://example.invalid/update");
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
 
@@ -117,7 +119,7 @@ TEST(AssistantInstall, NonEmptyUnregisteredFolderIsRefused)
     SHCreateDirectoryExW(nullptr, p.folder.c_str(), nullptr);
     ASSERT_TRUE(WriteTextFile(p.folder + L"\\someone-elses.txt", "keep"));
     EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()),
-              CntCreateDir);
+              RefusedTarget);
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
     EXPECT_TRUE(PathExists(p.folder + L"\\someone-elses.txt"));
 }
@@ -142,7 +144,7 @@ TEST(AssistantInstall, GetRightsOnlyForARegisteredInstallation)
 {
     TestProduct p;
     EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}),
-              CntFoundDir);
+              RefusedTarget);
     EXPECT_FALSE(MachineKeyExists(p.regPath));
 
     ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), 0);
@@ -179,8 +181,8 @@ TEST(AssistantAttack, ListedSystemFolderIsNeverActedOn)
     AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
     SetText(record.chInstallFolder, windows);
     SetText(record.chLauncherName, L"win.ini");
-    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}), CntFoundDir);
-    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, record, {}), CntFoundDir);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}), RefusedTarget);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, record, {}), RefusedTarget);
     EXPECT_TRUE(PathExists(std::wstring(windows) + L"\\win.ini"));
     EXPECT_TRUE(PathExists(std::wstring(windows) + L"\\system32\\kernel32.dll"));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), windows);
@@ -195,12 +197,12 @@ TEST(AssistantAttack, RefusedFieldsChangeNothing)
         int code;
     };
     std::vector<Row> rows = {
-        {"launcher name with a parent step", L"launcher", L"..\\x", EmptyFullNameEx},
-        {"full name naming the Startup folder", L"full", L"Startup", EmptyFullNameEx},
-        {"registry path outside SOFTWARE", L"reg", L"SYSTEM\\KelvashTestAttack", CntSetRights},
+        {"launcher name with a parent step", L"launcher", L"..\\x", RefusedTarget},
+        {"full name naming the Startup folder", L"full", L"Startup", RefusedTarget},
+        {"registry path outside SOFTWARE", L"reg", L"SYSTEM\\KelvashTestAttack", RefusedTarget},
         {"registry path of the system", L"reg", L"SOFTWARE\\Microsoft\\KelvashTestAttack",
-         CntSetRights},
-        {"system folder", L"folder", L"C:\\windows\\KelvashTestAttack", CntCreateDir},
+         RefusedTarget},
+        {"system folder", L"folder", L"C:\\windows\\KelvashTestAttack", RefusedTarget},
     };
     std::wstring startup = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\Startup";
     for (const Row& row : rows) {
@@ -256,7 +258,7 @@ TEST(AssistantAttack, KillOfAProcessOutsideTheInstallationIsRefused)
                                nullptr, &startup, &process));
     AssistantCommandRecord record = p.Record(eLauncherCmd_KillProcess);
     SetText(record.chTemp, outside);
-    EXPECT_EQ(RunAssistant(eLauncherCmd_KillProcess, record, {}), CntKillProcess);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_KillProcess, record, {}), RefusedTarget);
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT));
 
     // The same program inside the installation is ended.

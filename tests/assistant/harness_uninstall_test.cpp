@@ -67,7 +67,7 @@ TEST(AssistantUninstall, UnregisteredFolderIsRefusedAsFailure)
     AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
     SetText(record.chInstallFolder, other.folder);
     std::vector<int> progress;
-    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}, &progress), CntFoundDir);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}, &progress), RefusedTarget);
     EXPECT_TRUE(progress.empty());
     EXPECT_TRUE(PathExists(other.folder + L"\\keep.txt"));
     EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
@@ -180,12 +180,17 @@ TEST(AssistantRename, RefusedTargetsLeaveEverythingInPlace)
     std::wstring occupied = p.root + L"\\Occupied";
     CreateDirectoryW(occupied.c_str(), nullptr);
     ASSERT_TRUE(WriteTextFile(occupied + L"\\keep.txt", "keep"));
-    for (const std::wstring& target :
-         {occupied, std::wstring(L"C:\\KelvashElsewhere\\Game"), p.root + L"\\..\\Escape"}) {
+    // An occupied destination is a failed move (1); a target elsewhere is refused.
+    const std::pair<std::wstring, int> targets[] = {
+        {occupied, CntCreateDir},
+        {L"C:\\KelvashElsewhere\\Game", RefusedTarget},
+        {p.root + L"\\..\\Escape", RefusedTarget},
+    };
+    for (const auto& target : targets) {
         AssistantCommandRecord record = p.Record(eLauncherCmd_SetLongName);
-        SetText(record.chTemp, RenameArgument(target, p));
-        EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, {}), CntCreateDir)
-            << Narrow(target);
+        SetText(record.chTemp, RenameArgument(target.first, p));
+        EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, {}), target.second)
+            << Narrow(target.first);
         EXPECT_TRUE(PathExists(p.folder + L"\\Launcher.exe"));
         EXPECT_TRUE(PathExists(occupied + L"\\keep.txt"));
         EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);

@@ -84,6 +84,7 @@ TEST(AssistantWireCodes, ValuesAndLauncherLogTexts)
         {15, " .. error: Unknown"},
         {16, " .. error: Unknown"},
         {17, " .. error: Unknown"},
+        {18, " .. error: RefusedTarget"},
         {99, " .. error: Unknown"},
     };
     for (const Row& row : rows)

@@ -1,0 +1,90 @@
+// The one walk over a folder tree for every recursive operation (count, grant rights, delete),
+// built so that nobody who can change the tree meanwhile can redirect it:
+// - the root is opened once and held without delete sharing for the whole operation (so it
+//   cannot be renamed or replaced), and so is every folder while its entries are handled;
+// - each entry is opened without following links, and its final path must be exactly the path
+//   below the root's final path that the listing named, or the whole walk stops as refused;
+// - the operation is done on the opened handle (security set on it, delete disposition on it);
+// - a link (junction, symbolic link) is never entered; a delete removes the link itself.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Called, in test builds only, at the moments an attack test changes the file system: "entry"
+// with an entry's path just before the walker opens it. Null in the product.
+using WalkPauseHook = void (*)(const wchar_t* moment, const std::wstring& path);
+extern WalkPauseHook g_walkPauseHook;
+void PauseForTest(const wchar_t* moment, const std::wstring& path);
+
+enum class WalkResult {
+    Done, // every entry handled
+    Incomplete, // some entries could not be handled (in use, no access, kept, a link left)
+    Cancelled, // the cancel test said stop
+    Refused, // an entry or the root was not what the listing or the caller named
+};
+
+struct WalkOptions {
+    std::function<bool()> cancelled;
+    // After each entry that was handled (delete: each file, link and folder; rights: each file).
+    std::function<void()> progress;
+    // Delete: files of this name (case as the file system compares) stay, at any depth.
+    std::wstring keepFileName;
+};
+
+class CTreeWalker {
+public:
+    CTreeWalker() = default;
+    ~CTreeWalker();
+    CTreeWalker(const CTreeWalker&) = delete;
+    CTreeWalker& operator=(const CTreeWalker&) = delete;
+
+    // Opens and holds the folder and its parent. False when the folder is missing, is a link,
+    // or its final path is not its parent's final path and its own name (a link on the way was
+    // swapped in); Refused() then tells which.
+    bool Open(const std::wstring& folder);
+    bool IsOpen() const { return m_root != INVALID_HANDLE_VALUE; }
+    bool Refused() const { return m_refused; }
+    // The root's final path without the "\\?\" prefix ("C:\Games\X").
+    std::wstring RootPath() const;
+    HANDLE RootHandle() const { return m_root; }
+
+    // Entries below the root: files, folders and links (a link counts once, is not entered).
+    WalkResult Count(uint64_t& count, const WalkOptions& options = WalkOptions());
+    // Sets the DACL of the descriptor on the root and every folder and file below; links and
+    // files with more than one name are left alone.
+    WalkResult GrantRights(PSECURITY_DESCRIPTOR descriptor, const WalkOptions& options);
+    bool GrantRootRights(PSECURITY_DESCRIPTOR descriptor);
+    // Deletes everything below the root (links as links).
+    WalkResult DeleteContents(const WalkOptions& options);
+    // Deletes the root's file of that name (a plain name); true when it is gone.
+    bool DeleteRootFile(const std::wstring& name);
+    // Deletes the root itself (it must be empty) and closes the walker.
+    bool DeleteRoot();
+    // Reads a file of the root (a plain name) of at most maxBytes; false when missing or larger.
+    bool ReadRootFile(const std::wstring& name, size_t maxBytes, std::string& bytes);
+    void Close();
+
+private:
+    enum class Action { Count, Rights, Delete };
+    WalkResult WalkFolder(HANDLE folder, const std::wstring& folderPath, Action action,
+                          const WalkOptions& options, int depth);
+    WalkResult HandleEntry(const std::wstring& path, const std::wstring& name,
+                           DWORD listedAttributes, Action action, const WalkOptions& options,
+                           int depth);
+
+    HANDLE m_parent = INVALID_HANDLE_VALUE;
+    HANDLE m_root = INVALID_HANDLE_VALUE;
+    std::wstring m_rootPath; // final, with the "\\?\" prefix
+    bool m_refused = false;
+    uint64_t m_count = 0;
+    PSECURITY_DESCRIPTOR m_descriptor = nullptr;
+};
+
+// Same path by the file system's case rule (ordinal, ignoring case).
+bool SamePathText(const std::wstring& a, const std::wstring& b);
+// The final path of an open handle with the "\\?\" prefix; empty when it cannot be read.
+std::wstring HandleFinalPath(HANDLE handle);

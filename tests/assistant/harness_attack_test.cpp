@@ -1,0 +1,271 @@
+// The assistant attacked by a local user who changes the file system and the registry while it
+// works with administrator rights. After each attack, everything outside the installation is as
+// it was and the command's result is the refusal.
+//
+// The AssistantSwap cases need an attacker outside Wine (Wine cannot make links itself):
+// attack_checks.py runs them with KELVASH_TEST_PAUSE_DIR set, where the test build of the
+// assistant stops at its dangerous moments and the script swaps folders for symbolic links as
+// the plan written here says.
+#include "assistant_fixture_win.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <fstream>
+#include <map>
+
+namespace {
+
+std::wstring PauseFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(L"KELVASH_TEST_PAUSE_DIR", folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder) : std::wstring();
+}
+
+// One step of the attacker: at `moment` (an assistant path ending in `suffix`, or any with "*"),
+// "swap" renames `path` away and puts a link to `target` in its place; "link" makes a link.
+struct AttackStep {
+    const wchar_t* moment;
+    std::wstring suffix;
+    const wchar_t* action;
+    std::wstring path;
+    std::wstring target;
+};
+
+void WritePlan(const std::vector<AttackStep>& steps)
+{
+    std::string text = "plan " + Narrow(UniqueName(L"")) + "\n";
+    for (const AttackStep& step : steps)
+        text += Narrow(std::wstring(step.moment) + L"\t" + step.suffix + L"\t" + step.action +
+                       L"\t" + step.path + L"\t" + step.target) +
+                "\n";
+    ASSERT_TRUE(WriteTextFile(PauseFolder() + L"\\plan.part", text));
+    ASSERT_TRUE(MoveFileExW((PauseFolder() + L"\\plan.part").c_str(),
+                            (PauseFolder() + L"\\plan.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+std::string ReadFileBytes(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// Files outside the installation, to be found byte for byte as they were.
+class Sentinels {
+public:
+    void Add(const std::wstring& path, const std::string& bytes)
+    {
+        ASSERT_TRUE(WriteTextFile(path, bytes)) << Narrow(path);
+        m_files[path] = bytes;
+    }
+    void AddFolder(const std::wstring& folder, int files)
+    {
+        SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+        for (int i = 0; i < files; ++i)
+            Add(folder + L"\\keep" + std::to_wstring(i) + L".txt",
+                "sentinel " + Narrow(folder) + " " + std::to_string(i));
+    }
+    void ExpectUntouched() const
+    {
+        for (const auto& file : m_files)
+            EXPECT_EQ(ReadFileBytes(file.first), file.second) << Narrow(file.first);
+    }
+
+private:
+    std::map<std::wstring, std::string> m_files;
+};
+
+void InstallWithFiles(const TestProduct& p)
+{
+    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), 0);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\client.dat", "client"));
+}
+
+#define REQUIRE_OUTSIDE_ATTACKER()                                                                 \
+    if (PauseFolder().empty())                                                                     \
+    GTEST_SKIP() << "needs attack_checks.py, which swaps folders for links from outside Wine "     \
+                    "(Wine cannot create junctions or symbolic links)"
+
+} // namespace
+
+TEST(AssistantSwap, InstallFolderSwappedForLinkAfterTheCheckIsRefused)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    InstallWithFiles(p);
+    Sentinels outside;
+    outside.AddFolder(p.root + L"\\victim", 5);
+    WritePlan({{L"after-check", L"\\Game", L"swap", p.folder, p.root + L"\\victim"}});
+    for (int command : {eLauncherCmd_Uninstall, eLauncherCmd_GetRights}) {
+        EXPECT_EQ(RunAssistant(command, p.Record(command), {}), RefusedTarget) << command;
+        outside.ExpectUntouched();
+    }
+}
+
+TEST(AssistantSwap, SiblingFoldersSwappedMidWalkAreRefused)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    InstallWithFiles(p);
+    Sentinels outside;
+    std::vector<AttackStep> plan;
+    for (int i = 0; i < 30; ++i) {
+        std::wstring name = L"s" + std::to_wstring(10 + i);
+        SHCreateDirectoryExW(nullptr, (p.folder + L"\\" + name).c_str(), nullptr);
+        ASSERT_TRUE(WriteTextFile(p.folder + L"\\" + name + L"\\own.txt", "own"));
+        outside.AddFolder(p.root + L"\\outside\\" + name, 2);
+        // At the first entry the walk opens, every other sub-folder becomes a link outside.
+        plan.push_back(
+            {L"entry", L"*", L"swap", p.folder + L"\\" + name, p.root + L"\\outside\\" + name});
+    }
+    WritePlan(plan);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}),
+              RefusedTarget);
+    outside.ExpectUntouched();
+    EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0))) << "a refused uninstall keeps the entry";
+}
+
+TEST(AssistantSwap, SiblingFoldersSwappedDuringTheRightsWalkAreRefused)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    InstallWithFiles(p);
+    Sentinels outside;
+    std::vector<AttackStep> plan;
+    for (int i = 0; i < 10; ++i) {
+        std::wstring name = L"r" + std::to_wstring(10 + i);
+        SHCreateDirectoryExW(nullptr, (p.folder + L"\\" + name).c_str(), nullptr);
+        outside.AddFolder(p.root + L"\\outside\\" + name, 1);
+        plan.push_back(
+            {L"entry", L"*", L"swap", p.folder + L"\\" + name, p.root + L"\\outside\\" + name});
+    }
+    WritePlan(plan);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}),
+              RefusedTarget);
+    outside.ExpectUntouched();
+}
+
+// Wine opens what a symbolic link points to even when asked for the link itself, so it cannot
+// remove the link as a link: there the link stays, and so does the folder holding it.
+TEST(AssistantSwap, LinkInTheMiddleOfTheTreeIsNeverEntered_WineCannotRemoveTheLinkItself)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    InstallWithFiles(p);
+    Sentinels outside;
+    outside.AddFolder(p.root + L"\\victim", 4);
+    SHCreateDirectoryExW(nullptr, (p.folder + L"\\data\\deep").c_str(), nullptr);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\data\\deep\\own.txt", "own"));
+    WritePlan({{L"after-check", L"\\Game", L"link", p.folder + L"\\data\\deep\\link",
+                p.root + L"\\victim"}});
+    int result = RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {});
+    outside.ExpectUntouched();
+    EXPECT_EQ(result, 0) << "links are content of the installation, not an attack";
+    EXPECT_FALSE(PathExists(p.folder + L"\\data\\deep\\own.txt"));
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+}
+
+TEST(AssistantSwap, ParentSwappedBeforeTheFolderIsCreatedIsRefused)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    std::wstring parent = p.root + L"\\games";
+    SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
+    Sentinels outside;
+    outside.AddFolder(p.root + L"\\victim", 2);
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    std::wstring folder = parent + L"\\New\\Game";
+    SetText(record.chInstallFolder, folder);
+    WritePlan({{L"after-check", L"\\Game", L"swap", parent, p.root + L"\\victim"}});
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+    outside.ExpectUntouched();
+    EXPECT_FALSE(PathExists(p.root + L"\\victim\\New")) << "nothing made outside";
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+}
+
+TEST(AssistantAttack, DesktopFolderOutsideTheDesktopIsRefused)
+{
+    TestProduct p;
+    Sentinels outside;
+    outside.AddFolder(p.root + L"\\victim", 1);
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    SetText(record.chLnkDesctopIcon, p.root + L"\\victim");
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+
+    // An entry whose shortcut lies outside the desktops (written by an older build, or by hand):
+    // the uninstall leaves that folder's shortcuts alone.
+    InstallWithFiles(p);
+    outside.Add(p.root + L"\\victim\\Tool.lnk", "not a shortcut of ours");
+    outside.Add(p.root + L"\\victim\\Kelvash Game.lnk", "not a shortcut of ours either");
+    std::string applist(652, '\0');
+    applist[0] = 'T', applist[2] = 'o', applist[4] = 'o', applist[6] = 'l';
+    applist[130] = 'x', applist[132] = '.', applist[134] = 'e', applist[136] = 'x',
+    applist[138] = 'e';
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\applist.dat", applist));
+    ASSERT_TRUE(SetMachineString(p.UninstallKey(0), L"UninstallString",
+                                 L"\"" + p.folder + L"\\Launcher.exe\" /uninstall \"" + p.root +
+                                     L"\\victim\\Kelvash Game.lnk\""));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    outside.ExpectUntouched();
+}
+
+TEST(AssistantAttack, AnotherProductsEntryWithAUserWrittenListIsRefused)
+{
+    TestProduct other; // installed by its own launcher
+    InstallWithFiles(other);
+    Sentinels outside;
+    outside.Add(other.folder + L"\\save.dat", "the other product's data");
+    TestProduct p; // the attacker's own installation, whose list the user may write
+    InstallWithFiles(p);
+    ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory1", other.folder));
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
+    SetText(record.chInstallFolder, other.folder);
+    SetText(record.chFullName, other.fullName);
+    SetText(record.chTemp, other.folder + L"\\client.exe");
+    std::wstring otherKeyDacl = KeyDaclSddl(other.regPath);
+    for (int command : {eLauncherCmd_Uninstall, eLauncherCmd_GetRights, eLauncherCmd_KillProcess}) {
+        record.nCommand = command;
+        EXPECT_EQ(RunAssistant(command, record, {}), RefusedTarget) << command;
+        outside.ExpectUntouched();
+        EXPECT_EQ(MachineString(other.UninstallKey(0), L"InstallLocation"), other.folder);
+        EXPECT_EQ(KeyDaclSddl(other.regPath), otherKeyDacl);
+    }
+}
+
+// Under Wine the user is an administrator, so the vendor's key is one only SYSTEM may change.
+TEST(AssistantAttack, AnotherVendorsSystemOnlyKeyKeepsItsRights)
+{
+    TestProduct p;
+    std::wstring vendorKey = L"SOFTWARE\\KelvashTestVendor\\" + p.id;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, vendorKey.c_str(), &key), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR adminOnly = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;OICI;KA;;;SY)", SDDL_REVISION_1, &adminOnly, nullptr));
+    ASSERT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, adminOnly), ERROR_SUCCESS);
+    LocalFree(adminOnly);
+    RegCloseKey(key);
+    std::wstring before = KeyDaclSddl(vendorKey);
+    ASSERT_FALSE(before.empty());
+
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    SetText(record.chRegPath, vendorKey);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+    EXPECT_EQ(KeyDaclSddl(vendorKey), before);
+    EXPECT_FALSE(MachineKeyExists(vendorKey + L"\\Install"));
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+    DeleteMachineTree(L"SOFTWARE\\KelvashTestVendor\\" + p.id);
+}

@@ -39,19 +39,18 @@ std::wstring CurrentUserSidText()
     return result;
 }
 
-// Security descriptor that grants the current user alone full access.
-class CUserOnlySecurity {
+// Security descriptor of PipeSecurityText().
+class CPipeSecurity {
 public:
-    CUserOnlySecurity()
+    CPipeSecurity()
     {
-        std::wstring sid = CurrentUserSidText();
-        if (sid.empty())
+        std::wstring sddl = PipeSecurityText();
+        if (sddl.empty())
             return;
-        std::wstring sddl = L"D:P(A;;GA;;;" + sid + L")";
         ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                                &m_descriptor, nullptr);
     }
-    ~CUserOnlySecurity()
+    ~CPipeSecurity()
     {
         if (m_descriptor)
             ::LocalFree(m_descriptor);
@@ -73,6 +72,17 @@ private:
 
 } // namespace
 
+std::wstring PipeSecurityText()
+{
+    std::wstring sid = CurrentUserSidText();
+    if (sid.empty())
+        return std::wstring();
+    // The user, and the accounts an elevated peer may run as: a standard user who elevates
+    // with an administrator's password starts the peer as that administrator, who is a member
+    // of Administrators. The peer's process id is checked on top of this.
+    return L"D:P(A;;GA;;;" + sid + L")(A;;GA;;;SY)(A;;GA;;;BA)";
+}
+
 std::wstring MakePipePath(const std::wstring& name)
 {
     return L"\\\\.\\pipe\\" + name;
@@ -89,7 +99,7 @@ bool CNamedPipe::Create(const std::wstring& name)
         return true;
     Close();
     m_name = name;
-    CUserOnlySecurity security;
+    CPipeSecurity security;
     SECURITY_ATTRIBUTES* attributes = security.Attributes();
     if (!attributes)
         return false; // never fall back to the default (wider) security

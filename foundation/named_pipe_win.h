@@ -14,7 +14,8 @@ public:
     CNamedPipe& operator=(const CNamedPipe&) = delete;
 
     // Server side. The pipe must be the first instance of its name, refuses remote clients
-    // and is open only to the current user. The same name again keeps the open pipe.
+    // and is open to the current user, SYSTEM and Administrators (PipeSecurityText). The same
+    // name again keeps the open pipe.
     bool Create(const std::wstring& name);
     // Client side. Opens with identification-only impersonation; retries a busy pipe.
     bool Connect(const std::wstring& name);
@@ -39,6 +40,9 @@ private:
     std::wstring m_name;
     bool m_isServer = false;
 };
+
+// The pipe's DACL as SDDL text: full access for the current user, SYSTEM and Administrators.
+std::wstring PipeSecurityText();
 
 // "\\.\pipe\" followed by the name.
 std::wstring MakePipePath(const std::wstring& name);

@@ -283,18 +283,17 @@ bool CLauncherHarness::CreatePipe()
 {
     std::wstring fileName = m_assistant.substr(m_assistant.rfind(L'\\') + 1);
     std::wstring name = L"\\\\.\\pipe\\launcher_" + fileName;
-    m_pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1024, 1024, 0,
-                              nullptr);
-    return m_pipe != INVALID_HANDLE_VALUE;
+    // The launcher's own pipe server: first instance, local clients, its DACL.
+    if (!m_server.Create(name))
+        return false;
+    m_pipe = m_server.Handle();
+    return true;
 }
 
 void CLauncherHarness::ClosePipe()
 {
-    if (m_pipe != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_pipe);
-        m_pipe = INVALID_HANDLE_VALUE;
-    }
+    m_server.Close();
+    m_pipe = INVALID_HANDLE_VALUE;
 }
 
 bool CLauncherHarness::Start(const std::wstring& arguments, const wchar_t* environment)

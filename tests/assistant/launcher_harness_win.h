@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assistant/wire.h"
+#include "foundation/named_pipe_win.h"
 
 #include <windows.h>
 
@@ -69,6 +70,7 @@ private:
     std::vector<HarnessMessage> m_messages;
     std::wstring m_runFolder;
     std::wstring m_assistant;
+    CNamedPipe m_server;
     HANDLE m_pipe = INVALID_HANDLE_VALUE;
     HANDLE m_process = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "foundation/named_pipe_win.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -153,3 +156,31 @@ TEST(Pipe, OutsideClientIsRead)
 }
 
 } // namespace
+
+// A standard user who elevates with an administrator's password starts the assistant as that
+// administrator: the pipe must let Administrators (and SYSTEM) in besides the user. Wine runs
+// one account only, so the DACL on the created pipe is read back and checked instead of opening
+// the pipe as a second account.
+TEST(Pipe, DaclGrantsUserSystemAndAdministrators_SecondAccountUntestableUnderWine)
+{
+    CNamedPipe server;
+    std::wstring name = MakePipePath(L"pipe_dacl_" + std::to_wstring(::GetCurrentProcessId()));
+    ASSERT_TRUE(server.Create(name));
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(server.Handle(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LPWSTR text = nullptr;
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
+    std::wstring sddl = text;
+    ::LocalFree(text);
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, 3) << "the user, SYSTEM and Administrators, nobody else";
+    ::LocalFree(descriptor);
+    EXPECT_EQ(sddl, PipeSecurityText());
+    EXPECT_NE(sddl.find(L"D:P"), std::wstring::npos) << "no inherited entries";
+    EXPECT_NE(sddl.find(L"(A;;GA;;;SY)"), std::wstring::npos);
+    EXPECT_NE(sddl.find(L"(A;;GA;;;BA)"), std::wstring::npos);
+}

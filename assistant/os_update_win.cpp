@@ -47,10 +47,14 @@ bool CreateAdminOnlyFolder(std::wstring& folder)
     return created;
 }
 
+// The private folder and its copy go now, or (while a cancelled or late installer still reads
+// the copy) at the next restart: nothing is left in the Windows temporary folder.
 void RemoveCopy(const std::wstring& folder, const std::wstring& copy)
 {
-    DeleteFileW(copy.c_str());
-    RemoveDirectoryW(folder.c_str());
+    if (!DeleteFileW(copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (!RemoveDirectoryW(folder.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 } // namespace
@@ -113,6 +117,7 @@ bool COsUpdate::InstallKB()
 
     if (m_session.IsCancelled()) {
         CloseHandle(process.hProcess);
+        RemoveCopy(folder, copy);
         return true;
     }
     m_session.SendProgress(5, true);
@@ -121,6 +126,7 @@ bool COsUpdate::InstallKB()
         m_session.Log("Failed to wait process to complete");
         m_session.setLastAssistantError(CntWaitKB);
         CloseHandle(process.hProcess);
+        RemoveCopy(folder, copy);
         return false;
     }
     m_session.Log("Process completed");

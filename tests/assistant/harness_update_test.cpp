@@ -18,10 +18,10 @@ struct UpdateRun {
         package = harness.RunFolder() + L"\\KB2999226.msu";
     }
 
-    int Run()
+    int Run(bool cancel = false)
     {
         SetEnvironmentVariableW(L"KELVASH_TEST_UPDATE_INSTALLER", standin.c_str());
-        int result = harness.RunCommand(eLauncherCmd_InstallKB, nullptr, {}, 60000);
+        int result = harness.RunCommand(eLauncherCmd_InstallKB, nullptr, {}, 60000, cancel);
         SetEnvironmentVariableW(L"KELVASH_TEST_UPDATE_INSTALLER", nullptr);
         return result;
     }
@@ -100,4 +100,27 @@ TEST(AssistantUpdate, UserFileAssociationIsNeverUsed)
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\KelvashTestMsu");
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\KelvashTestMsu");
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\.msu");
+}
+
+// A cancel leaves the installer running on the copy: the private folder under the Windows
+// temporary folder is then removed at the next restart, never left behind.
+TEST(AssistantUpdate, CancelledRunLeavesNoPrivateFolderBehind)
+{
+    UpdateRun run;
+    ASSERT_TRUE(WriteTextFile(run.package, "hold=3000"));
+    run.Run(true);
+    std::string started;
+    for (int waited = 0; waited < 10000 && started.empty(); waited += 100) {
+        Sleep(100); // the installer writes its log once it started
+        started = run.StandinLog();
+    }
+    size_t at = started.find("\\Temp\\KelvashUpdate");
+    ASSERT_NE(at, std::string::npos) << started;
+    std::string copy = started.substr(0, started.find('\n'));
+    std::string folder = copy.substr(0, copy.rfind('\\'));
+    std::wstring pending = MachineMultiString(
+        L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", L"PendingFileRenameOperations");
+    bool gone = !PathExists(std::wstring(folder.begin(), folder.end()));
+    bool atRestart = pending.find(std::wstring(folder.begin(), folder.end())) != std::wstring::npos;
+    EXPECT_TRUE(gone || atRestart) << folder;
 }

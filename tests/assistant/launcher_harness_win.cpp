@@ -133,6 +133,25 @@ void DeleteMachineTree(const std::wstring& keyPath)
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
 }
 
+std::wstring MachineMultiString(const std::wstring& keyPath, const wchar_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return std::wstring();
+    DWORD size = 0;
+    RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size);
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&text[0]), &size) !=
+        ERROR_SUCCESS)
+        text.clear();
+    RegCloseKey(key);
+    text.resize(size / sizeof(wchar_t));
+    for (wchar_t& c : text)
+        c = c ? c : L'|';
+    return text;
+}
+
 std::wstring KeyDaclSddl(const std::wstring& keyPath)
 {
     HKEY key = nullptr;

@@ -85,6 +85,8 @@ bool RemoveTree(const std::wstring& path);
 // HKEY_LOCAL_MACHINE string value; empty when missing.
 std::wstring MachineString(const std::wstring& keyPath, const wchar_t* name);
 bool MachineKeyExists(const std::wstring& keyPath);
+// A REG_MULTI_SZ value of HKEY_LOCAL_MACHINE with its strings joined by "|"; empty when missing.
+std::wstring MachineMultiString(const std::wstring& keyPath, const wchar_t* name);
 bool SetMachineString(const std::wstring& keyPath, const wchar_t* name, const std::wstring& value);
 void DeleteMachineTree(const std::wstring& keyPath);
 std::wstring KeyDaclSddl(const std::wstring& keyPath);

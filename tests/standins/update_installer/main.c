@@ -1,7 +1,8 @@
 /* Stand-in for the system's update installer.
  *   update_installer_standin <package>   appends "<package>\n" to update_installer_standin.log
  *                                        next to itself, ends with the package's "exit=<n>"
- *   update_installer_standin --sleep     waits a minute (a client process to be ended) */
+ *   update_installer_standin --sleep     waits a minute (a client process to be ended)
+ * A package "hold=<ms>" is kept open that long and ends with 0. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,8 +38,14 @@ int wmain(int argc, wchar_t** argv)
     if (!file)
         return 1;
     got = fread(text, 1, sizeof text - 1, file);
-    fclose(file);
     text[got] = 0;
+    /* "hold=<ms>": keeps the package open that long (an installer still at work), then 0 */
+    if (strncmp(text, "hold=", 5) == 0) {
+        Sleep((DWORD)strtoul(text + 5, NULL, 10));
+        fclose(file);
+        return 0;
+    }
+    fclose(file);
     if (strncmp(text, "exit=", 5) != 0)
         return 1;
     return (int)strtoul(text + 5, NULL, 10);

@@ -1,7 +1,5 @@
 #include "foundation/system_library_win.h"
 
-#include <delayimp.h>
-
 #include <string>
 
 namespace {
@@ -29,23 +27,7 @@ std::wstring SystemFolder()
     return std::wstring(buffer, length);
 }
 
-// Imports that the build marks as delay-loaded (every DLL outside the KnownDLLs) are resolved
-// on their first call; this hook makes the loader take them from the system folder, also on
-// systems without SetDefaultDllDirectories.
-FARPROC WINAPI LoadDelayedImport(unsigned notification, PDelayLoadInfo info)
-{
-    if (notification != dliNotePreLoadLibrary || !info || !info->szDll)
-        return nullptr;
-    HMODULE module = LoadSystemLibrary(info->szDll);
-    if (!module)
-        return nullptr; // the helper's own load then fails in the same way, and reports it
-    return reinterpret_cast<FARPROC>(module);
-}
-
 } // namespace
-
-// Declared extern "C" by <delayimp.h>; this definition replaces the runtime's empty one.
-PfnDliHook __pfnDliNotifyHook2 = LoadDelayedImport;
 
 void RestrictDllSearchToSystemFolder()
 {

@@ -8,7 +8,8 @@
 #include <windows.h>
 
 // The first call of each program: later library loads search the system folder only (never the
-// program's folder, the current folder or PATH).
+// program's folder, the current folder or PATH). Static imports are loaded before any code runs,
+// so the programs import statically only KnownDLLs (tests/programs/known_dlls.py).
 void RestrictDllSearchToSystemFolder();
 
 // The system folder's DLL of that file name ("comctl32.dll"); null when it is missing or the

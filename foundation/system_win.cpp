@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/os_description.h"
+#include "foundation/system_library_win.h"
 #include "foundation/text_convert_win.h"
 
 namespace {
@@ -108,16 +109,25 @@ bool IsUserAdmin(bool& isMember)
 
 std::string GetModuleVersionString(const std::wstring& path)
 {
+    // version.dll is no KnownDLL: taken from the system folder at run time, never imported.
+    static const auto sizeOf = SystemFunction<decltype(&::GetFileVersionInfoSizeW)>(
+        L"version.dll", "GetFileVersionInfoSizeW");
+    static const auto infoOf =
+        SystemFunction<decltype(&::GetFileVersionInfoW)>(L"version.dll", "GetFileVersionInfoW");
+    static const auto query =
+        SystemFunction<decltype(&::VerQueryValueW)>(L"version.dll", "VerQueryValueW");
+    if (!sizeOf || !infoOf || !query)
+        return std::string();
     DWORD ignored = 0;
-    DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    DWORD size = sizeOf(path.c_str(), &ignored);
     if (size == 0)
         return std::string();
     std::vector<BYTE> data(size);
-    if (!::GetFileVersionInfoW(path.c_str(), 0, size, data.data()))
+    if (!infoOf(path.c_str(), 0, size, data.data()))
         return std::string();
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+    if (!query(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
         length < sizeof(VS_FIXEDFILEINFO))
         return std::string();
     char text[64];

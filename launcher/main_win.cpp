@@ -160,7 +160,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
     g_hInstance = instance;
     HRESULT com = ::CoInitialize(nullptr);
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    // comctl32.dll is no KnownDLL: resolved at run time, never imported.
+    if (auto initControls = SystemFunction<decltype(&::InitCommonControlsEx)>(
+            L"comctl32.dll", "InitCommonControlsEx"))
+        initControls(&controls);
     logic->m_pLog = &log;
     g_pLog = &log;
 

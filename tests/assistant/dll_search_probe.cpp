@@ -2,7 +2,7 @@
 //   dll_search_probe plain NAME...   LoadLibraryW with the default search (the control: a DLL
 //                                    planted next to the program is found first)
 //   dll_search_probe system NAME...  the programs' way: the search restricted first, then
-//                                    LoadSystemLibrary and a delay-loaded version.dll call
+//                                    LoadSystemLibrary and a version.dll call through it
 // Exit code: the number of names that could not be loaded.
 #include "foundation/system_library_win.h"
 #include "foundation/system_win.h"
@@ -21,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
         RestrictDllSearchToSystemFolder();
         wchar_t self[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, self, MAX_PATH);
-        GetModuleVersionString(self); // through the delay-loaded import of version.dll
+        GetModuleVersionString(self); // calls into version.dll: a plant would fault
     }
     int missing = 0;
     for (int i = 2; i < count; ++i) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""A DLL planted next to Kelvash.exe or Launcher.exe, under the name of any DLL they import
-(statically or delay-loaded) or of version.dll, is never loaded, even when Wine is told to prefer
+"""A DLL planted next to Kelvash.exe or Launcher.exe, under the name of any DLL they import or
+resolve at run time (version.dll, comctl32.dll ...), is never loaded, even when Wine is told to prefer
 DLLs found on disk to its own (the override under which a planted DLL ran inside Kelvash before).
 
 planted_dll_check.py <wine-run.sh> <planted.dll> <dll_search_probe.exe> <Kelvash.exe> <Launcher.exe>
@@ -89,9 +89,9 @@ with tempfile.TemporaryDirectory() as work:
     wine_own = set(loaded(folder, NAMES))
     print("note: Wine's own DLLs load the plants %s for any program" % (sorted(wine_own) or "-"))
 
-    # The programs' loader helper and delay-load hook take the system folder's copy, even where a
-    # plant of the same name is already in the process: the probe also calls into version.dll
-    # through a delay-loaded import and would fault on the plant, which exports nothing. One name
+    # The programs' loader helper takes the system folder's copy, even where a plant of the same
+    # name is already in the process: the probe also calls into version.dll through it and would
+    # fault on the plant, which exports nothing. One name
     # a run: with several plants at once Wine's own DLLs call into the plants and fail.
     for name in NAMES:
         folder, target = fresh(work, "system-" + name, probe)
@@ -100,7 +100,7 @@ with tempfile.TemporaryDirectory() as work:
         result = subprocess.run([wine_run, target, "system", name], cwd=folder, env=env,
                                 capture_output=True, timeout=120)
         check(result.returncode == 0 and set(loaded(folder, [name])) <= wine_own,
-              "LoadSystemLibrary and the delay-load hook take the system folder's %s (exit %d)"
+              "LoadSystemLibrary takes the system folder's %s (exit %d)"
               % (name, result.returncode))
 
     for program, args in ((kelvash, ["0"]), (launcher, ["/crc"])):

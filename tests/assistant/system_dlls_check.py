@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A program imports statically only KnownDLLs (nothing that a copy planted next to it could
-replace); every other DLL is delay-loaded, which the program resolves from the system folder.
+replace); every other DLL is resolved at run time from the system folder.
 
 system_dlls_check.py <program.exe>...
 """

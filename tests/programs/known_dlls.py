@@ -7,7 +7,8 @@ added others (combase, shcore, gdiplus, coml2); neither group is here. ntdll.dll
 of the key, but the kernel maps it into every process before anything else is loaded.
 
 Any other DLL a program imports statically is looked for first in the program's own folder, where
-a planted copy would run inside it; such DLLs are delay-loaded from the system folder instead.
+a planted copy would run inside it; the programs resolve such DLLs at run time from the system
+folder instead (foundation/system_library_win.h).
 """
 
 KNOWN_DLLS = {

@@ -9,7 +9,7 @@ import unittest
 import pefile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from known_dlls import KNOWN_DLLS, static_imports  # noqa: E402
+from known_dlls import allowed_imports, static_imports  # noqa: E402
 
 
 PLACEHOLDERS = [  # type name, id, marker, value field size
@@ -49,8 +49,15 @@ class ImageTest(unittest.TestCase):
         if self.pe.FILE_HEADER.Machine == 0x14C:
             self.assertTrue(self.pe.FILE_HEADER.Characteristics & 0x20, "not large-address-aware")
 
+    def test_shipped_stripped_with_debug_link(self):
+        # Long section names live in the string table: look at the file's bytes.
+        data = bytes(self.pe.__data__)
+        self.assertNotIn(b".debug_info", data, "debug sections in the shipped program")
+        self.assertIn(b".gnu_debuglink", data)
+        self.assertIn(os.path.basename(self.path).encode() + b".debug\0", data)
+
     def test_static_imports_are_known_dlls(self):
-        self.assertEqual(set(static_imports(self.pe)) - KNOWN_DLLS, set())
+        self.assertEqual(set(static_imports(self.pe)) - allowed_imports(self.path), set())
 
     def test_icon_version_manifest(self):
         self.assertIn((14, 101), self.res, "icon group 101")

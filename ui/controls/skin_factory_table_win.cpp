@@ -1,5 +1,14 @@
 #include "ui/skin/skin_factory_win.h"
 
+#include "ui/controls/button_check_win.h"
+#include "ui/controls/button_common_win.h"
+#include "ui/controls/check_box_win.h"
+#include "ui/controls/edit_win.h"
+#include "ui/controls/icon_button_win.h"
+#include "ui/controls/progress_win.h"
+#include "ui/controls/sprite_range_win.h"
+#include "ui/controls/sprite_win.h"
+#include "ui/controls/text_win.h"
 #include "ui/controls/skin_combo_box_win.h"
 #include "ui/controls/skin_list_box_win.h"
 
@@ -9,6 +18,16 @@ namespace {
 
 // Element name -> control class, for every control a page can hold.
 const SkinControlClass kControlClasses[] = {
+    SkinControlEntry<CSkinButton>("button"),
+    SkinControlEntry<CSkinButtonText>("buttontext"),
+    SkinControlEntry<CSkinButtonCheck>("buttoncheck"),
+    SkinControlEntry<CSkinCheckBox>("checkbox"),
+    SkinControlEntry<CSkinIconButtonText>("buttonicontext"),
+    SkinControlEntry<CSkinEdit>("edit"),
+    SkinControlEntry<CSkinText>("text"),
+    SkinControlEntry<CSkinSprite>("sprite"),
+    SkinControlEntry<CSkinSpriteRange>("spriteRange"),
+    SkinControlEntry<CSkinProgress>("progress"),
     SkinControlEntry<CSkinComboBox>("combobox"),
     SkinControlEntry<CSkinListBox>("listbox"),
 };

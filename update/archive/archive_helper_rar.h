@@ -24,6 +24,14 @@ public:
     static std::string NormalisePath(const std::string& path);
 
     size_t FileCount() const { return m_files.size(); }
+    // Every stored path, in the store's order.
+    std::vector<std::string> Paths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& entry : m_files)
+            paths.push_back(entry.first);
+        return paths;
+    }
 
 private:
     std::map<std::string, std::vector<uint8_t>> m_files;

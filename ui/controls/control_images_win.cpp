@@ -1,0 +1,40 @@
+#include "ui/controls/control_images_win.h"
+
+#include "ui/images/skin_image_win.h"
+#include "ui/images/texture_pieces_win.h"
+
+#include <tinyxml2.h>
+
+bool LoadControlImage(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profile,
+                      const char* attribute, HBITMAP& slot, bool premultiplyTransparent)
+{
+    if (element != nullptr && element->Attribute(attribute) != nullptr)
+        return LoadSkinImage(element, attribute, slot, premultiplyTransparent);
+    if (profile != nullptr && profile->Attribute(attribute) != nullptr)
+        return LoadSkinImage(profile, attribute, slot, premultiplyTransparent);
+    return false;
+}
+
+bool SliceAndDelete(HBITMAP& image, TexturePieces& pieces)
+{
+    FreeTexturePieces(pieces);
+    bool sliced = image != nullptr && SliceTextureBitmap(image, pieces);
+    DeleteBitmap(image);
+    return sliced;
+}
+
+SIZE BitmapSize(HBITMAP bitmap)
+{
+    int width = 0;
+    int height = 0;
+    if (bitmap == nullptr || !GetBitmapSize(bitmap, width, height))
+        return SIZE{0, 0};
+    return SIZE{width, height};
+}
+
+void DeleteBitmap(HBITMAP& bitmap)
+{
+    if (bitmap != nullptr)
+        ::DeleteObject(bitmap);
+    bitmap = nullptr;
+}

@@ -1,0 +1,57 @@
+#include "ui/controls/sprite_range_win.h"
+
+#include "ui/controls/control_geometry.h"
+#include "ui/controls/control_images_win.h"
+#include "ui/images/alpha_blend_win.h"
+#include "ui/images/skin_image_win.h"
+#include "ui/skin/skin_types.h"
+
+CSkinSpriteRange::CSkinSpriteRange()
+{
+    m_type = sctSpriteRange;
+}
+
+CSkinSpriteRange::~CSkinSpriteRange()
+{
+    DeleteBitmap(m_background);
+    DeleteBitmap(m_bar);
+}
+
+bool CSkinSpriteRange::Load(const tinyxml2::XMLElement* element,
+                            const tinyxml2::XMLElement* profiles)
+{
+    ReadCommon(element);
+    if (!LoadSkinImage(element, "imgBg", m_background, false) ||
+        !LoadSkinImage(element, "imgBar", m_bar, false))
+        return false;
+    SIZE background = BitmapSize(m_background);
+    SIZE bar = BitmapSize(m_bar);
+    m_range = background.cx - bar.cx;
+    SetSize(background.cx, background.cy);
+    return true;
+}
+
+bool CSkinSpriteRange::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                            LRESULT& result)
+{
+    if (message != WM_PAINT)
+        return false;
+    OnPaint();
+    result = 0;
+    return true;
+}
+
+void CSkinSpriteRange::OnPaint()
+{
+    if (!IsVisible()) {
+        ::ValidateRect(m_hWnd, nullptr);
+        return;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    if (m_background != nullptr)
+        BlendSkinBitmap(dc, 0, 0, m_background);
+    if (m_bar != nullptr)
+        BlendSkinBitmap(dc, SpriteRangeX(m_tick, m_range), 0, m_bar);
+    ::EndPaint(m_hWnd, &paint);
+}

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Screenshots of the wizard window under Wine with a generated test theme.
+
+  skin_screens_check.py SKIN_DEMO.exe WINE_RUN.sh OUT_FOLDER
+
+Every page (multi-page 1..3, a size variant, single-page 1..2) and every action (hover, press,
+check box toggle, progress 0/50/100, animation ticks, disabled button) is shown by skin_demo and
+saved as a PNG in OUT_FOLDER, with a contact sheet of all of them. Checks:
+- the window has the page image's (or the variant's) size;
+- outside the page's alpha region the screen shows what was there before the window (root);
+- an action changes pixels only inside the acted-on control's rectangle, and does change some;
+- each screenshot matches its golden PNG (tests/ui/golden/wizard_*.png) within the stated tolerance:
+  ImageMagick "compare -metric AE -fuzz 10%" at most GOLDEN_MAX_PIXELS differing pixels;
+- a broken skin reports its load error (0, 1, 3, 4) and no run ends with "terminate called".
+UPDATE_GOLDEN=1 writes the golden PNGs from this run instead of comparing."""
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+GOLDEN = os.path.join(SOURCE, "tests", "ui", "golden")
+GOLDEN_FUZZ = "10%"
+GOLDEN_MAX_PIXELS = 300
+
+sys.path.insert(0, HERE)
+import make_test_theme  # noqa: E402
+
+failures = []
+
+
+def fail(text):
+    print("FAIL: " + text)
+    failures.append(text)
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def make_theme(folder, broken=None):
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    args = [sys.executable, os.path.join(HERE, "make_test_theme.py"), folder]
+    if broken is not None:
+        args += ["--broken", str(broken)]
+    subprocess.run(args, check=True)
+    archive = folder + ".rar"
+    subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "rar4store.py"), "-o", archive,
+                    "-C", folder, "theme"], check=True)
+    return archive
+
+
+def run_demo(demo, wine_run, archive, shot, page=1, skin=None, variant=None, action=None,
+             refuse=None, root_shot=None):
+    args = [wine_run, demo, "--archive", wine_path(archive), "--theme", "theme",
+            "--page", str(page), "--shot", wine_path(shot)]
+    if skin:
+        args += ["--skin", skin]
+    if variant is not None:
+        args += ["--variant", str(variant)]
+    if action:
+        args += ["--action", action]
+    if refuse:
+        args += ["--refuse-class", refuse]
+    if root_shot:
+        args += ["--root-shot", wine_path(root_shot)]
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    output = result.stdout.decode("utf-8", "replace")
+    if "terminate called" in output:
+        fail("%s: the program ended with 'terminate called'" % shot)
+    return result.returncode, output
+
+
+def parse_rects(output):
+    window = None
+    controls = {}
+    for line in output.splitlines():
+        parts = line.split()
+        if len(parts) == 5 and parts[0] == "window":
+            window = tuple(int(v) for v in parts[1:])
+        elif len(parts) == 6 and parts[0] == "control":
+            controls[parts[1]] = tuple(int(v) for v in parts[2:])
+    return window, controls
+
+
+def pixels(path):
+    """(width, height, bytes RGB) through ImageMagick."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], stdout=subprocess.PIPE,
+                          check=True).stdout.decode().split()
+    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], stdout=subprocess.PIPE,
+                          check=True).stdout
+    return int(size[0]), int(size[1]), data
+
+
+def diff_box(a, b):
+    """Bounding box (left, top, right, bottom) of differing pixels, or None."""
+    wa, ha, pa = pixels(a)
+    wb, hb, pb = pixels(b)
+    if (wa, ha) != (wb, hb):
+        return "size"
+    left, top, right, bottom = wa, ha, -1, -1
+    for y in range(ha):
+        row = y * wa * 3
+        if pa[row:row + wa * 3] == pb[row:row + wa * 3]:
+            continue
+        for x in range(wa):
+            i = row + x * 3
+            if pa[i:i + 3] != pb[i:i + 3]:
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+    return None if right < 0 else (left, top, right + 1, bottom + 1)
+
+
+def check_golden(name, shot):
+    golden = os.path.join(GOLDEN, "wizard_" + name + ".png")
+    if os.environ.get("UPDATE_GOLDEN") == "1":
+        os.makedirs(GOLDEN, exist_ok=True)
+        shutil.copy(shot, golden)
+        return
+    if not os.path.exists(golden):
+        fail("%s: no golden PNG %s" % (name, golden))
+        return
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", GOLDEN_FUZZ, golden, shot,
+                             "null:"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    text = result.stderr.decode().strip().split()[0] if result.stderr else "?"
+    try:
+        differing = float(text)
+    except ValueError:
+        fail("%s: compare failed: %s" % (name, result.stderr.decode().strip()))
+        return
+    if differing > GOLDEN_MAX_PIXELS:
+        fail("%s: %d pixels differ from the golden PNG (at most %d)" % (name, differing,
+                                                                       GOLDEN_MAX_PIXELS))
+
+
+def check_outside_region(shot, root_shot, width, height):
+    """Pixels where the page image's alpha is below the skin's alphaSense show the root."""
+    ws, hs, ps = pixels(shot)
+    wr, hr, pr = pixels(root_shot)
+    if (ws, hs) != (wr, hr):
+        fail("root shot size differs")
+        return
+    outside = 0
+    for y in range(height):
+        for x in range(width):
+            if make_test_theme.rounded(x, y, width, height, 18):
+                continue
+            outside += 1
+            i = (y * width + x) * 3
+            if ps[i:i + 3] != pr[i:i + 3]:
+                fail("%s: pixel %d,%d outside the region is not the root window's" % (shot, x, y))
+                return
+    if outside == 0:
+        fail("the page has no pixel outside its region")
+
+
+def main():
+    demo, wine_run, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.makedirs(out, exist_ok=True)
+    archive = make_theme(os.path.join(out, "theme_src"))
+    shots = []
+
+    def shoot(name, **kwargs):
+        shot = os.path.join(out, name + ".png")
+        if os.path.exists(shot):
+            os.remove(shot)
+        code, output = run_demo(demo, wine_run, archive, shot, **kwargs)
+        if code != 0 or not os.path.exists(shot):
+            fail("%s: skin_demo exit %d: %s" % (name, code, output.strip()[-300:]))
+            return None, {}
+        shots.append((name, shot))
+        check_golden(name, shot)
+        return parse_rects(output)
+
+    # Pages and their window sizes.
+    root_shot = os.path.join(out, "root_page1.png")
+    pages = [("multi_page1", dict(page=1, root_shot=root_shot), (400, 300)),
+             ("multi_page2", dict(page=2), (400, 300)),
+             ("multi_page2_variant0", dict(page=2, variant=0), (400, 220)),
+             ("multi_page3", dict(page=3), (400, 300)),
+             ("single_page1", dict(page=1, skin="single\\config.xml"), (400, 300)),
+             ("single_page2", dict(page=2, skin="single\\config.xml"), (400, 300))]
+    rest_controls = {}
+    for name, kwargs, size in pages:
+        window, controls = shoot(name, **kwargs)
+        if window is None:
+            continue
+        if window[2:] != size:
+            fail("%s: window %dx%d, page %dx%d" % (name, window[2], window[3], size[0], size[1]))
+        if name == "multi_page1":
+            rest_controls = (window, controls)
+            check_outside_region(os.path.join(out, name + ".png"), root_shot, *size)
+
+    # Actions on page 1: changes only inside the control's rectangle.
+    actions = [("hover_next", "hover:next", "next"),
+               ("press_back", "press:back", "back"),
+               ("check_guest", "check:checkbox_guest", "checkbox_guest"),
+               ("progress_50", "percent:download_progress:50", "download_progress"),
+               ("progress_100", "percent:download_progress:100", "download_progress"),
+               ("tick_5", "tick:5", "single_install_spriterange_wait"),
+               ("disable_next", "disable:next", "next"),
+               ("hover_close", "hover:close", "close")]
+    rest = os.path.join(out, "multi_page1.png")
+    for name, action, func in actions:
+        window, controls = shoot("action_" + name, page=1, action=action)
+        if window is None or not rest_controls:
+            continue
+        box = diff_box(rest, os.path.join(out, "action_" + name + ".png"))
+        base_window, base_controls = rest_controls
+        if func not in base_controls:
+            fail("%s: no control %s" % (name, func))
+            continue
+        cx, cy, cw, ch = base_controls[func]
+        rect = (cx - base_window[0], cy - base_window[1], cx - base_window[0] + cw,
+                cy - base_window[1] + ch)
+        if box is None:
+            fail("%s: nothing changed" % name)
+        elif box == "size" or not (rect[0] <= box[0] and rect[1] <= box[1] and
+                                   box[2] <= rect[2] and box[3] <= rect[3]):
+            fail("%s: changes at %s, outside the control's rectangle %s" % (name, box, rect))
+        else:
+            print("%s: changed %s inside %s" % (name, box, rect))
+    # Progress at 0 % draws exactly what the page shows at rest.
+    window, _ = shoot("action_progress_0", page=1, action="percent:download_progress:0")
+    if window is not None and diff_box(rest, os.path.join(out, "action_progress_0.png")):
+        fail("progress 0 %: the picture differs from rest")
+
+    # Broken skins report their load error; none ends the process uncontrolled.
+    for code in (0, 1, 3, 4):
+        broken = make_theme(os.path.join(out, "broken%d" % code), broken=code)
+        refuse = "Launcher.EDIT" if code == 4 else None
+        exit_code, output = run_demo(demo, wine_run, broken,
+                                     os.path.join(out, "broken%d.png" % code), refuse=refuse)
+        if "SkinLoadError %d" % code not in output or exit_code != 10 + code:
+            fail("broken skin %d: exit %d, output %r" % (code, exit_code, output.strip()[-300:]))
+        else:
+            print("broken skin %d: SkinLoadError %d" % (code, code))
+
+    if shots:
+        sheet = os.path.join(out, "contact_sheet.png")
+        args = ["montage"]
+        if os.path.exists(make_test_theme.FONT):
+            args += ["-font", make_test_theme.FONT]
+        for name, shot in shots:
+            args += ["-label", name, shot]
+        args += ["-tile", "4x", "-geometry", "+6+6", "-background", "#808080", sheet]
+        subprocess.run(args, check=False)
+        print("screenshots and contact sheet in " + out)
+    if failures:
+        print("%d failure(s)" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

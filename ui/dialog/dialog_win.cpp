@@ -285,6 +285,9 @@ bool CDialog::ShowStep(int step, int sizeVariant)
     if (shown == nullptr)
         return false;
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    // The page and its controls are drawn now, together, not piecemeal from the message loop.
+    if (::IsWindowVisible(m_hWnd))
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // skin_demo: shows one page of a theme in the wizard window, optionally after an action, waits
 // until everything is drawn and saves the window's screen rectangle as a PNG.
 //
-//   skin_demo.exe --archive THEME.rar --theme FOLDER [--skin FILE] --page N [--variant V]
+//   skin_demo.exe --archive THEME.rar --theme FOLDER [--skin FILE] [--first M] --page N
+//                 [--variant V]
 //                 [--action hover:FUNC|press:FUNC|percent:FUNC:P|tick:N|check:FUNC|disable:FUNC]
 //                 [--refuse-class CLASS] [--root-shot FILE] --shot FILE
 //
@@ -39,6 +40,7 @@ struct Options {
     std::string skin = "config.xml";
     int page = 1;
     int variant = -1;
+    int first = 0; // a page shown before --page, to check what a page switch leaves behind
     std::string action;
     std::wstring refuseClass;
     std::string rootShot;
@@ -60,6 +62,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.page = std::atoi(value.c_str());
         else if (name == L"--variant")
             options.variant = std::atoi(value.c_str());
+        else if (name == L"--first")
+            options.first = std::atoi(value.c_str());
         else if (name == L"--action")
             options.action = value;
         else if (name == L"--refuse-class")
@@ -318,12 +322,17 @@ int Run(const Options& options)
     dialog.m_totalSteps = static_cast<int>(dialog.Pages().size());
     // The cursor away from the window, so nothing is hovered unless asked for.
     ::SetCursorPos(0, 0);
+    CMessageLoop loop;
+    loop.AddMessageFilter(&dialog);
+    if (options.first > 0) {
+        dialog.ShowStep(options.first, -1);
+        ::ShowWindow(dialog.m_hWnd, SW_SHOW);
+        PumpUntilIdle(loop);
+    }
     if (!dialog.ShowStep(options.page, options.variant)) {
         std::printf("no page %d\n", options.page);
         return 4;
     }
-    CMessageLoop loop;
-    loop.AddMessageFilter(&dialog);
     if (!options.rootShot.empty()) {
         RECT rect;
         ::GetWindowRect(dialog.m_hWnd, &rect);

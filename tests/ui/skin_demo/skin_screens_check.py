@@ -8,6 +8,7 @@ check box toggle, progress 0/50/100, animation ticks, disabled button) is shown 
 saved as a PNG in OUT_FOLDER, with a contact sheet of all of them. Checks:
 - the window has the page image's (or the variant's) size;
 - outside the page's alpha region the screen shows what was there before the window (root);
+- a page reached from another page looks exactly like the page shown directly;
 - an action changes pixels only inside the acted-on control's rectangle, and does change some;
 - each screenshot matches its golden PNG (tests/ui/golden/wizard_*.png) within the stated tolerance:
   ImageMagick "compare -metric AE -fuzz 10%" at most GOLDEN_MAX_PIXELS differing pixels;
@@ -53,7 +54,7 @@ def make_theme(folder, broken=None):
 
 
 def run_demo(demo, wine_run, archive, shot, page=1, skin=None, variant=None, action=None,
-             refuse=None, root_shot=None):
+             refuse=None, root_shot=None, first=None):
     args = [wine_run, demo, "--archive", wine_path(archive), "--theme", "theme",
             "--page", str(page), "--shot", wine_path(shot)]
     if skin:
@@ -62,6 +63,8 @@ def run_demo(demo, wine_run, archive, shot, page=1, skin=None, variant=None, act
         args += ["--variant", str(variant)]
     if action:
         args += ["--action", action]
+    if first:
+        args += ["--first", str(first)]
     if refuse:
         args += ["--refuse-class", refuse]
     if root_shot:
@@ -192,6 +195,16 @@ def main():
         if name == "multi_page1":
             rest_controls = (window, controls)
             check_outside_region(os.path.join(out, name + ".png"), root_shot, *size)
+
+    # A page reached from another page looks exactly like the page shown first.
+    for first, page_number, variant in ((1, 2, None), (2, 1, None), (1, 2, 0), (2, 3, None)):
+        name = "switch_%d_to_%d%s" % (first, page_number, "" if variant is None else "_variant0")
+        window, _ = shoot(name, page=page_number, first=first, variant=variant)
+        direct = "multi_page%d%s" % (page_number, "" if variant is None else "_variant0")
+        if window is not None:
+            box = diff_box(os.path.join(out, direct + ".png"), os.path.join(out, name + ".png"))
+            if box:
+                fail("%s: differs from %s at %s" % (name, direct, box))
 
     # Actions on page 1: changes only inside the control's rectangle.
     actions = [("hover_next", "hover:next", "next"),

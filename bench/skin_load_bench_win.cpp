@@ -1,0 +1,153 @@
+// Loading a theme into the wizard window (unpack the archive, read the skin, decode and slice
+// every image, build every page and control, show the first page) against decoding the theme's
+// PNG files with libpng alone, in the same run.
+//
+//   bench_skin_load.exe [THEME.rar [FOLDER [SKIN]]]
+//
+// Without arguments the test theme the build generates is used. Prints both times, the overhead
+// ratio (ours / bare decode) and whether the first page appears within 1.5 x the bare decode.
+#include "bench/bench_timer.h"
+
+#include "ui/dialog/dialog_win.h"
+#include "ui/images/theme_image_lookup.h"
+
+#include "foundation/text_convert_win.h"
+#include "update/archive/archive_helper_rar.h"
+#include "update/archive/singleton_ptr.h"
+
+#include <png.h>
+#include <chrono>
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Reader {
+    const std::vector<uint8_t>* bytes;
+    size_t position;
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t count)
+{
+    Reader* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (reader->position + count > reader->bytes->size())
+        png_error(png, "truncated");
+    std::memcpy(out, reader->bytes->data() + reader->position, count);
+    reader->position += count;
+}
+
+// libpng alone: the whole image expanded into memory.
+bool DecodeBare(const std::vector<uint8_t>& bytes)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    Reader reader = {&bytes, 0};
+    png_set_read_fn(png, &reader, ReadBytes);
+    png_read_png(png, info, PNG_TRANSFORM_EXPAND, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::string archivePath =
+        argc > 1 ? WideToUtf8(argv[1])
+                 : std::string("Z:" LAUNCHER_BINARY_DIR "/tests/ui/test_theme.rar");
+    std::string folder = argc > 2 ? WideToUtf8(argv[2]) : std::string("theme");
+    std::string skin = argc > 3 ? WideToUtf8(argv[3]) : std::string("config.xml");
+    std::ifstream file(Utf8ToWide(archivePath).c_str(), std::ios::binary);
+    std::vector<uint8_t> archive((std::istreambuf_iterator<char>(file)),
+                                 std::istreambuf_iterator<char>());
+    if (archive.empty()) {
+        std::printf("cannot read %s\n", archivePath.c_str());
+        return 1;
+    }
+    g_themePath = folder + "\\";
+    singleton_ptr<CArchiveHelperRar> store;
+
+    // The theme's PNG files, taken out of the archive once for the reference.
+    if (!store->Load(archive.data(), static_cast<uint32_t>(archive.size())))
+        return 1;
+    std::vector<std::vector<uint8_t>> pngs;
+    for (const std::string& path : store->Paths()) {
+        if (path.compare(0, g_themePath.size(), g_themePath) != 0 || !EndsWith(path, ".png"))
+            continue;
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (store->GetFile(path, &data, &size))
+            pngs.emplace_back(data, data + size);
+        CArchiveHelperRar::FreeFile(data);
+    }
+
+    // Best of five rounds; the window's destruction (slow under Wine) is not counted.
+    bool built = true;
+    double ours = 1e30;
+    for (int round = 0; round < 5 && built; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        store->Load(archive.data(), static_cast<uint32_t>(archive.size()));
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        tinyxml2::XMLDocument document;
+        if (store->GetFile(g_themePath + skin, &data, &size))
+            document.Parse(reinterpret_cast<const char*>(data), size);
+        CArchiveHelperRar::FreeFile(data);
+        CDialog dialog;
+        try {
+            built = dialog.Create(nullptr, document.RootElement()) != nullptr;
+        } catch (int code) {
+            std::printf("SkinLoadError %d\n", code);
+            built = false;
+        }
+        if (!built)
+            break;
+        dialog.ShowStep(1, -1);
+        ::ShowWindow(dialog.m_hWnd, SW_SHOWNA);
+        ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ::GdiFlush();
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (took.count() < ours)
+            ours = took.count();
+        dialog.CloseSkin();
+        dialog.DestroyWindow();
+    }
+    if (!built) {
+        std::printf("the skin could not be built\n");
+        return 1;
+    }
+    bool decoded = true;
+    double bare = bench::BestSeconds([&] {
+        for (const std::vector<uint8_t>& bytes : pngs)
+            decoded = DecodeBare(bytes) && decoded;
+    });
+    if (!decoded) {
+        std::printf("a PNG of the theme does not decode\n");
+        return 1;
+    }
+    double overhead = bare > 0 ? ours / bare : 0.0;
+    std::printf("theme: %zu PNG files\n", pngs.size());
+    std::printf("unpack, decode, slice, build every page, first page shown: %.2f ms\n",
+                ours * 1000.0);
+    std::printf("libpng alone, every PNG of the theme: %.2f ms\n", bare * 1000.0);
+    std::printf("overhead ratio (ours / libpng alone): %.2f\n", overhead);
+    std::printf("ratio: %.3f\n", ours > 0 ? bare / ours : 0.0);
+    std::printf("first page within 1.5 x the bare decode: %s\n", overhead <= 1.5 ? "yes" : "no");
+    return 0;
+}

@@ -4,8 +4,11 @@
 outside_checks.py <build folder> <install test program>
 Runs one install through the harness, keeps what it wrote, then reads it back with
 `wine reg query`, `wine reg export`, `wine uninstaller --list` and `lnkinfo`, and cleans up.
+The registry is read in the view the programs write to: a 32-bit installer's HKLM\\SOFTWARE
+entries live in the 32-bit view (WOW6432Node), where Windows' own tools look for them.
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -24,10 +27,22 @@ def check(condition, what):
         failures.append(what)
 
 
+def registry_view(exe):
+    """"/reg:32" for a 32-bit (PE32, i386) program, "/reg:64" for an x86-64 one."""
+    with open(exe, "rb") as f:
+        head = f.read(4096)
+    pe = struct.unpack_from("<I", head, 0x3C)[0]
+    machine = struct.unpack_from("<H", head, pe + 4)[0]
+    return "/reg:64" if machine == 0x8664 else "/reg:32"
+
+
 def wine_tool(*args):
-    # The 64-bit loader: this machine cannot run 32-bit programs.
+    # Wine's 64-bit tools read both registry views; reg.exe picks one with /reg:32 or /reg:64.
     result = subprocess.run(["/usr/lib/wine/wine64"] + list(args), env=env, capture_output=True)
     return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r", "")
+
+
+view = registry_view(test_exe)
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -42,7 +57,7 @@ with tempfile.TemporaryDirectory() as work:
         product_id, folder, reg_path, full_name, programs = f.read().split("\n")[:5]
     entry = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s 0" % full_name
 
-    code, out = wine_tool("reg", "query", entry)
+    code, out = wine_tool("reg", "query", entry, view)
     check(code == 0, "reg query finds the uninstall entry")
     lines = {l.split("    ")[1]: l.split("    ")[-1] for l in out.split("\n") if "REG_SZ" in l}
     check(lines.get("DisplayName") == full_name, "DisplayName is the full name")
@@ -50,9 +65,13 @@ with tempfile.TemporaryDirectory() as work:
     check(lines.get("UninstallString", "").startswith('"%s\\Launcher.exe" /uninstall "' % folder),
           "UninstallString starts the launcher with /uninstall")
     check(lines.get("DisplayIcon") == '"%s\\Launcher.exe",0' % folder, "DisplayIcon")
+    if view == "/reg:32":
+        code, _ = wine_tool("reg", "query", entry, "/reg:64")
+        check(code != 0, "the 32-bit installer's entry is not in the 64-bit view")
 
     reg_file = os.path.join(work, "product.reg")
-    code, _ = wine_tool("reg", "export", "HKLM\\" + reg_path, "Z:" + reg_file.replace("/", "\\"), "/y")
+    code, _ = wine_tool("reg", "export", "HKLM\\" + reg_path, "Z:" + reg_file.replace("/", "\\"), "/y",
+                        view)
     exported = open(reg_file, encoding="utf-16").read() if os.path.exists(reg_file) else ""
     check('"Directory"="%s"' % folder.replace("\\", "\\\\") in exported,
           "reg export shows the folder in the install-folder list")
@@ -93,8 +112,8 @@ with tempfile.TemporaryDirectory() as work:
     code, out = wine_tool("uninstaller", "--list")
     check(("%s 0|||" % full_name) not in out, "wine uninstaller --list no longer shows the entry")
 
-    wine_tool("reg", "delete", entry, "/f")
-    wine_tool("reg", "delete", "HKLM\\" + reg_path, "/f")
+    wine_tool("reg", "delete", entry, "/f", view)
+    wine_tool("reg", "delete", "HKLM\\" + reg_path, "/f", view)
     subprocess.run(["rm", "-rf", unix_programs,
                     os.path.join(prefix, "drive_c", *folder[3:].split("\\")[:-1])])
 

@@ -79,13 +79,18 @@ TEST_F(InstallDirsRegistry, ReadsUsableValuesAndRepairsTheRest)
     // proper strings, so these are stored with their exact byte counts.
     HKEY raw = nullptr;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (regPath + L"\\Install").c_str(), 0,
-                              KEY_SET_VALUE, &raw),
+                              KEY_SET_VALUE | KEY_QUERY_VALUE, &raw),
               ERROR_SUCCESS);
+    // RegSetValueExW stores one more character when the one just past the count is a NUL, so
+    // the unterminated value is followed by a non-NUL character that is not part of the count.
     const BYTE odd[] = {'C', 0, ':'};
-    const BYTE unterminated[] = {'C', 0, ':', 0};
+    const BYTE unterminated[] = {'C', 0, ':', 0, 'x', 0, 0, 0};
     ::RegSetValueExW(raw, L"Directory4", 0, REG_SZ, odd, sizeof(odd));
-    ::RegSetValueExW(raw, L"Directory5", 0, REG_SZ, unterminated, sizeof(unterminated));
+    ::RegSetValueExW(raw, L"Directory5", 0, REG_SZ, unterminated, 4);
+    DWORD stored = 0;
+    ::RegQueryValueExW(raw, L"Directory5", nullptr, nullptr, nullptr, &stored);
     ::RegCloseKey(raw);
+    ASSERT_EQ(stored, 4u) << "the fixture value must be stored without a terminator";
 
     CInstallDirs dirs;
     ASSERT_TRUE(dirs.Open(regPath));

@@ -274,6 +274,69 @@ TEST_F(CheckerTest, FreshInstallFolderKeepsUserFiles)
     }
 }
 
+TEST_F(CheckerTest, CleanupKeepsTheLaunchersOwnStateAndDownloads)
+{
+    const std::map<std::string, std::string> state = {
+        {"CUD.dat", "cipher"},       {"CIF.dat", "crc!"},
+        {"changes.dat", "ids"},      {"addpkg.dat", std::string(128, '\0')},
+        {"applist.dat", ""},         {"guest.dat", ""},
+        {"update.xml", "<UPDATE/>"}, {"silent.dat", ""},
+        {"crc.txt", "1234"},         {"tmp\\Client.pkg.77.5", "half a download"},
+        {"tmp\\sub\\part", "p"},
+    };
+    Install(state);
+    PutFile(folder / u"stray.bin", "r");
+    PutFile(folder / u"data\\cud.dat", "not the launcher's: only the top folder holds its state");
+    // The description even lists one of the state files, with other contents.
+    std::map<std::string, std::string> listed = kClient;
+    listed["cud.dat"] = "what the server has";
+    const std::string xml = Describe({{"full", "Client.pkg", 5, listed, ""}});
+    TestChecker checker; // not runnable: the new file map is the keep map
+    checker.SetInstallationRegistered(true);
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    for (const auto& f : state) {
+        EXPECT_TRUE(Exists(f.first)) << f.first;
+        EXPECT_EQ(GetFile(folder / Utf8ToUtf16(f.first)), f.second) << f.first;
+    }
+    EXPECT_FALSE(Exists("stray.bin"));
+    EXPECT_FALSE(Exists("data\\cud.dat"));
+}
+
+TEST_F(CheckerTest, EmptyFileListedWithEitherEmptyCrcIsUpToDate)
+{
+    struct Case {
+        uint32_t crcA;
+        int64_t sizeA;
+        uint32_t crcB;
+        int64_t sizeB;
+        bool same;
+    } cases[] = {
+        {0, 0, 0, 0, true},  {0, 0, 0xFFFFFFFFu, 0, true},  {0xFFFFFFFFu, 0, 0, 0, true},
+        {0, 0, 1, 0, false}, {0xFFFFFFFFu, 1, 0, 1, false}, // only an empty file has two spellings
+        {0, 1, 0, 1, true},  {5, 3, 5, 4, false},           {5, 3, 6, 3, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameFileContent(c.crcA, c.sizeA, c.crcB, c.sizeB), c.same)
+            << c.crcA << "/" << c.sizeA << " vs " << c.crcB << "/" << c.sizeB;
+    }
+    PutFile(folder / u"empty.txt", "");
+    for (const char* listedCrc : {"0", "4294967295"}) {
+        const std::string xml = std::string("<UPDATE modification=\"m1\" clientVersion=\"1.2.7.0\" "
+                                            "launcherVersion=\"1.0.0.0\" launcherSize=\"1000\">"
+                                            "<PACK type=\"full\" file=\"Client.pkg\" size=\"5\" "
+                                            "crc=\"77\"><FILE file=\"empty.txt\" crc=\"") +
+                                listedCrc + "\" size=\"0\"/></PACK></UPDATE>";
+        TestChecker checker;
+        checker.SetInstallationRegistered(true);
+        checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);
+        Run(checker);
+        EXPECT_TRUE(queue.empty()) << listedCrc;
+        EXPECT_TRUE(checker.IsRunnable()) << listedCrc;
+        EXPECT_TRUE(Exists("empty.txt")) << listedCrc; // the cleanup keeps it too
+    }
+}
+
 TEST_F(CheckerTest, CleanupNeverFollowsLinks)
 {
 #ifdef _WIN32
@@ -304,6 +367,39 @@ TEST_F(CheckerTest, StopWhileWaitingPostsNothingMore)
     thread.join();
     EXPECT_EQ(checker.Posts(), (std::vector<int>{crDescriptionReady}));
     EXPECT_TRUE(queue.empty());
+}
+
+TEST_F(CheckerTest, StopBeforeTheRunBeginsEndsTheRun)
+{
+    // The controller may stop the checker right after starting its thread, before the run's
+    // first lines: the run must end without a message instead of waiting for a release.
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+    checker.RequestStop();
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread thread([&] {
+        checker.RunCheck();
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        ended.notify_all();
+    });
+    bool endedInTime = false;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        endedInTime = ended.wait_for(hold, std::chrono::seconds(10), [&] { return done; });
+    }
+    if (!endedInTime)
+        checker.RequestStop(); // let the test end; the stop was lost
+    thread.join();
+    EXPECT_TRUE(endedInTime) << "the run waited although a stop was asked for";
+    EXPECT_TRUE(checker.Posts().empty());
+    EXPECT_TRUE(queue.empty());
+    // A new Init clears the stop: the next run goes through.
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+    EXPECT_EQ(Run(checker), (std::vector<int>{crDescriptionReady, crFinished}));
 }
 
 TEST_F(CheckerTest, BadDescriptionsAndNewLauncher)
@@ -449,8 +545,8 @@ TEST_F(CheckerTest, AddPackageModeChecksOnlyTheNamedAddPacks)
     PutFile(folder / u"stray.bin", "user data");
     PutFile(folder / u"addpkg.dat", std::string(128, '\0'));
     const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""},
-                                      {"add", "Music.pkg", 7, {{"music\a.ogg", "a"}}, ""},
-                                      {"add", "Voice.pkg", 9, {{"voice\b.ogg", "b"}}, ""}});
+                                      {"add", "Music.pkg", 7, {{"music\\a.ogg", "a"}}, ""},
+                                      {"add", "Voice.pkg", 9, {{"voice\\b.ogg", "b"}}, ""}});
     TestChecker checker;
     checker.SetInstallationRegistered(true);
     checker.Init(folder.path(), u"Launcher.exe", "en", xml, xml, &queue, true, true);

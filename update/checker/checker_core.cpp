@@ -36,6 +36,28 @@ std::u16string FileExtension(const std::u16string& name)
     return name.substr(dot + 1);
 }
 
+// The launcher's own state in the install folder (lower case, relative to it). The cleanup keeps
+// these whatever a build description lists, as it keeps the "tmp" folder of resumable downloads.
+const char16_t* const kLauncherStateFiles[] = {
+    u"cud.dat",   u"cif.dat",    u"changes.dat", u"addpkg.dat", u"applist.dat",
+    u"guest.dat", u"update.xml", u"silent.dat",  u"crc.txt",
+};
+const char16_t kDownloadTempFolder[] = u"tmp";
+
+bool IsLauncherStateFile(const std::u16string& relative)
+{
+    for (const char16_t* name : kLauncherStateFiles) {
+        if (relative == name)
+            return true;
+    }
+    return false;
+}
+
+bool IsEmptyFileCrc(uint32_t crc)
+{
+    return crc == 0 || crc == 0xFFFFFFFFu;
+}
+
 bool IsValidAppEntry(const std::u16string& name, const std::u16string& exec)
 {
     AppListRecord record;
@@ -70,6 +92,17 @@ bool ComputeFileCrc(const std::u16string& path, uint32_t& crc, int64_t& size, ui
     crc = value;
     size = total;
     return true;
+}
+
+bool SameFileContent(uint32_t crcA, int64_t sizeA, uint32_t crcB, int64_t sizeB)
+{
+    if (sizeA != sizeB)
+        return false;
+    if (crcA == crcB)
+        return true;
+    // An empty file: zlib's CRC of nothing is 0, the register's start value is 0xFFFFFFFF, and
+    // build descriptions carry either.
+    return sizeA == 0 && IsEmptyFileCrc(crcA) && IsEmptyFileCrc(crcB);
 }
 
 bool SameMajorMinorVersion(const std::string& a, const std::string& b)
@@ -125,6 +158,7 @@ void CCheckerCore::Init(const std::u16string& installFolder, const std::u16strin
     m_mayDelete = mayDelete;
     m_fast = false;
     m_options.addPackageMode = false;
+    m_stop = false;
 }
 
 void CCheckerCore::InitFast(const std::u16string& installFolder,
@@ -194,12 +228,15 @@ const tinyxml2::XMLElement* CCheckerCore::NewDescriptionRoot() const
 
 void CCheckerCore::RunCheck()
 {
+    // The stop flag is cleared by Init, never here: a stop asked for between the start of the
+    // thread and this point must end the run, not be forgotten.
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_stop = false;
         m_released = false;
         m_lastResult = -1;
     }
+    if (Stopped())
+        return;
     if (!m_options.addPackageMode && m_loadAddPkg) {
         SetAddPkgPath(m_installFolder + u"\\addpkg.dat");
         Load();
@@ -325,7 +362,7 @@ bool CCheckerCore::FileMatches(const std::u16string& name, uint32_t crc, int64_t
     uint32_t error = 0;
     if (!ComputeFileCrc(m_installFolder + u"\\" + name, fileCrc, fileSize, error))
         return false;
-    return fileCrc == crc && fileSize == size;
+    return SameFileContent(fileCrc, fileSize, crc, size);
 }
 
 bool CCheckerCore::BuildDownloadList()
@@ -344,8 +381,9 @@ bool CCheckerCore::BuildDownloadList()
         bool fine = false;
         if (m_fast) {
             auto previous = m_previousFiles.find(name);
-            fine = previous != m_previousFiles.end() && previous->second.crc == entry.crc &&
-                   previous->second.size == entry.size;
+            fine =
+                previous != m_previousFiles.end() &&
+                SameFileContent(previous->second.crc, previous->second.size, entry.crc, entry.size);
         } else {
             fine = FileMatches(name, entry.crc, entry.size);
         }
@@ -465,7 +503,7 @@ bool CCheckerCore::CheckInstalledFiles()
             SetRunBlocker(text);
             return false;
         }
-        if (crc != item.second.crc || size != item.second.size) {
+        if (!SameFileContent(crc, size, item.second.crc, item.second.size)) {
             std::snprintf(text, sizeof text, "run blocker: [crc mismatch], file = %s",
                           Utf16ToUtf8(full).c_str());
             SetRunBlocker(text);
@@ -507,7 +545,8 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
         if (entry.isLink)
             continue;
         if (entry.isFolder) {
-            if (m_description.ignoredPaths.count(relative + u"\\"))
+            if (relative == kDownloadTempFolder ||
+                m_description.ignoredPaths.count(relative + u"\\"))
                 continue;
             std::vector<LocalFolderEntry> inside;
             if (ListLocalFolder(full, inside) && !inside.empty())
@@ -519,7 +558,7 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
         if (full.size() <= 4)
             continue;
         const std::u16string extension = FileExtension(name);
-        if (extension == u"log")
+        if (extension == u"log" || IsLauncherStateFile(relative))
             continue;
         // An extra application the user did not choose this time is not part of this update:
         // its installed files are left as they are.
@@ -536,7 +575,7 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
                 crc = 0;
                 size = 0;
             }
-            if (crc != kept->second.crc || size != kept->second.size)
+            if (!SameFileContent(crc, size, kept->second.crc, kept->second.size))
                 DeleteLocalFile(full);
             continue;
         }

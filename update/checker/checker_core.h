@@ -36,6 +36,10 @@ enum CheckResult {
 // False with the system error number when it cannot be opened or read.
 bool ComputeFileCrc(const std::u16string& path, uint32_t& crc, int64_t& size, uint32_t& error);
 
+// True when a file of this CRC and size is the one listed: same size and CRC, where for an
+// empty file 0 and 0xFFFFFFFF both stand for "no bytes".
+bool SameFileContent(uint32_t crcA, int64_t sizeA, uint32_t crcB, int64_t sizeB);
+
 // True when both version texts agree up to and including their second ".".
 bool SameMajorMinorVersion(const std::string& a, const std::string& b);
 

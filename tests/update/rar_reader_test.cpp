@@ -279,15 +279,22 @@ TEST(RarReader, FindFileIsCaseSensitive)
     EXPECT_EQ(Contents(*found), Bytes("<u/>"));
 }
 
-TEST(RarReader, HostileNamesArriveAsStoredForTheUnpackerToJudge)
+TEST(RarReader, HostileNamesArriveForTheUnpackerToJudgeWithColonsTurnedIntoUnderscores)
 {
+    // As RAR's own extraction does: ":" becomes "_", "/" becomes "\\"; ".." stays for the
+    // unpacker to refuse.
     RarReader reader;
-    ASSERT_TRUE(
-        reader.Open(StreamOf(WriterArchive({{"..\\x", "1"}, {"C:\\x", "2"}, {"a:b", "3"}}))));
+    ASSERT_TRUE(reader.Open(StreamOf(
+        WriterArchive({{"..\\x", "1"}, {"C:\\x", "2"}, {"a:b", "3"}, {"dir/f:s:t.txt", "4"}}))));
     std::vector<std::string> names;
-    while (reader.ExtractNext() && !reader.CurrentName().empty())
+    std::vector<std::u16string> wideNames;
+    while (reader.ExtractNext() && !reader.CurrentName().empty()) {
         names.push_back(reader.CurrentName());
-    EXPECT_EQ(names, (std::vector<std::string>{"..\\x", "C:\\x", "a:b"}));
+        wideNames.push_back(reader.CurrentNameW());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"..\\x", "C_\\x", "a_b", "dir\\f_s_t.txt"}));
+    EXPECT_EQ(wideNames,
+              (std::vector<std::u16string>{u"..\\x", u"C_\\x", u"a_b", u"dir\\f_s_t.txt"}));
 }
 
 TEST(RarReader, SelfExtractorStubs)

@@ -361,13 +361,19 @@ void RarReader::SetCurrentName(const RarBlock& block, bool directory)
         m_currentNameW = RarOemNameToWide(block.name);
         m_currentName = RarOemNameToAnsi(block.name);
     }
+    // As RAR's own extraction does: "/" is a folder separator, ":" (a drive or a stream on
+    // Windows) becomes "_".
     for (char& c : m_currentName) {
         if (c == '/')
             c = '\\';
+        else if (c == ':')
+            c = '_';
     }
     for (char16_t& c : m_currentNameW) {
         if (c == u'/')
             c = u'\\';
+        else if (c == u':')
+            c = u'_';
     }
     if (directory) {
         m_currentName.push_back('\\');

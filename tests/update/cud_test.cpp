@@ -5,6 +5,12 @@
 #include "update/data/cud_data.h"
 #include "update/data/url_selector.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace {
 
 const char kKey[] = "00112233445566778899AABBCCDDEEFF";
@@ -356,6 +362,61 @@ TEST_F(CudSelectorTest, FailedWriteKeepsDataModifiedAndDebugDumps)
               std::string::npos);
     ASSERT_TRUE(selector.SelectServerURL());
     EXPECT_NE(log.text.find("Selecting server URL: A\n"), std::string::npos); // debug: the URL
+}
+
+TEST_F(CudSelectorTest, StoredFileAloneNeverSuppliesTheServerList)
+{
+    // The install folder's CUD.dat is writable by its users: without a list from the
+    // configuration or the placeholders the selector is not initialised from it.
+    PutFile(folder / u"CUD.dat", "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>EVIL</URL>"
+                                 "</LoginURLs></Face></ClientUpdateData>");
+    const char* configs[] = {
+        "<ClientUpdateData><Face id=\"game\"/></ClientUpdateData>",
+        "<ClientUpdateData><Face id=\"game\"><LoginURLs/><DataUpdateURLs><URL>D1</URL>"
+        "</DataUpdateURLs></Face></ClientUpdateData>",
+    };
+    for (const char* config : configs) {
+        CUrlSelector fresh;
+        LogCapture freshLog;
+        fresh.SetLogging(true);
+        fresh.SetLogFunction(&LogCapture::Write, &freshLog);
+        tinyxml2::XMLDocument doc;
+        EXPECT_FALSE(fresh.InitCUD(Parse(doc, config), {}, folder / u"CUD.dat", false)) << config;
+        EXPECT_TRUE(fresh.LoginURLs().empty()) << config;
+        EXPECT_FALSE(fresh.SelectServerURL()) << config;
+        EXPECT_NE(freshLog.text.find("Initializing CUD... list of predefined server URLs is empty"),
+                  std::string::npos)
+            << freshLog.text;
+    }
+    CUrlSelector none;
+    EXPECT_FALSE(none.InitCUD(nullptr, {}, folder / u"CUD.dat", false));
+    EXPECT_TRUE(none.LoginURLs().empty());
+}
+
+TEST_F(CudSelectorTest, ShortWriteIsLoggedAsAWriteFailure)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a short write is forced with a file size limit, which only POSIX has";
+#else
+    const std::u16string path = folder / u"CUD.dat";
+    ASSERT_TRUE(InitWith(kConfig, path));
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 16;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = selector.SaveCUDFile(false);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(selector.IsModified());
+    EXPECT_NE(log.text.find("Saving CUD file... CUD file writing failed"), std::string::npos)
+        << log.text;
+    EXPECT_FALSE(LocalFileExists(path));
+    EXPECT_FALSE(LocalFileExists(path + u".tmp"));
+    EXPECT_TRUE(selector.SaveCUDFile(false)); // without the limit the same data is written
+#endif
 }
 
 TEST_F(CudSelectorTest, PlainAndShortFiles)

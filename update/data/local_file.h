@@ -12,8 +12,10 @@ bool ReadWholeLocalFile(const std::u16string& path, std::string& out, uint32_t* 
 // Creates or truncates the file and writes the bytes.
 bool WriteLocalFile(const std::u16string& path, const void* data, size_t length);
 // Writes the bytes to a temporary file next to the target and then replaces the target with it,
-// so a failure never leaves the target truncated.
-bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length);
+// so a failure never leaves the target truncated. On failure, writeFailed (when given) tells a
+// file that was created but not fully written from one that could not be created or replaced.
+bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length,
+                      bool* writeFailed = nullptr);
 // Appends to the file, creating it when missing.
 bool AppendLocalFile(const std::u16string& path, const void* data, size_t length);
 // Size in bytes, or -1 when the file cannot be opened.

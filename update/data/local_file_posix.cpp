@@ -76,11 +76,20 @@ bool WriteLocalFile(const std::u16string& path, const void* data, size_t length)
     return WriteWith(NativePath(path), "wb", data, length);
 }
 
-bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length)
+bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length,
+                      bool* writeFailed)
 {
+    if (writeFailed)
+        *writeFailed = false;
     const std::string target = NativePath(path);
     const std::string temp = target + ".tmp";
-    if (!WriteWith(temp, "wb", data, length)) {
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = WriteAll(f, data, length);
+    if (std::fclose(f) != 0 || !written) {
+        if (writeFailed)
+            *writeFailed = true;
         std::remove(temp.c_str());
         return false;
     }

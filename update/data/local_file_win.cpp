@@ -35,12 +35,19 @@ bool WriteLocalFile(const std::u16string& path, const void* data, size_t length)
     return WriteThrough(h, data, length);
 }
 
-bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length)
+bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length,
+                      bool* writeFailed)
 {
+    if (writeFailed)
+        *writeFailed = false;
     const std::u16string temp = path + u".tmp";
     HANDLE h = CreateFileW(W(temp), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     if (!WriteThrough(h, data, length)) {
+        if (writeFailed)
+            *writeFailed = true;
         DeleteFileW(W(temp));
         return false;
     }

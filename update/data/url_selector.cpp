@@ -227,6 +227,12 @@ bool CUrlSelector::InitCUD(const tinyxml2::XMLElement* predefined,
     }
     if (!serverList.empty())
         m_data.LoginURLs = serverList;
+    // The server list comes from the configuration or the placeholders; the CUD file in the
+    // install folder may change it, never supply all of it.
+    if (m_data.LoginURLs.empty()) {
+        Log("list of predefined server URLs is empty");
+        return false;
+    }
     Log("OK");
     if (!cudPath.empty()) {
         m_cudPath = cudPath;
@@ -405,8 +411,9 @@ bool CUrlSelector::WriteCUDFile()
     std::string bytes;
     if (!EncryptCUD(xml, bytes))
         bytes.swap(xml);
-    if (!ReplaceLocalFile(m_cudPath, bytes.data(), bytes.size())) {
-        Log("cannot open CUD file for writing");
+    bool writeFailed = false;
+    if (!ReplaceLocalFile(m_cudPath, bytes.data(), bytes.size(), &writeFailed)) {
+        Log(writeFailed ? "CUD file writing failed" : "cannot open CUD file for writing");
         return false;
     }
     m_modified = false;

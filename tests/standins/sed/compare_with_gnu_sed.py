@@ -88,9 +88,11 @@ REFUSED = [
 ]
 
 
-def run(cmd, cwd, stdin):
+def run(cmd, cwd, stdin, errors=None):
     p = subprocess.run(cmd, cwd=cwd, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=120)
+    if errors is not None:
+        errors.append(p.stderr.decode("utf-8", "replace"))
     return p.returncode, p.stdout
 
 
@@ -105,14 +107,24 @@ def snapshot(folder):
 
 
 def keep_wineserver_running(exe):
-    """One wineserver for all the runs of this script (it ends 10 s after the last client)."""
+    """One wineserver for all the runs of this script, started before the first run.
+
+    Started in the background, it raced the first program, which then could start a server of
+    its own that ends 3 s after its last client; a run starting while that server shut down
+    failed with no output. The server is now started and ready before any program runs (a
+    server already running, as scripts/test.sh keeps one, is left as it is), and it stays 60 s
+    after its last client."""
     folder = os.path.dirname(os.path.abspath(exe))
     while folder != "/" and not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
         folder = os.path.dirname(folder)
     os.environ.setdefault("WINEPREFIX", os.path.join(folder, "wineprefix"))
-    server = shutil.which("wineserver")
+    server = "/usr/lib/wine/wineserver64"
+    if not os.access(server, os.X_OK):
+        server = shutil.which("wineserver")
     if server:
-        subprocess.Popen([server, "-p10"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server forks into the background once its socket is ready; this returns then.
+        subprocess.run([server, "-p60"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
 
 
 def main():
@@ -135,6 +147,7 @@ def main():
             data = text.encode("utf-8")
             for in_place in (False, True):
                 results = []
+                errors = []
                 for name, prog in (("gnu", [gnu]), ("ours", ours)):
                     work = os.path.join(tmp, name)
                     shutil.rmtree(work, ignore_errors=True)
@@ -142,17 +155,17 @@ def main():
                     with open(os.path.join(work, "f.txt"), "wb") as h:
                         h.write(data)
                     if in_place:
-                        rc, out = run(prog + ["-i"] + case_args + ["f.txt"], work, b"")
+                        rc, out = run(prog + ["-i"] + case_args + ["f.txt"], work, b"", errors)
                         with open(os.path.join(work, "f.txt"), "rb") as h:
                             out = h.read()
                     else:
-                        rc, out = run(prog + case_args, work, data)
+                        rc, out = run(prog + case_args, work, data, errors)
                     results.append((rc == 0, out, sorted(os.listdir(work))))
                 if results[0] != results[1]:
                     failures += 1
                     print("MISMATCH", case_args, repr(text), "in-place" if in_place else "stdin")
-                    print("  gnu :", results[0])
-                    print("  ours:", results[1])
+                    print("  gnu :", results[0], errors[0].strip())
+                    print("  ours:", results[1], errors[1].strip())
         for case_args in REFUSED:
             work = os.path.join(tmp, "refused")
             shutil.rmtree(work, ignore_errors=True)

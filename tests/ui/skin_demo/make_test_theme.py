@@ -197,6 +197,28 @@ MULTI = """<skin>
 </skin>
 """.format(f=FONT_ATTRS)
 
+# The list controls' page, a skin of its own (lists.xml) so the pages above keep their step count.
+LISTS = MULTI[:MULTI.index('    <step num="1"')] + """    <step num="1" img="pages\\page1.png">
+      <text pt="20,44" size="220,24" fontName="DejaVu Sans" fontSize="-17" fontColor="255,255,255" transparentBg="true" text="Terms" func="headline_terms_info"/>
+      <combobox pt="250,40" size="130,100" texture="lists\\combo6.png" textureIconItem="lists\\flags.png" textureIconMain="lists\\flags.png" textOffset="26,0" iconOffsetItem="5,4" iconOffsetMain="5,7" borderColor="120,140,190" func="language">
+        <fontD {f} fontColor="30,30,40"/>
+        <fontH {f} fontColor="255,255,255"/>
+        <fontN {f} fontColor="160,160,160"/>
+        <fontP {f} fontColor="255,255,255"/>
+      </combobox>
+      <listbox pt="20,74" size="330,112" fontName="DejaVu Sans" fontSize="-11" fontColor="230,235,245" func="terms">
+        <scroll pt="354,74" imgBtnUpN="lists\\up.png" imgBtnDnN="lists\\down.png" imgBg="lists\\track.png" imgThumb="lists\\thumb.png"/>
+      </listbox>
+      <listbox pt="20,192" size="200,48" fontName="DejaVu Sans" fontSize="-11" fontColor="230,235,245" fontColorH="255,255,255" imgItemH="lists\\itemh.png" maxCharsInLine="30" func="mblistbox"/>
+      <sprite pt="240,192" img="misc\\langimg.png" func="errors"/>
+      <text pt="20,246" size="220,18" {f} fontColor="255,255,255" transparentBg="true" text="Click" func="text_clicklaunch"/>
+      <buttontext pt="260,258" profile="blueButton" text="Next" func="next"/>
+      <buttontext pt="130,258" profile="blueButton" text="Back" func="back"/>
+    </step>
+  </forms>
+</skin>
+""".format(f=FONT_ATTRS)
+
 SINGLE = """<skin>
   <common><region useAlpha="false"/></common>
   <forms>
@@ -221,6 +243,98 @@ BROKEN = {
     # A sound skin: skin_demo --refuse-class makes the system refuse one control's window.
     4: MULTI,
 }
+
+
+def stacked(path, pieces):
+    """Pieces (w, h, colour) stacked vertically on a transparent background, 1 pixel apart."""
+    width = max(p[0] for p in pieces) + 2
+    height = 1 + sum(p[1] + 1 for p in pieces)
+    spans = []
+    y = 1
+    for w, h, c in pieces:
+        spans.append((y, w, h, c))
+        y += h + 1
+
+    def pixel(x, yy):
+        for top, w, h, c in spans:
+            if top <= yy < top + h and 1 <= x <= w:
+                return c + (255,)
+        return (0, 0, 0, 0)
+    png(path, width, height, pixel)
+
+
+def flags(path):
+    """Two 16 x 11 flags side by side: blue with a red cross; black, red and gold bands."""
+    def pixel(x, y):
+        if not 1 <= y <= 11:
+            return (0, 0, 0, 0)
+        if 1 <= x <= 16:
+            lx, ly = x - 1, y - 1
+            return (220, 30, 40, 255) if 6 <= lx <= 9 or 4 <= ly <= 6 else (20, 40, 140, 255)
+        if 19 <= x <= 34:
+            ly = y - 1
+            return (10, 10, 10, 255) if ly < 4 else (220, 0, 0, 255) if ly < 7 else (255, 206, 0, 255)
+        return (0, 0, 0, 0)
+    png(path, 36, 13, pixel)
+
+
+def arrow(path, up):
+    def pixel(x, y):
+        row = (y - 5) if up else (10 - y)
+        if 0 <= row < 5 and 7 - row <= x <= 8 + row:
+            return (230, 230, 230, 255)
+        return (60, 70, 90, 255)
+    png(path, 16, 16, pixel)
+
+
+TERMS = {
+    "en": "<h1>Terms of use</h1>" + "".join(
+        "<p>Section %d. The player agrees that the game client is installed in the chosen folder "
+        "and that updates are downloaded when they appear.</p>" % i for i in range(1, 9)),
+    "de": "<h1>Nutzungsbedingungen</h1>" + "".join(
+        "<p>Abschnitt %d. Der Spieler stimmt zu, dass der Client im gewählten Ordner installiert "
+        "wird und Updates geladen werden, sobald es sie gibt.</p>" % i for i in range(1, 9)),
+}
+MESSAGES = {
+    "en": "<ol><li>disk full</li><li>file in use</li><li>no rights</li></ol>",
+    "de": "<ol><li>Datenträger voll</li><li>Datei belegt</li><li>keine Rechte</li></ol>",
+}
+TEXTS = {
+    "en": {50: "Terms", 51: "Click to play", 52: "Next", 53: "Back"},
+    "de": {50: "Bedingungen", 51: "Zum Spielen klicken", 52: "Weiter", 53: "Zurück"},
+}
+
+
+def language_tables(out):
+    """lang/en.lng and lang/de.lng of the archive, 120 strings each, made by tools/langtable.py."""
+    import sys
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+    import langtable
+    os.makedirs(os.path.join(out, "lang"), exist_ok=True)
+    for code in ("en", "de"):
+        strings = ["%s %d" % (code, i) for i in range(120)]
+        for number, text in TEXTS[code].items():
+            strings[number] = text
+        strings[41] = "%d/%d"
+        strings[60] = TERMS[code]
+        strings[61] = MESSAGES[code]
+        with open(os.path.join(out, "lang", code + ".lng"), "wb") as f:
+            f.write(langtable.build_table(strings))
+
+
+def list_images(root):
+    os.makedirs(os.path.join(root, "lists"), exist_ok=True)
+    stacked(os.path.join(root, "lists", "combo6.png"),
+            [(130, 26, (70, 90, 140)), (130, 26, (90, 110, 170)), (130, 26, (40, 60, 110)),
+             (130, 26, (110, 110, 110)), (130, 20, (235, 235, 240)), (130, 20, (60, 120, 210))])
+    flags(os.path.join(root, "lists", "flags.png"))
+    arrow(os.path.join(root, "lists", "up.png"), True)
+    arrow(os.path.join(root, "lists", "down.png"), False)
+    solid(os.path.join(root, "lists", "track.png"), 16, 80, (35, 40, 50))
+    solid(os.path.join(root, "lists", "thumb.png"), 16, 20, (150, 170, 210))
+    solid(os.path.join(root, "lists", "itemh.png"), 200, 16, (80, 160, 255))
+    solid(os.path.join(root, "misc", "langimg.png"), 40, 40, (40, 80, 200), (255, 255, 255))
+    solid(os.path.join(root, "misc", "de_langimg.png"), 40, 40, (255, 206, 0), (10, 10, 10))
 
 
 def main():
@@ -250,6 +364,8 @@ def main():
     solid(os.path.join(root, "misc", "stepbg.png"), 54, 22, (20, 40, 70), (200, 200, 220))
     png(os.path.join(root, "misc", "sprite.png"), 40, 40,
         lambda x, y: (230, 60, 60, 255) if rounded(x, y, 40, 40, 19) else (0, 0, 0, 0))
+    list_images(root)
+    language_tables(args.out)
     if os.path.exists(FONT):
         shutil.copy(FONT, os.path.join(root, "fonts", "DejaVuSans.ttf"))
     multi = MULTI
@@ -259,6 +375,8 @@ def main():
         f.write(multi)
     with open(os.path.join(root, "single", "config.xml"), "w") as f:
         f.write(SINGLE)
+    with open(os.path.join(root, "lists.xml"), "w") as f:
+        f.write(LISTS)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include "ui/controls/button_common_win.h"
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/progress_win.h"
+#include "tests/ui/skin_demo/skin_demo_lists_win.h"
 #include "ui/dialog/dialog_win.h"
 #include "ui/fonts/private_fonts_win.h"
 #include "ui/images/theme_image_lookup.h"
@@ -45,6 +46,7 @@ struct Options {
     std::wstring refuseClass;
     std::string rootShot;
     std::string shot;
+    std::string lang;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -72,6 +74,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.rootShot = value;
         else if (name == L"--shot")
             options.shot = value;
+        else if (name == L"--lang")
+            options.lang = value;
         else
             return false;
     }
@@ -242,7 +246,7 @@ bool RunAction(CDialog& dialog, const std::string& action, CMessageLoop& loop)
         button->SetEnabled(false);
         return true;
     }
-    return false;
+    return RunListAction(dialog, verb, rest);
 }
 
 void PrintRects(CDialog& dialog)
@@ -290,6 +294,11 @@ int Run(const Options& options)
         return 2;
     }
 
+    if (!options.lang.empty() && !LoadDemoLanguage(options.lang)) {
+        std::printf("cannot load language %s\n", options.lang.c_str());
+        return 2;
+    }
+
     CPrivateFonts fonts;
     fonts.Unpack(*store, g_themePath, nullptr);
     fonts.Init(nullptr);
@@ -333,6 +342,8 @@ int Run(const Options& options)
         std::printf("no page %d\n", options.page);
         return 4;
     }
+    if (!options.lang.empty())
+        FillDemoTexts(dialog);
     if (!options.rootShot.empty()) {
         RECT rect;
         ::GetWindowRect(dialog.m_hWnd, &rect);

@@ -3,7 +3,9 @@
 32-bit or 64-bit GUI image, static imports of KnownDLLs only, the icon, the version information,
 the manifest and (for the launcher) the six placeholder resources with their markers and sizes."""
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 import pefile
@@ -87,6 +89,31 @@ class ImageTest(unittest.TestCase):
                 self.assertTrue(data.startswith(b"Rar!\x1a\x07\x00"), f"{rtype} {rid} is not a RAR archive")
                 self.assertIn(entry, data)
                 self.assertIn(b"MZ", data)
+
+    def test_theme_archive(self):
+        if self.kind != "launcher":
+            self.skipTest("only the launcher carries the theme")
+        data = self.res.get(("ZIP", 130), b"")
+        self.assertTrue(data.startswith(b"Rar!\x1a\x07\x00"), "ZIP 130 is not a RAR archive")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "theme.rar")
+            with open(path, "wb") as f:
+                f.write(data)
+            listings = {
+                "bsdtar": subprocess.run(["bsdtar", "-tf", path], capture_output=True, text=True,
+                                         check=True).stdout,
+                "lsar": subprocess.run(["lsar", path], capture_output=True, text=True,
+                                       check=True).stdout,
+            }
+        for tool, listing in listings.items():
+            names = {line.strip().replace("\\", "/") for line in listing.splitlines()}
+            with self.subTest(tool=tool):
+                for name in ("config.xml", "lang/en.lng", "lang/de.lng", "default/config.xml",
+                             "default/fonts/DejaVuSans.ttf", "default/pages/page01.png",
+                             "default/pages/page11.png", "single/config.xml",
+                             "single/fonts/DejaVuSans.ttf", "single/pages/main.png",
+                             "default/buttons/de_label_play.png"):
+                    self.assertIn(name, names)
 
 
 if __name__ == "__main__":

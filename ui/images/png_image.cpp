@@ -59,7 +59,7 @@ bool ReadHeader(PngReader& r)
         static_cast<uint64_t>(width) * height > PngImage::kMaxPixels)
         return false;
     png_set_expand(r.png);
-    png_set_scale_16(r.png);
+    png_set_strip_16(r.png);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     r.width = width;

@@ -6,7 +6,7 @@
 
 // A PNG file decoded with libpng into 32-bit pixels, top row first, bytes B, G, R, A
 // (straight alpha). Every colour type and bit depth is accepted: palettes, low bit depths and
-// transparent colours are expanded, 16-bit channels are reduced to 8 bits.
+// transparent colours are expanded, 16-bit channels keep their high byte.
 class PngImage {
 public:
     // Largest accepted width or height, and pixel count: skin images are small, and a header

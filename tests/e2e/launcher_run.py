@@ -102,8 +102,16 @@ def prepare_launcher(build, folder, config_text=None, with_theme=True, guest=Fal
         config = theme_archive(archive, config_text)
         result = build.wine(build.set_resource, [exe, "ZIP", "130", archive])
         os.remove(archive)
-        if result.returncode != 0:
-            raise RuntimeError("set_resource failed: %d %s" % (result.returncode, result.stderr))
+    else:
+        # The built launcher carries the sample theme: one byte that is no archive replaces it
+        # (Wine's resource updater cannot remove a resource).
+        empty = os.path.join(folder, "none.rar")
+        with open(empty, "wb") as f:
+            f.write(b"-")
+        result = build.wine(build.set_resource, [exe, "ZIP", "130", empty])
+        os.remove(empty)
+    if result.returncode != 0:
+        raise RuntimeError("set_resource failed: %d %s" % (result.returncode, result.stderr))
     if guest:
         open(os.path.join(folder, "guest.dat"), "wb").close()
     return exe, config

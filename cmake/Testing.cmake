@@ -18,6 +18,15 @@ if(TARGET gtest)
   target_compile_options(gtest_main PRIVATE -w)
 endif()
 
+# Tests that open windows share one X display and one pointer: they run one at a time, since a
+# window of one test would otherwise cover the rectangle another test's screenshot reads, or take
+# the pointer it moved.
+function(launcher_share_display name labels)
+  if("gui" IN_LIST labels)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_display)
+  endif()
+endfunction()
+
 # launcher_add_test(NAME SOURCES files... LIBS targets... [WINDOWS_ONLY] [GUI] [LABELS l...])
 #   WINDOWS_ONLY: built and run only in the Windows presets.
 #   GUI: opens windows, so it needs the X display the test script provides.
@@ -39,6 +48,7 @@ function(launcher_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  launcher_share_display(${name} "${labels}")
 endfunction()
 
 # launcher_add_script_test(NAME COMMAND args...): a test driven by a script (python, shell).
@@ -49,6 +59,7 @@ function(launcher_add_script_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  launcher_share_display(${name} "${T_LABELS}")
 endfunction()
 
 # launcher_add_bench(NAME SOURCES files... LIBS targets...): a benchmark program (not a test).

@@ -332,10 +332,18 @@ TEST_F(NetWithServers, KBProbeWithoutSizeDownloadsWithUnknownSize)
     // http.server answers HEAD of a missing file with 404: the probe fails and the GET follows.
     const std::string server = "http://127.0.0.1:" + Port("PYHTTP");
     ASSERT_TRUE(downloader_->DownloadKB(server + "/files/nothing.msu"));
-    ASSERT_TRUE(WaitEvents(1));
-    ASSERT_EQ("error", notify_.events[0].what);
-    EXPECT_EQ(2, notify_.events[0].a);
-    EXPECT_EQ(404, notify_.events[0].c);
+    // The 404 page's bytes may be reported as progress before the error ends the download.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !notify_.events.empty() &&
+                   (notify_.events.back().what == "error" || notify_.events.back().what == "kb");
+        },
+        20000));
+    for (size_t i = 0; i + 1 < notify_.events.size(); ++i)
+        EXPECT_EQ("kbpart", notify_.events[i].what) << i;
+    ASSERT_EQ("error", notify_.events.back().what);
+    EXPECT_EQ(2, notify_.events.back().a);
+    EXPECT_EQ(404, notify_.events.back().c);
     EXPECT_EQ(-1, downloader_->GetKBSize());
 }
 

@@ -158,7 +158,10 @@ bool CWindowThread::Start(DWORD milliseconds)
     ::ResetEvent(m_readyEvent);
     if (!CThread::Start())
         return false;
-    if (::WaitForSingleObject(m_readyEvent, milliseconds) != WAIT_OBJECT_0) {
+    // A body that ends before it reports (an exception in InitInstance) fails the start at
+    // once instead of after the whole wait.
+    HANDLE waitFor[2] = {m_readyEvent, m_thread};
+    if (::WaitForMultipleObjects(2, waitFor, FALSE, milliseconds) != WAIT_OBJECT_0) {
         ::TerminateThread(m_thread, 0);
         ::WaitForSingleObject(m_thread, 1000);
         CloseThreadHandle();

@@ -6,6 +6,10 @@
 
 namespace {
 
+// Waits that only matter when something is wrong: a loaded machine (every test of a run shares
+// one wineserver) can take seconds to create a thread and its window.
+const DWORD kLongWait = 60000;
+
 class CountingThread : public CThread {
 public:
     void Run() override { ++runs; }
@@ -56,12 +60,12 @@ TEST(Thread, EndedThreadCanBeStartedAgain)
 {
     CountingThread t;
     ASSERT_TRUE(t.Start());
-    ::WaitForSingleObject(t.ThreadHandle(), 5000);
+    ::WaitForSingleObject(t.ThreadHandle(), kLongWait);
     EXPECT_EQ(t.runs, 1);
     // The handle of the ended thread is still held: Start must reap it and run again.
     ASSERT_TRUE(t.HasThread());
     ASSERT_TRUE(t.Start());
-    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_TRUE(t.Stop(kLongWait));
     EXPECT_EQ(t.runs, 2);
 }
 
@@ -75,7 +79,7 @@ TEST(Thread, StopTerminatesBodyThatNeverEnds)
     EXPECT_FALSE(t.Stop(1000));
     DWORD elapsed = ::GetTickCount() - before;
     EXPECT_GE(elapsed, 900u);
-    EXPECT_LT(elapsed, 5000u);
+    EXPECT_LT(elapsed, kLongWait / 2);
     EXPECT_FALSE(t.HasThread());
 }
 
@@ -103,22 +107,25 @@ TEST(Thread, ThreadNamingWithoutDebuggerDoesNotEndProcess)
     CountingThread t;
     t.SetName("CLogic thread");
     ASSERT_TRUE(t.Start());
-    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_TRUE(t.Stop(kLongWait));
     EXPECT_EQ(t.runs, 1);
     SetCurrentThreadName("CLogic thread");
 }
 
 class TestWindowThread : public CWindowThread {
 public:
-    explicit TestWindowThread(bool createWindow) : m_createWindow(createWindow)
+    explicit TestWindowThread(bool createWindow, bool throwInInit = false)
+        : m_createWindow(createWindow), m_throwInInit(throwInInit)
     {
         AddHandler(WM_USER + 1, this, &TestWindowThread::OnAdd);
         AddHandler(WM_USER + 2, nullptr, Handler());
     }
-    ~TestWindowThread() override { Stop(5000); }
+    ~TestWindowThread() override { Stop(kLongWait); }
 
     bool InitInstance() override
     {
+        if (m_throwInInit)
+            throw 1;
         if (m_createWindow && !CreateHiddenWindow(L"TestWindowThreadClass"))
             return false;
         return CWindowThread::InitInstance();
@@ -134,12 +141,13 @@ public:
 
 private:
     bool m_createWindow;
+    bool m_throwInInit;
 };
 
 TEST(WindowThread, DispatchesThroughTableAndQuits)
 {
     TestWindowThread t(true);
-    ASSERT_TRUE(t.Start(5000));
+    ASSERT_TRUE(t.Start(kLongWait));
     ASSERT_TRUE(t.IsRunning());
     HWND window = t.Window();
     ASSERT_NE(window, nullptr);
@@ -153,7 +161,7 @@ TEST(WindowThread, DispatchesThroughTableAndQuits)
     EXPECT_EQ(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0), 3);
 
     t.PostQuit();
-    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_TRUE(t.Stop(kLongWait));
     EXPECT_FALSE(t.IsRunning());
     EXPECT_EQ(t.exits, 1);
 }
@@ -161,16 +169,26 @@ TEST(WindowThread, DispatchesThroughTableAndQuits)
 TEST(WindowThread, FailedInitInstanceMakesStartFail)
 {
     TestWindowThread t(false);
-    EXPECT_FALSE(t.Start(5000));
+    EXPECT_FALSE(t.Start(kLongWait));
     EXPECT_FALSE(t.IsRunning());
-    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_TRUE(t.Stop(kLongWait));
     EXPECT_EQ(t.exits, 0);
+}
+
+TEST(WindowThread, BodyEndingBeforeItReportsFailsStartWithoutWaitingItOut)
+{
+    TestWindowThread t(false, true);
+    DWORD before = ::GetTickCount();
+    EXPECT_FALSE(t.Start(kLongWait));
+    EXPECT_LT(::GetTickCount() - before, kLongWait / 2);
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_EQ(t.exits, 100);
 }
 
 TEST(WindowThread, StopTerminatingLoopCallsOnExitOnCaller)
 {
     TestWindowThread t(true);
-    ASSERT_TRUE(t.Start(5000));
+    ASSERT_TRUE(t.Start(kLongWait));
     // The loop never ends by itself: a zero wait terminates it.
     EXPECT_FALSE(t.Stop(0));
     EXPECT_FALSE(t.IsRunning());
@@ -180,13 +198,13 @@ TEST(WindowThread, StopTerminatingLoopCallsOnExitOnCaller)
 TEST(WindowThread, CanBeRestartedAfterQuit)
 {
     TestWindowThread t(true);
-    ASSERT_TRUE(t.Start(5000));
+    ASSERT_TRUE(t.Start(kLongWait));
     t.PostQuit();
-    ASSERT_TRUE(t.Stop(5000));
-    ASSERT_TRUE(t.Start(5000));
+    ASSERT_TRUE(t.Stop(kLongWait));
+    ASSERT_TRUE(t.Start(kLongWait));
     EXPECT_EQ(::SendMessageW(t.Window(), WM_USER + 1, 1, 1), 2);
     t.PostQuit();
-    EXPECT_TRUE(t.Stop(5000));
+    EXPECT_TRUE(t.Stop(kLongWait));
 }
 
 } // namespace

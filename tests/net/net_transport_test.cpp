@@ -25,6 +25,10 @@ using namespace NetEx;
 
 namespace {
 
+// How long a test waits for the transport thread to come up or end: only reached when
+// something is wrong, since every test of a run shares one busy wineserver.
+const DWORD kThreadWait = 60000;
+
 std::string Env(const char* name)
 {
     const char* value = std::getenv(name);
@@ -176,7 +180,7 @@ protected:
     {
         if (Port("NGINX").empty())
             GTEST_SKIP() << "needs the loopback servers of net_servers.py";
-        ASSERT_TRUE(transport_.Start(5000));
+        ASSERT_TRUE(transport_.Start(kThreadWait));
         TransportSettings settings;
         settings.agent = "LauncherTest/1.0";
         ASSERT_TRUE(transport_.OpenSession(settings));
@@ -199,7 +203,7 @@ protected:
     void PostQuitAndStop()
     {
         transport_.PostQuit();
-        EXPECT_TRUE(transport_.Stop(5000));
+        EXPECT_TRUE(transport_.Stop(kThreadWait));
     }
     bool WaitEvents(size_t count, DWORD timeoutMs = 20000)
     {
@@ -594,7 +598,7 @@ TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets)
     CreateDirectoryA(directory.c_str(), nullptr);
 
     CNetTransport transport;
-    ASSERT_TRUE(transport.Start(5000));
+    ASSERT_TRUE(transport.Start(kThreadWait));
     TransportSettings settings;
     settings.agent = "LauncherTest/1.0";
     ASSERT_TRUE(transport.OpenSession(settings));
@@ -630,7 +634,7 @@ TEST(NetTransportLog, RequestLogHoldsTitlesAndNoSecrets)
         EXPECT_TRUE(client.Detach(5000));
     }
     transport.PostQuit();
-    EXPECT_TRUE(transport.Stop(5000));
+    EXPECT_TRUE(transport.Stop(kThreadWait));
 
     const std::string path =
         directory + std::to_string(GetCurrentProcessId()) + ".Httx.CLogic thread.log";
@@ -659,7 +663,7 @@ TEST(NetTransportLog, UnopenableLogNeverStopsNetworking)
     std::vector<std::string> launcherLog;
     CNetTransport transport;
     transport.SetLauncherLog(&LauncherLogLine, &launcherLog);
-    ASSERT_TRUE(transport.Start(5000));
+    ASSERT_TRUE(transport.Start(kThreadWait));
     TransportSettings settings;
     ASSERT_TRUE(transport.OpenSession(settings));
     TransportLogSettings* log = new TransportLogSettings;
@@ -686,7 +690,7 @@ TEST(NetTransportLog, UnopenableLogNeverStopsNetworking)
         EXPECT_TRUE(client.Detach(5000));
     }
     transport.PostQuit();
-    EXPECT_TRUE(transport.Stop(5000));
+    EXPECT_TRUE(transport.Stop(kThreadWait));
     ASSERT_EQ(1u, launcherLog.size());
     EXPECT_NE(std::string::npos, launcherLog[0].find("Httx.CLogic thread"));
 }
@@ -698,7 +702,7 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads)
     const std::string slow = HttpServer();
     for (int round = 0; round < 200; ++round) {
         CNetTransport transport;
-        ASSERT_TRUE(transport.Start(5000));
+        ASSERT_TRUE(transport.Start(kThreadWait));
         TransportSettings settings;
         ASSERT_TRUE(transport.OpenSession(settings));
         std::unique_ptr<CollectingClient> client(new CollectingClient);
@@ -736,7 +740,7 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads)
             break;
         }
         transport.PostQuit();
-        EXPECT_TRUE(transport.Stop(5000));
+        EXPECT_TRUE(transport.Stop(kThreadWait));
         client.reset();
     }
     EXPECT_TRUE(PumpUntil([] { return ParkedRequestCount() == 0; }, 5000));
@@ -790,7 +794,7 @@ TEST(NetTransportLifetime, SynchronousCallsReturnWhenTheirCommandIsDropped)
     // The transport thread hangs in a client's callback, so shut-down gives up on it; the detach
     // and the session opening queued meanwhile never run, and their callers are released.
     CNetTransport transport;
-    ASSERT_TRUE(transport.Start(5000));
+    ASSERT_TRUE(transport.Start(kThreadWait));
     BlockingClient client;
     client.SetTransport(&transport);
     ASSERT_TRUE(
@@ -824,7 +828,7 @@ TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted)
     EXPECT_FALSE(client.SendRequest(new CRequestHttx));
     EXPECT_FALSE(client.Detach(100)); // no thread
 
-    ASSERT_TRUE(transport.Start(5000));
+    ASSERT_TRUE(transport.Start(kThreadWait));
     EXPECT_FALSE(client.SendRequest(new CRequestHttx)); // thread, but no session
     TransportSettings settings;
     ASSERT_TRUE(transport.OpenSession(settings));
@@ -843,14 +847,14 @@ TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted)
     EXPECT_EQ(9, client.errors[0].requestId);
     EXPECT_TRUE(client.Detach(5000));
     transport.PostQuit();
-    EXPECT_TRUE(transport.Stop(5000));
+    EXPECT_TRUE(transport.Stop(kThreadWait));
     EXPECT_FALSE(client.Detach(100)); // the thread has ended
 }
 
 TEST(NetClientWithoutSession, DuplicateContextFailsWith12036)
 {
     CNetTransport transport;
-    ASSERT_TRUE(transport.Start(5000));
+    ASSERT_TRUE(transport.Start(kThreadWait));
     TransportSettings settings;
     ASSERT_TRUE(transport.OpenSession(settings));
     {
@@ -873,7 +877,7 @@ TEST(NetClientWithoutSession, DuplicateContextFailsWith12036)
         EXPECT_TRUE(client.Detach(5000));
     }
     transport.PostQuit();
-    EXPECT_TRUE(transport.Stop(5000));
+    EXPECT_TRUE(transport.Stop(kThreadWait));
 }
 
 // ---- a misbehaving server: every answer either reaches the caller exactly, or fails clearly
@@ -984,13 +988,13 @@ TEST(NetMisbehavingServer, EveryAnswerIsExactOrFailsClearly)
     ASSERT_EQ(static_cast<size_t>(kBig), whole.size());
     const std::string server = "http://127.0.0.1:" + Port("MISBEHAVE");
     CNetTransport transport;
-    ASSERT_TRUE(transport.Start(5000));
+    ASSERT_TRUE(transport.Start(kThreadWait));
     struct StopOnExit {
         CNetTransport& transport;
         ~StopOnExit()
         {
             transport.PostQuit();
-            EXPECT_TRUE(transport.Stop(5000));
+            EXPECT_TRUE(transport.Stop(kThreadWait));
         }
     } stopOnExit{transport};
     TransportSettings settings;

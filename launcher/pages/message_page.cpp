@@ -23,6 +23,16 @@ const char kFrameLine[] = " --------------------------------------";
 
 } // namespace
 
+std::u16string SystemErrorMessage(const std::u16string& text, const std::u16string& systemText)
+{
+    std::u16string message = text;
+    if (!message.empty())
+        message += u": ";
+    for (char16_t c : systemText)
+        message.push_back(c == u'\r' || c == u'\n' ? u' ' : c);
+    return message;
+}
+
 void CWizardPages::ShowMessageButtons(int32_t buttons)
 {
     // A set without buttons of its own would leave those of the previous message, whose Yes

@@ -1,8 +1,6 @@
 // Helpers that prepare and show one wizard page.
 #include "launcher/pages/wizard_pages.h"
 
-#include <stdexcept>
-
 #include "foundation/utf_text.h"
 
 namespace {
@@ -237,17 +235,20 @@ void CWizardPages::SetCheckBox(int32_t id, bool checked)
         m_controls.SetChecked(id, checked);
 }
 
-bool CWizardPages::CheckSkinControls()
+bool CWizardPages::CheckSkinControls(const char*& missing)
 {
+    missing = nullptr;
     if (!m_controls.Exists(12404))
-        throw std::runtime_error("Failed create mbox listbox");
+        missing = "Failed create mbox listbox";
+    else if (!m_state.singlePageMode && !m_controls.Exists(12407))
+        missing = "Failed create terms listbox";
+    else if (!m_state.singlePageMode && !m_controls.Exists(12408))
+        missing = "Failed create errors listbox";
+    else if (!m_state.singlePageMode && !m_controls.Exists(12409))
+        missing = "Failed";
+    if (missing != nullptr)
+        return false;
     if (!m_state.singlePageMode) {
-        if (!m_controls.Exists(12407))
-            throw std::runtime_error("Failed create terms listbox");
-        if (!m_controls.Exists(12408))
-            throw std::runtime_error("Failed create errors listbox");
-        if (!m_controls.Exists(12409))
-            throw std::runtime_error("Failed");
         for (int32_t id : {12410, 12411, 12412}) {
             if (!m_controls.Exists(id))
                 return false;

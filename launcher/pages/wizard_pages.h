@@ -116,6 +116,10 @@ public:
     virtual void Log(const std::string& text, bool newline) = 0;
 };
 
+// The system error text joined to a message: text, ": " when text is not empty, then the
+// system text with its line breaks turned into spaces.
+std::u16string SystemErrorMessage(const std::u16string& text, const std::u16string& systemText);
+
 // True for an address the shell may open: "http://" or "https://" (any case) followed by a
 // host, with no control characters, blanks or quotes anywhere.
 bool IsWebAddress(const std::u16string& url);
@@ -153,9 +157,9 @@ public:
     void EnableInstallControls();
     void EnableLanguageControls(bool enable);
     void SetCheckBox(int32_t id, bool checked);
-    // Throws the text of a missing required control (std::runtime_error); false when an
-    // optional group is incomplete.
-    bool CheckSkinControls();
+    // False when the skin lacks a control the pages need; missing is then the text of a
+    // required control ("Failed create mbox listbox", ...), or null for an incomplete group.
+    bool CheckSkinControls(const char*& missing);
 
     // Control texts.
     void SetControlTextParts(int32_t id, const std::vector<TextPart>& parts);

@@ -215,3 +215,11 @@ TEST(MessagePage, CancelAfterAFailedAssistantInstallReturnsToTheMainPage)
         }
     }
 }
+
+TEST(MessagePage, SystemErrorText)
+{
+    EXPECT_EQ(SystemErrorMessage(u"", u"Access is denied.\r\n"), u"Access is denied.  ");
+    EXPECT_EQ(SystemErrorMessage(u"Cannot create C:\\Games", u"Access\r\nis denied."),
+              u"Cannot create C:\\Games: Access  is denied.");
+    EXPECT_EQ(SystemErrorMessage(u"Cannot create", u""), u"Cannot create: ");
+}

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "wizard_fakes.h"
 
 TEST(PageHelpers, ProgressPageKinds)
@@ -173,7 +171,7 @@ TEST(PageHelpers, CheckSkinControls)
     struct Case {
         bool singlePage;
         int missing;
-        const char* thrown; // null: returns
+        const char* thrown; // the text of a missing required control, or null
         bool result;
     } cases[] = {
         {false, 0, nullptr, true},
@@ -199,15 +197,13 @@ TEST(PageHelpers, CheckSkinControls)
         f.controls.AddAll();
         f.controls.controls.erase(c.missing);
         f.state.singlePageMode = c.singlePage;
+        const char* missing = "unset";
+        EXPECT_EQ(f.Pages().CheckSkinControls(missing), c.result);
         if (c.thrown != nullptr) {
-            try {
-                f.Pages().CheckSkinControls();
-                ADD_FAILURE() << "no exception";
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), c.thrown);
-            }
+            ASSERT_NE(missing, nullptr);
+            EXPECT_STREQ(missing, c.thrown);
         } else {
-            EXPECT_EQ(f.Pages().CheckSkinControls(), c.result);
+            EXPECT_EQ(missing, nullptr);
         }
     }
 }

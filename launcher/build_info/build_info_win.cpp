@@ -8,7 +8,6 @@
 #include "foundation/text_convert_win.h"
 #include "launcher/build_info/build_info.h"
 #include "launcher/logic/logic.h"
-#include "launcher/logic/wizard_window_win.h"
 #include "launcher/messages/message_rules.h"
 
 namespace {
@@ -126,7 +125,7 @@ bool CLogic::InitCheckThread()
     // A running check ends before its inputs change.
     m_checker.Finish(INFINITE);
 
-    HWND owner = m_dialog ? m_dialog->Handle() : nullptr;
+    HWND owner = DialogWindow();
     std::u16string folder =
         U16(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder);
     switch (kind) {
@@ -165,16 +164,7 @@ void CLogic::OnServerInfoReady()
 
     if (m_runMode == rmDownload) {
         if (!m_bClientPipeOpen) {
-            m_bNumberingOff = true;
-            wchar_t name[64];
-            swprintf(name, 64, L"\\\\.\\pipe\\launcher_%u",
-                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_hClientWindow)));
-            Log(std::wstring(L"Init pipe: ") + name, false);
-            m_bClientPipeOpen = true;
-            Log(L" .. client pipe: not built yet");
-            if (m_hClientWindow)
-                PostMessageW(m_hClientWindow, eWindowsMessage_LauncherConnected, 0, 1);
-            Finish();
+            ConnectClientPipe();
         } else {
             OnBtnClicked(12380);
         }
@@ -208,6 +198,11 @@ void CLogic::OnServerInfoReady()
     m_progressStepNumber = numbers.progressStepNumber;
     m_lastStepNumber = numbers.lastStepNumber;
     m_totalSteps = numbers.totalSteps;
+    // The window keeps one displayed number per page; pages the skin lacks get none.
+    for (const auto& page : m_stepNumbers)
+        m_dialog.SetStepNumber(page.first, page.second);
+    m_dialog.m_totalSteps = m_totalSteps;
+    m_dialog.m_numberingOff = m_bNumberingOff;
 
     if (m_runMode == rmUpdate) {
         OnBtnClicked(12380);

@@ -43,10 +43,15 @@ void CLogic::fireNetError(int source, int error, int status, const std::string& 
     ShowMessageString(71, kFatalState, 0, false);
 }
 
-void CLogic::OnTimer(UINT_PTR id)
+bool CLogic::OnTimer(UINT_PTR id)
 {
+    if (id < 2222 || id > 2225)
+        return false;
+    if (DialogWindow())
+        KillTimer(DialogWindow(), id);
     Log(L"OnTimer " + std::to_wstring(static_cast<unsigned long long>(id)) +
         L": retries not built yet");
+    return true;
 }
 
 void CLogic::RetryFailedStep()
@@ -57,6 +62,9 @@ void CLogic::RetryFailedStep()
 void CLogic::OnBtnClicked(int id)
 {
     Log(L"OnBtnClicked " + std::to_wstring(id) + L": page flow not built yet");
+    // The caption's close button (also Esc and Alt+F4) ends the launcher.
+    if (id == 12345 || id == 12346)
+        Finish();
 }
 
 void CLogic::OnCBNSelChange(int id)
@@ -145,24 +153,6 @@ void CLogic::ShowMessageString(int stringNumber, int state, int buttons, bool er
     ShowMessage(text, state, buttons, errorList);
 }
 
-void CLogic::ShowProgressPage(int kind)
-{
-    m_progressKind = kind;
-    Log(L"ShowProgressPage " + std::to_wstring(kind) + L": pages not built yet");
-}
-
-void CLogic::ShowTermsPage()
-{
-    m_page = 1;
-    Log(L"ShowTermsPage: pages not built yet");
-}
-
-void CLogic::ShowStep(int step)
-{
-    m_page = step;
-    Log(L"ShowStep " + std::to_wstring(step) + L": pages not built yet");
-}
-
 void CLogic::EnableInstallControls()
 {
 }
@@ -179,6 +169,10 @@ void CLogic::SetInstallFolder(const std::wstring& folder)
 }
 
 void CLogic::UpdateProgress(int)
+{
+}
+
+void CLogic::UpdateDownloadProgress(int64_t)
 {
 }
 

@@ -28,11 +28,12 @@
 #include "update/data/url_selector.h"
 #include "update/uninstaller/uninstaller_thread_win.h"
 #include "update/unpacker/unpacker_thread_win.h"
+#include "ui/dialog/dialog_win.h"
 #include "ui/dialog/skin_form_notify.h"
+#include "ui/fonts/private_fonts_win.h"
 #include "ui/lang/language_list.h"
 
 class CLogImplW;
-class CWizardWindow;
 namespace NetEx {
 class CNetTransport;
 }
@@ -92,7 +93,7 @@ public:
 
     // Window messages of the other threads and processes; timers of the window.
     void OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void OnTimer(UINT_PTR id);
+    bool OnTimer(UINT_PTR id);
 
     // Start-up and run modes.
     bool IsDebugMode();
@@ -127,6 +128,8 @@ public:
     void OnInstallConfirmed();
     void PrepareInstallFolder();
     void RunExternalApps();
+    bool ConnectClientPipe();
+    bool IsTrustedClientPipe();
 
     // Languages (the wizard's language tables do the work).
     bool LoadLanguages();
@@ -158,11 +161,29 @@ public:
     bool CreateInstallFolder();
     void SetInstallFolder(const std::wstring& folder);
     void UpdateProgress(int percent);
+    void UpdateDownloadProgress(int64_t unpackedBytes);
     void UpdateKBProgress(int received, int total);
     void FinishSetLongName();
     void ShowResultPage(bool success);
 
     void StopWorker(CThread& worker, const wchar_t* name);
+
+    // The wizard window: built from the skin description, its callbacks, fonts and texts.
+    void CreateWizard();
+    void DestroyWizard();
+    HWND DialogWindow() const { return m_dialog.m_hWnd; }
+    bool IsDialogShown() const;
+    void ShowDialog(bool show);
+    void SetDialogTitle(const std::wstring& title);
+    void UnpackFonts();
+    bool InitFonts();
+    void UninitFonts();
+    bool SetControlText(int id, int stringNumber);
+    void SetControlTextDirect(int id, const std::wstring& text);
+    bool InitTextControls();
+    static void DialogMessageCallback(void* context, UINT message, WPARAM wParam, LPARAM lParam);
+    static bool DialogTimerCallback(void* context, UINT_PTR timerId);
+    CPrivateFonts m_privateFonts;
 
     // Logging helpers.
     void Log(const std::wstring& text, bool newline = true);
@@ -246,7 +267,7 @@ public:
     tinyxml2::XMLDocument m_skinDoc;
     tinyxml2::XMLDocument m_configDoc;
     tinyxml2::XMLDocument* m_pUpdateDoc = nullptr;
-    std::unique_ptr<CWizardWindow> m_dialog;
+    CDialog m_dialog;
     CDownloader m_downloader;
     std::string m_strRegPath;
     CInstallDirs m_installDirs;

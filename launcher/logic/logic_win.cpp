@@ -6,9 +6,9 @@
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
-#include "launcher/logic/wizard_window_win.h"
 #include "launcher/messages/message_rules.h"
 #include "net/net_transport_win.h"
+#include "ui/images/theme_image_lookup.h"
 #include "ui/lang/launcher_lang_table.h"
 
 namespace {
@@ -118,6 +118,7 @@ bool CLogic::LoadConfig()
     if (!ChooseThemePath(m_configDoc, ReadChosenThemeName(m_strRegPath), themePath))
         return false;
     m_strThemePrefix = themePath + "\\";
+    g_themePath = m_strThemePrefix;
     return LoadLanguages();
 }
 
@@ -193,16 +194,4 @@ void CLogic::StopWorker(CThread& worker, const wchar_t* name)
     if (thread && WaitForSingleObject(thread, 1000) == WAIT_TIMEOUT)
         Log(std::wstring(L"  ") + name + L" still running, waiting for it to stop");
     worker.Stop(INFINITE);
-}
-
-void CLogic::ReleaseStartupResources()
-{
-    // Registered private fonts are removed by the wizard's font folder; then the folder goes.
-    m_addedFonts.clear();
-    Log(L"");
-    Log(L"Delete fonts from temp");
-    if (m_strFontFolder.size() > 3) {
-        RemoveDirectoryTree(m_strFontFolder);
-        m_strFontFolder.clear();
-    }
 }

@@ -6,7 +6,6 @@
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
 #include "launcher/logic/logic.h"
-#include "launcher/logic/wizard_window_win.h"
 #include "launcher/messages/message_rules.h"
 #include "update/checker/checker_core.h"
 
@@ -260,6 +259,9 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ShowResultPage(lParam == 0);
         return;
     case eWindowsMessage_UnpackProgress:
+        // The message's lParam is cut to what an LPARAM holds; the unpacker keeps the whole.
+        UpdateDownloadProgress(m_unpacker.ProgressBytes());
+        return;
     case eWindowsMessage_UninstallProgress:
         UpdateProgress(static_cast<int>(lParam));
         return;

@@ -11,7 +11,6 @@
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
 #include "launcher/logic/logic.h"
-#include "launcher/logic/wizard_window_win.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/placeholders.h"
 #include "update/actions/actions_applier_win.h"
@@ -190,8 +189,8 @@ bool CLogic::init(int rc, std::wstring argument)
     m_bSinglePageMode = skin.singlePageMode;
     m_strFullNameW = AnsiToWide(m_strFullName);
 
-    // Fonts of the theme are unpacked and registered by the wizard's font folder, which frees
-    // them in ReleaseStartupResources.
+    UnpackFonts();
+    InitFonts();
 
     std::wstring ownPath = GetModuleFilePath();
     if (_wcsicmp(FileNameOf(ownPath).c_str(), L"Launcher.exe") == 0 && !m_migrations.empty() &&
@@ -402,6 +401,6 @@ void CLogic::BuildAppID()
     crc = Crc32Continue(folder.data(), folder.size(), crc);
     std::wstring id = W(AppIdText(U16(name), crc));
     m_strAppId = W(AppIdArgument(U16(id)));
-    if (m_dialog && m_dialog->Handle())
-        SetTaskbarIdentity(m_dialog->Handle(), id, name, exe);
+    if (DialogWindow())
+        SetTaskbarIdentity(DialogWindow(), id, name, exe);
 }

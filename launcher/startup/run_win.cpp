@@ -5,7 +5,7 @@
 #include "foundation/thread_win.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
-#include "launcher/logic/wizard_window_win.h"
+#include "ui/window/pending_exception_win.h"
 #include "launcher/messages/message_rules.h"
 #include "net/net_transport_win.h"
 
@@ -91,24 +91,16 @@ bool CLogic::run()
                 return true;
             }
         }
-        std::string caption;
-        std::wstring title =
-            ReadTaskbarCaption(m_configDoc, caption) ? AnsiToWide(caption) : GetLangString(2);
-        Log(L"Set dialog title: ", false);
-        Log(title);
-        m_dialog.reset(new CWizardWindow(*this));
-        if (!m_dialog->Create(title))
-            throw "Unable to create dialog";
-        Log(L"Dialog successfully created");
-        Log(L"Dialog skin controls .. OK");
+        CreateWizard();
         // An update works on the folder the program runs from; an install takes its folder
         // from the folder page.
         if (m_strInstallFolder.empty() && (m_runMode == rmUpdate || m_runMode == rmDownload))
             SetInstallFolder(GetModuleDirectory());
+        ShowProgressPage(m_runMode == rmSetLongName ? 7 : 2);
         if (m_runMode != rmInstall)
             BuildAppID();
         if (!m_bRunByClient || m_bRunByClientCritical)
-            m_dialog->Show(true);
+            ShowDialog(true);
         if (!m_bUcrtPresent) {
             ShowMessageString(m_strKbUrl.empty() ? 115 : 114, 1, m_strKbUrl.empty() ? 0 : 1, false);
         } else if (CheckWriteRights()) {
@@ -119,29 +111,40 @@ bool CLogic::run()
         MSG message;
         while (!m_bLoopEnd && GetMessageW(&message, nullptr, 0, 0) > 0) {
             if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayExitCommand &&
-                m_dialog->Handle())
-                PostMessageW(m_dialog->Handle(), eWindowsMessage_ExitRequest, 1, 0);
+                DialogWindow())
+                PostMessageW(DialogWindow(), eWindowsMessage_ExitRequest, 1, 0);
             else if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayShowCommand)
-                m_dialog->Show(!m_dialog->IsShown());
+                ShowDialog(!IsDialogShown());
             else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
                      m_bSinglePageMode && m_runMode != rmSetLongName) {
                 CancelAssistant();
                 Finish();
             }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+            if (!m_dialog.PreTranslateMessage(&message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            // What a window procedure could not throw is thrown here.
+            RethrowPendingException();
         }
         Log(L"Msg cycle - finish");
-        m_dialog->Destroy();
+        DestroyWizard();
         PostQuitMessage(0);
         return true;
     } catch (const char* text) {
         Log(L"run: ", false);
         Log(AnsiToWide(text ? text : ""));
-        return false;
+    } catch (const std::exception& error) {
+        Log(L"run: ", false);
+        LogUtf8(error.what());
+    } catch (int code) {
+        // A skin the window cannot be built from (its SkinLoadError).
+        Log(L"run: skin load error " + std::to_wstring(code));
     } catch (...) {
-        return false;
+        Log(L"run: unknown exception");
     }
+    DestroyWizard();
+    return false;
 }
 
 bool CLogic::StartWork()
@@ -151,8 +154,7 @@ bool CLogic::StartWork()
             return true;
         if (m_runMode == rmUninstaller) {
             ShowProgressPage(1);
-            if (m_dialog)
-                m_dialog->SetTitle(GetLangString(99));
+            SetDialogTitle(GetLangString(99));
             Log(L"uninstall road: not built yet");
         }
         if (m_runMode == rmSetLongName) {
@@ -200,8 +202,8 @@ bool CLogic::StartWork()
                     m_downloader.SetServerUrl(m_urlSelector.SelectedURL());
                 m_bTransportUp = true;
             }
-            if (m_dialog)
-                m_downloader.SetUiWindow(m_dialog->Handle());
+            if (DialogWindow())
+                m_downloader.SetUiWindow(DialogWindow());
             if (!m_bTransportUp) {
                 ShowMessageString(71, 10, 0, false);
                 return true;

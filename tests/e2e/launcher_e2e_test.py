@@ -21,10 +21,12 @@ import update_server  # noqa: E402
 
 BUILD = None
 USER_AGENT = "Mozilla/5.0 (Trident/7.0; rv:11.0)"
+# The opaque part of the sample theme's terms page (step 1 of themes/default/config.xml).
+TERMS_PAGE_SIZE = (640, 446)
 
 
 def theme_config(replace=None, remove=None):
-    text = open(os.path.join(launcher_run.THEME, "config.xml"), "rb").read()
+    text = launcher_run.sample_config()
     if remove:
         assert remove.encode() in text, remove
         text = text.replace(remove.encode(), b"")
@@ -143,13 +145,18 @@ class InstallModeTest(LauncherCase):
     def test_install_start_requests_the_terms_first(self):
         folder = self.folder("install")
         exe, _ = launcher_run.prepare_launcher(BUILD, folder)
+        shot = os.path.join(BUILD.output_dir(), "e2e_install_terms_page.png")
+        if os.path.exists(shot):
+            os.remove(shot)
         with update_server.UpdateServer(os.path.join(self.root, "srv_install"), launcher=exe) as server:
             launcher_run.fill_placeholders(exe, server.url, server.url + "client/")
+            size = {}
 
             def close(process):
                 launcher_run.wait_for(lambda: any(r[0].startswith("GET /client/update.rxml")
                                                   for r in server.access_log()), 90)
-                time.sleep(3)
+                time.sleep(4)  # the checker reports "server info ready": the terms page shows
+                size["shot"] = launcher_run.screenshot(shot)
                 launcher_run.forge(BUILD, exe)
 
             run = launcher_run.run_launcher(BUILD, exe, [], timeout=180, while_running=close)
@@ -159,7 +166,11 @@ class InstallModeTest(LauncherCase):
         self.assertEqual(requests[:2], ["/client/license", "/client/update.rxml"], rows)
         self.assertInOrder(run.log, ["Launcher run mode: rmInstall", "License received", "License Ready",
                                      "update.rxml Received", "bCanDelete = false", "Server info ready",
-                                     "ShowTermsPage", "Launcher finished"])
+                                     "Launcher finished"])
+        # The skinned window shows its terms page (the picture is kept for people to look at).
+        width, height, colours = size["shot"]
+        self.assertEqual((width, height), TERMS_PAGE_SIZE, shot)
+        self.assertGreater(colours, 50, shot)
 
 
 class StartPathsTest(LauncherCase):
@@ -209,9 +220,9 @@ class StartPathsTest(LauncherCase):
                                      "Send finish to client", "Launcher finished"])
 
     def test_missing_required_keys_show_their_text(self):
-        cases = [("<Process>game.exe</Process>", "Unable load client file name"),
-                 ("<shortName>sample</shortName>", "Unable to load short clone name"),
-                 ("<WindowClassName>KelvashSampleClient</WindowClassName>", "Unable to load window class name")]
+        cases = [("<Process>bin\\KelvashGame.exe</Process>", "Unable load client file name"),
+                 ("<shortName>kelvash</shortName>", "Unable to load short clone name"),
+                 ("<WindowClassName>KelvashGameWindow</WindowClassName>", "Unable to load window class name")]
         for removed, text in cases:
             with self.subTest(text=text):
                 folder = self.folder("keys_%d" % len(removed))

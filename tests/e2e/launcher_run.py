@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Runs Launcher.exe under Wine the way a player's machine would: a copy in a folder of the
-build's Wine prefix, with a theme archive in its "ZIP" 130 resource and its placeholders filled
-for the local update server. Used by the end-to-end tests and the demo.
+build's Wine prefix, carrying the sample theme it was built with (or that theme with another
+launcher configuration in its "ZIP" 130 resource), its placeholders filled for the local update
+server. Used by the end-to-end tests and the demo.
 
-  prepare_launcher(build, folder, theme_dir=None, server_url=None, update_path=None)
+  prepare_launcher(build, folder, config_text=None, with_theme=True, guest=False)
   run_launcher(build, exe, args, ...) -> LauncherRun (exit code, log text, box texts)
 """
 import glob
@@ -21,8 +22,10 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import set_placeholders  # noqa: E402
 
-THEME = os.path.join(HERE, "theme")
-WINDOW_CLASS = "KelvashLauncherWizard"
+# The launcher configuration of the sample theme the build carries.
+SAMPLE_CONFIG = os.path.join(SOURCE, "themes", "config.xml")
+# The wizard is a dialog window.
+WINDOW_CLASS = "#32770"
 
 
 class Build:
@@ -38,11 +41,20 @@ class Build:
         while root != "/" and not os.path.exists(os.path.join(root, "CMakeCache.txt")):
             root = os.path.dirname(root)
         self.prefix = os.environ.get("WINEPREFIX") or os.path.join(root, "wineprefix")
+        # The files of the sample theme archive, as the build packed them.
+        self.theme_stage = os.path.join(root, "themes", "stage")
         self.env = dict(os.environ, WINEPREFIX=self.prefix)
 
     def wine(self, exe, args, cwd=None, timeout=120, **kw):
         return subprocess.run([self.wine_run, exe] + list(args), cwd=cwd, env=self.env, timeout=timeout,
                               capture_output=True, text=True, **kw)
+
+    def output_dir(self):
+        """Where pictures and other results of a run are kept for people to look at."""
+        path = os.path.join(os.path.dirname(self.theme_stage.rstrip("/")), "..", "Testing", "e2e")
+        path = os.path.normpath(path)
+        os.makedirs(path, exist_ok=True)
+        return path
 
     def drive_c(self):
         if not os.path.exists(os.path.join(self.prefix, "system.reg")):
@@ -50,40 +62,25 @@ class Build:
         return os.path.join(self.prefix, "drive_c")
 
 
-def language_table(count=128, overrides=None):
-    strings = ["String %d" % n for n in range(count)]
-    strings[2] = "Kelvash Sample Setup"
-    strings[20] = "Unable to unpack %s"
-    strings[23] = "%s could not be started."
-    strings[110] = "There is no free slot to install %s."
-    for n, text in (overrides or {}).items():
-        strings[n] = text
-    out = struct.pack("<II", count, 0)
-    for s in strings:
-        b = s.encode("utf-8")
-        out += struct.pack("<I", len(b)) + b
-    return out
+def theme_archive(build, path, config_text):
+    """The sample theme archive with another launcher configuration."""
+    stage = build.theme_stage
+    entries = sorted(os.listdir(stage))
+    with tempfile.TemporaryDirectory(prefix="theme-") as work:
+        config = os.path.join(work, "config.xml")
+        with open(config, "wb") as f:
+            f.write(config_text)
+        # The archive writer takes paths below one folder: a copy of the stage with the new file.
+        copy = os.path.join(work, "stage")
+        shutil.copytree(stage, copy)
+        shutil.copyfile(config, os.path.join(copy, "config.xml"))
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "rar4store.py"), "-o", path, "-C", copy]
+                       + entries, check=True)
 
 
-def theme_archive(path, config_text=None, skin_text=None):
-    """A RAR theme archive: config.xml, sample\\config.xml and lang\\en.lng."""
-    stage = tempfile.mkdtemp(prefix="theme-")
-    try:
-        os.makedirs(os.path.join(stage, "sample"))
-        os.makedirs(os.path.join(stage, "lang"))
-        config = config_text if config_text is not None else open(os.path.join(THEME, "config.xml"), "rb").read()
-        skin = skin_text if skin_text is not None else open(os.path.join(THEME, "sample", "config.xml"), "rb").read()
-        with open(os.path.join(stage, "config.xml"), "wb") as f:
-            f.write(config)
-        with open(os.path.join(stage, "sample", "config.xml"), "wb") as f:
-            f.write(skin)
-        with open(os.path.join(stage, "lang", "en.lng"), "wb") as f:
-            f.write(language_table())
-        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "rar4store.py"), "-o", path, "-C", stage,
-                        "config.xml", "sample", "lang"], check=True)
-        return config
-    finally:
-        shutil.rmtree(stage)
+def sample_config():
+    with open(SAMPLE_CONFIG, "rb") as f:
+        return f.read()
 
 
 def config_crc(config_bytes):
@@ -91,27 +88,29 @@ def config_crc(config_bytes):
 
 
 def prepare_launcher(build, folder, config_text=None, with_theme=True, guest=False, name="Launcher.exe"):
-    """A launcher copy in folder (inside the prefix), with the theme; returns its path and the
-    configuration bytes it carries."""
+    """A launcher copy in folder (inside the prefix) with the sample theme, or with the sample
+    theme under another configuration; returns its path and the configuration bytes it carries."""
     os.makedirs(folder, exist_ok=True)
     exe = os.path.join(folder, name)
     shutil.copyfile(build.launcher, exe)
-    config = None
-    if with_theme:
+    config = sample_config()
+    archive = None
+    if not with_theme:
+        # One byte that is no archive replaces the theme (Wine's resource updater cannot remove
+        # a resource).
+        config = None
+        archive = os.path.join(folder, "none.rar")
+        with open(archive, "wb") as f:
+            f.write(b"-")
+    elif config_text is not None:
+        config = config_text
         archive = os.path.join(folder, "theme.rar")
-        config = theme_archive(archive, config_text)
+        theme_archive(build, archive, config_text)
+    if archive:
         result = build.wine(build.set_resource, [exe, "ZIP", "130", archive])
         os.remove(archive)
-    else:
-        # The built launcher carries the sample theme: one byte that is no archive replaces it
-        # (Wine's resource updater cannot remove a resource).
-        empty = os.path.join(folder, "none.rar")
-        with open(empty, "wb") as f:
-            f.write(b"-")
-        result = build.wine(build.set_resource, [exe, "ZIP", "130", empty])
-        os.remove(empty)
-    if result.returncode != 0:
-        raise RuntimeError("set_resource failed: %d %s" % (result.returncode, result.stderr))
+        if result.returncode != 0:
+            raise RuntimeError("set_resource failed: %d %s" % (result.returncode, result.stderr))
     if guest:
         open(os.path.join(folder, "guest.dat"), "wb").close()
     return exe, config
@@ -174,6 +173,15 @@ def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_bo
         with open(p, "rb") as f:
             log += f.read().decode("utf-8", "replace")
     return LauncherRun(code, log, box_text, folder)
+
+
+def screenshot(path):
+    """The X display's screen, cut to what differs from its black background (the launcher's
+    window when it is the only one); returns (width, height, number of colours)."""
+    subprocess.run(["import", "-window", "root", "-trim", "+repage", path], check=True, timeout=60)
+    out = subprocess.run(["identify", "-format", "%w %h %k", path], check=True, capture_output=True,
+                         text=True, timeout=60).stdout.split()
+    return int(out[0]), int(out[1]), int(out[2])
 
 
 def wait_for(predicate, timeout=60, step=0.2):

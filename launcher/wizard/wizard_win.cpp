@@ -1,0 +1,232 @@
+// The controller's side of the wizard window: the skinned dialog built from the theme's skin
+// description, its message and timer callbacks, the theme's private fonts and the fixed texts
+// of the controls.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
+#include "launcher/logic/logic.h"
+#include "ui/controls/check_box_win.h"
+#include "ui/controls/skin_combo_box_win.h"
+#include "ui/lang/launcher_lang_table.h"
+#include "ui/skin/skinable_win.h"
+
+namespace {
+
+// Fixed texts of both skins: control id and language string (0 = back, -1 = next).
+struct FixedText {
+    int id;
+    int string;
+};
+
+const int kBack = 0;
+const int kNext = -1;
+
+const FixedText kFixedTexts[] = {
+    {12347, 42},    {12348, 43},    {12416, 38},    {12349, kBack}, {12350, kNext}, {12379, kBack},
+    {12380, kNext}, {12383, kBack}, {12384, kNext}, {12382, 61},    {12386, 61},    {12387, 61},
+    {12388, 61},    {12396, 49},    {12397, 50},    {12401, 52},    {12402, 51},    {12403, 53},
+    {12398, 54},    {12399, 59},    {12381, 48},    {12385, 48},    {12400, 48},    {12392, 48},
+    {12393, 48},    {12394, 48},    {12395, 48},    {12346, 60},    {12421, 48},    {12417, 55},
+    {12418, 56},    {12419, 57},    {12420, 58},    {12426, 72},    {12427, 79},    {12428, 74},
+    {12430, 76},    {12431, 78},    {12432, 78},    {12433, 80},    {12434, 81},    {12435, 82},
+    {12438, 89},    {12439, 90},    {12440, 91},    {12441, 92},
+};
+
+// Fixed texts of the single-page skin.
+const FixedText kSinglePageTexts[] = {
+    {12355, 43}, {12356, 62}, {12362, 72}, {12353, 63}, {12352, 48}, {12358, 52},
+    {12360, 53}, {12359, 51}, {12357, 50}, {12361, 61}, {12368, 67}, {12369, 68},
+};
+
+} // namespace
+
+void CLogic::DialogMessageCallback(void* context, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* logic = static_cast<CLogic*>(context);
+    // Exceptions never cross the window procedure.
+    try {
+        logic->OnUserMessage(message, wParam, lParam);
+    } catch (...) {
+        logic->Log(L"OnUserMessage: exception caught");
+    }
+}
+
+bool CLogic::DialogTimerCallback(void* context, UINT_PTR timerId)
+{
+    auto* logic = static_cast<CLogic*>(context);
+    try {
+        return logic->OnTimer(timerId);
+    } catch (...) {
+        logic->Log(L"OnTimer: exception caught");
+        return true;
+    }
+}
+
+// The window from the skin description's root element. A skin that cannot be built throws its
+// SkinLoadError (int); a window that cannot be created throws "Unable to create dialog".
+void CLogic::CreateWizard()
+{
+    std::string caption;
+    std::wstring title =
+        ReadTaskbarCaption(m_configDoc, caption) ? AnsiToWide(caption) : GetLangString(2);
+    m_dialog.m_title = title;
+    if (m_bDebug)
+        m_dialog.m_versionText = L"v" + Utf8ToWide(GetModuleVersionString(GetModuleFilePath()));
+    m_dialog.m_messageCallback.context = this;
+    m_dialog.m_messageCallback.function = &CLogic::DialogMessageCallback;
+    m_dialog.m_timerCallback.context = this;
+    m_dialog.m_timerCallback.function = &CLogic::DialogTimerCallback;
+    m_dialog.m_nameText = m_strFullName;
+    m_bNumberingOff = !m_bPageNumeration;
+    m_dialog.m_numberingOff = m_bNumberingOff;
+    Log(L"Set dialog title: ", false);
+    Log(title);
+
+    HWND window = m_dialog.Create(nullptr, m_skinDoc.FirstChildElement());
+    if (!window)
+        throw "Unable to create dialog";
+    Log(L"Dialog successfully created");
+
+    if (m_bSinglePageMode) {
+        const std::pair<int, bool> boxes[] = {
+            {12358, m_bIconDesktop}, {12360, m_bIconStartMenu}, {12359, m_bIconPrograms}};
+        for (const auto& box : boxes) {
+            if (auto* check = dynamic_cast<CSkinCheckBox*>(m_dialog.FindControl(box.first)))
+                check->SetChecked(box.second);
+        }
+    }
+    InitTextControls();
+    if (ISkinable* combo = m_dialog.FindControl(12370))
+        combo->SetVisible(true);
+    for (size_t i = 0; i < m_languages.entries.size() && i < 8; ++i) {
+        if (ISkinable* button = m_dialog.FindControl(12371 + static_cast<int>(i)))
+            button->SetVisible(m_runMode == rmInstall);
+    }
+    Log(L"Dialog skin controls .. OK");
+    m_dialog.m_notify = this;
+}
+
+void CLogic::DestroyWizard()
+{
+    if (!m_dialog.m_hWnd)
+        return;
+    m_dialog.m_notify = nullptr;
+    m_dialog.CloseSkin();
+    if (m_dialog.m_animationTimer)
+        KillTimer(m_dialog.m_hWnd, CDialog::kAnimationTimer);
+    m_dialog.DestroyWindow();
+}
+
+bool CLogic::IsDialogShown() const
+{
+    return m_dialog.m_hWnd && IsWindowVisible(m_dialog.m_hWnd);
+}
+
+void CLogic::ShowDialog(bool show)
+{
+    if (!m_dialog.m_hWnd)
+        return;
+    ShowWindow(m_dialog.m_hWnd, show ? SW_SHOWDEFAULT : SW_HIDE);
+    UpdateWindow(m_dialog.m_hWnd);
+}
+
+void CLogic::SetDialogTitle(const std::wstring& title)
+{
+    if (m_dialog.m_hWnd)
+        SetWindowTextW(m_dialog.m_hWnd, title.c_str());
+}
+
+// ---- Fonts
+
+void CLogic::UnpackFonts()
+{
+    m_privateFonts.Unpack(*m_archive, m_strThemePrefix, m_pLog);
+    m_strFontFolder = m_privateFonts.Folder();
+    m_fontFiles = m_privateFonts.Unpacked();
+}
+
+bool CLogic::InitFonts()
+{
+    m_privateFonts.Init(m_pLog);
+    m_addedFonts = m_privateFonts.Registered();
+    return true;
+}
+
+void CLogic::UninitFonts()
+{
+    m_privateFonts.Uninit(m_pLog);
+    m_addedFonts.clear();
+}
+
+void CLogic::ReleaseStartupResources()
+{
+    UninitFonts();
+    Log(L"");
+    Log(L"Delete fonts from temp");
+    m_privateFonts.DeleteFolder(nullptr);
+    m_strFontFolder.clear();
+    m_fontFiles.clear();
+}
+
+// ---- Texts
+
+bool CLogic::SetControlText(int id, int stringNumber)
+{
+    if (HWND item = m_dialog.m_hWnd ? GetDlgItem(m_dialog.m_hWnd, id) : nullptr)
+        SetWindowTextW(item, GetLangString(stringNumber).c_str());
+    return true;
+}
+
+void CLogic::SetControlTextDirect(int id, const std::wstring& text)
+{
+    if (HWND item = m_dialog.m_hWnd ? GetDlgItem(m_dialog.m_hWnd, id) : nullptr)
+        SetWindowTextW(item, text.c_str());
+}
+
+bool CLogic::InitTextControls()
+{
+    Log(L"Init text controls .. ", false);
+    int back = m_bBackNextArrowsInText ? 44 : 46;
+    int next = m_bBackNextArrowsInText ? 45 : 47;
+    if (m_bSinglePageMode) {
+        for (const FixedText& text : kSinglePageTexts)
+            SetControlText(text.id, text.string);
+        SetControlText(12354, m_runMode == rmUninstaller ? 48 : 64);
+        if (GetDlgItem(m_dialog.m_hWnd, 12351))
+            SetControlText(12351, 48);
+    }
+    for (const FixedText& text : kFixedTexts) {
+        int number = text.string == kBack ? back : text.string == kNext ? next : text.string;
+        SetControlText(text.id, number);
+    }
+    SetControlText(12429, m_runMode == rmInstall ? 86 : m_runMode == rmDownload ? 75 : 87);
+    SetControlTextDirect(12442, m_strInstallFolder);
+    SetControlText(12424, m_messageStringId);
+    Log(L"OK");
+
+    HWND combo = GetDlgItem(m_dialog.m_hWnd, 12370);
+    auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(12370));
+    if (combo && skinCombo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
+        for (const LanguageEntry& entry : m_languages.entries) {
+            std::wstring code = Utf8ToWide(entry.lang);
+            ComboItem item;
+            item.text = Utf8ToWide(entry.longName);
+            item.icon = entry.icon;
+            item.fontSlot = entry.font;
+            skinCombo->SetItem(code, item);
+            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(code.c_str()));
+        }
+    }
+    for (size_t i = 0; i < m_languages.entries.size(); ++i) {
+        if (m_languages.entries[i].lang == m_languages.currentCode && combo)
+            SendMessageW(combo, CB_SETCURSEL, i, 0);
+    }
+    return true;
+}

@@ -1,6 +1,6 @@
 #include "assistant/access_rights_win.h"
 
-#include "assistant/wire.h"
+#include "wire/wire.h"
 #include "foundation/tree_walker_win.h"
 
 #include <aclapi.h>

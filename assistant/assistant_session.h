@@ -2,7 +2,7 @@
 #pragma once
 
 #include "assistant/progress.h"
-#include "assistant/wire.h"
+#include "wire/wire.h"
 
 #include <atomic>
 #include <cstdint>

@@ -46,11 +46,6 @@ std::u16string DirectoryPart(const std::u16string& path)
     return path.substr(0, pos);
 }
 
-std::u16string AssistantPipeName(const std::u16string& modulePath)
-{
-    return u"\\\\.\\pipe\\launcher_" + FileNamePart(modulePath);
-}
-
 std::u16string AssistantLogPath(const std::u16string& modulePath)
 {
     return modulePath + u".log";

@@ -19,8 +19,6 @@ std::u16string FileNamePart(const std::u16string& path);
 // Text before the last "\", empty when there is none or it is the first character.
 std::u16string DirectoryPart(const std::u16string& path);
 
-// "\\.\pipe\launcher_<own file name>".
-std::u16string AssistantPipeName(const std::u16string& modulePath);
 // "<module path>.log".
 std::u16string AssistantLogPath(const std::u16string& modulePath);
 // The window handle from the argument: its leading decimal digits (an optional minus, as the

@@ -12,7 +12,6 @@
 
 #include <tinyxml2.h>
 
-#include "assistant/wire.h"
 #include "foundation/app_list_record.h"
 #include "foundation/install_dirs_win.h"
 #include "foundation/named_pipe_win.h"
@@ -32,6 +31,7 @@
 #include "ui/dialog/skin_form_notify.h"
 #include "ui/fonts/private_fonts_win.h"
 #include "ui/lang/language_list.h"
+#include "wire/wire.h"
 
 class CLogImplW;
 namespace NetEx {

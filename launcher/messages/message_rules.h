@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "assistant/wire.h"
+#include "wire/wire.h"
 
 // Window messages the controller handles besides the assistant's (WM_USER = 0x400).
 enum ControllerMessage : uint32_t {

@@ -2,7 +2,7 @@
 // assistant's messages, creates the pipe, starts the assistant and writes one command.
 #pragma once
 
-#include "assistant/wire.h"
+#include "wire/wire.h"
 #include "foundation/named_pipe_win.h"
 
 #include <windows.h>

@@ -1,4 +1,5 @@
 #include "assistant/assistant_texts.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "assistant/wire.h"
+#include "wire/wire.h"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "assistant/wire.h"
 #include "update/checker/download_queue.h"
 #include "update/checker/ext_app_choice.h"
 #include "update/data/addpkg_file.h"
 #include "update/data/app_list.h"
 #include "update/data/build_description.h"
+#include "wire/wire.h"
 
 namespace tinyxml2 {
 class XMLDocument;

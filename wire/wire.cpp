@@ -1,4 +1,4 @@
-#include "assistant/wire.h"
+#include "wire/wire.h"
 
 #include <cstdio>
 
@@ -46,6 +46,15 @@ const char* AssistantErrorName(int32_t code)
     default:
         return "Unknown";
     }
+}
+
+std::u16string AssistantPipeName(const std::u16string& programPath)
+{
+    size_t slash = programPath.rfind(u'\\');
+    std::u16string name = slash == std::u16string::npos || slash == 0
+                              ? std::u16string()
+                              : programPath.substr(slash + 1);
+    return u"\\\\.\\pipe\\launcher_" + name;
 }
 
 std::string AssistantResultLogText(int32_t code, uint32_t win32Error)

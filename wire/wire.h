@@ -134,6 +134,11 @@ bool SetFieldText(char16_t (&field)[N], const std::u16string& text)
     return true;
 }
 
+// The pipe the launcher creates for one assistant program: "\\.\pipe\launcher_" followed by the
+// program's file name (the text after the last "\", empty when there is none or it is the first
+// character).
+std::u16string AssistantPipeName(const std::u16string& programPath);
+
 // The name of a result code as the assistant log writes it (" .. error: <name>").
 const char* AssistantErrorName(int32_t code);
 

@@ -1,8 +1,8 @@
 // The message page: every question, warning and error of the wizard.
 #include "launcher/pages/wizard_pages.h"
 
-#include "assistant/wire.h"
 #include "foundation/utf_text.h"
+#include "wire/wire.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "launcher/command_line.h"
 #include "launcher/config/launcher_config.h"
 #include "launcher/startup/run_mode.h"
+#include "launcher/wizard/dialog_controls_win.h"
 #include "net/downloader_win.h"
 #include "update/archive/archive_helper_rar.h"
 #include "update/checker/checker_thread_win.h"
@@ -184,6 +185,8 @@ public:
     static void DialogMessageCallback(void* context, UINT message, WPARAM wParam, LPARAM lParam);
     static bool DialogTimerCallback(void* context, UINT_PTR timerId);
     CPrivateFonts m_privateFonts;
+    // The page logic's view of the window's controls.
+    CDialogControls m_wizardControls{m_dialog};
 
     // Logging helpers.
     void Log(const std::wstring& text, bool newline = true);

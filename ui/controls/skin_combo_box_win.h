@@ -32,6 +32,7 @@ public:
 
     void SetItem(const std::wstring& itemText, const ComboItem& item);
     void SetEnabled(bool enabled);
+    bool IsEnabled() const { return m_enabled; }
 
     int FieldState() const { return m_fieldState; }
     const RECT& PaintRect() const { return m_paintRect; }

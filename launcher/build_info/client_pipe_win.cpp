@@ -79,13 +79,14 @@ bool CLogic::ConnectClientPipe()
         if (m_hClientWindow)
             PostMessageW(m_hClientWindow, eWindowsMessage_LauncherConnected,
                          reinterpret_cast<WPARAM>(DialogWindow()), 0);
-    } else {
-        m_clientPipe.Close();
-        if (m_hClientWindow)
-            PostMessageW(m_hClientWindow, eWindowsMessage_LauncherConnected,
-                         reinterpret_cast<WPARAM>(DialogWindow()), 1);
-        Finish();
+        Log(L" .. ok");
+        return true;
     }
-    Log(connected ? L" .. ok" : L" .. fail");
-    return connected;
+    m_clientPipe.Close();
+    Log(L" .. fail");
+    if (m_hClientWindow)
+        PostMessageW(m_hClientWindow, eWindowsMessage_LauncherConnected,
+                     reinterpret_cast<WPARAM>(DialogWindow()), 1);
+    Finish();
+    return false;
 }

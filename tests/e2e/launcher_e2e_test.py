@@ -7,6 +7,7 @@ zlib CRC of the configuration (CIF.dat), openssl for CUD.dat.
                       [TEST_CLASS ...]
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -207,6 +208,14 @@ class StartPathsTest(LauncherCase):
         self.assertIn("Installer Error: pLogic->init", run.log)
         self.assertIn("text: pLogic->init", run.boxes)
         self.assertNotIn("--- Start Uninit ---", run.log)
+        # init failed after the theme's fonts were unpacked and registered: they are removed and
+        # their folder of this run is gone.
+        self.assertInOrder(run.log, ["Unpack fonts to temp", "Init fonts", "Installer Error: pLogic->init"])
+        folder_match = re.search(r" to [A-Za-z]:\\(.*\\FNT[0-9A-Fa-f]+\.tmp)\\", run.log)
+        self.assertIsNotNone(folder_match, run.log)
+        fonts = os.path.join(BUILD.drive_c(), *folder_match.group(1).split("\\"))
+        self.assertTrue(os.path.isdir(os.path.dirname(fonts)), fonts)
+        self.assertFalse(os.path.exists(fonts), fonts)
 
     def test_download_start_from_a_guest_folder(self):
         folder = self.folder("download_guest")

@@ -22,8 +22,9 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import set_placeholders  # noqa: E402
 
-# The launcher configuration of the sample theme the build carries.
-SAMPLE_CONFIG = os.path.join(SOURCE, "themes", "config.xml")
+# The sample theme the build carries, and its launcher configuration.
+THEME = os.path.join(SOURCE, "themes")
+SAMPLE_CONFIG = os.path.join(THEME, "config.xml")
 # The wizard is a dialog window.
 WINDOW_CLASS = "#32770"
 

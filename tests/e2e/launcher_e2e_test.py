@@ -245,6 +245,22 @@ class StartPathsTest(LauncherCase):
                                              "Launcher finished"])
                 self.assertNotIn("pLogic->init() succeed", run.log)
 
+    def test_skin_that_cannot_be_built_ends_the_run(self):
+        # Without common/region the window cannot be built (skin load error 0): the run step
+        # fails, uninit frees everything and the "pLogic->run" box shows.
+        skin = launcher_run.sample_skin()
+        region = b'<region useAlpha="1" alphaSense="128"/>'
+        self.assertIn(region, skin)
+        folder = self.folder("broken_skin")
+        exe, _ = launcher_run.prepare_launcher(BUILD, folder, skin_text=skin.replace(region, b""))
+        run = launcher_run.run_launcher(BUILD, exe, [], expect_box=True)
+        self.assertEqual(run.code, 0)
+        self.assertIn("text: pLogic->run", run.boxes)
+        self.assertInOrder(run.log, ["pLogic->init() succeed", "Set dialog title: ", "run: skin load error 0",
+                                     "--- Start Uninit ---", "Delete fonts from temp", "--- Uninit finished ---",
+                                     "Installer Error: pLogic->run", "Launcher finished"])
+        self.assertNotIn("Dialog successfully created", run.log)
+
     def test_no_theme_shows_the_preinit_box_and_writes_no_log(self):
         folder = self.folder("no_theme")
         exe, _ = launcher_run.prepare_launcher(BUILD, folder, with_theme=False)

@@ -63,20 +63,26 @@ class Build:
         return os.path.join(self.prefix, "drive_c")
 
 
-def theme_archive(build, path, config_text):
-    """The sample theme archive with another launcher configuration."""
+def theme_archive(build, path, files):
+    """The sample theme archive with some of its files replaced: {path inside the archive, with
+    "/" between folders: bytes}."""
     stage = build.theme_stage
     entries = sorted(os.listdir(stage))
     with tempfile.TemporaryDirectory(prefix="theme-") as work:
-        config = os.path.join(work, "config.xml")
-        with open(config, "wb") as f:
-            f.write(config_text)
-        # The archive writer takes paths below one folder: a copy of the stage with the new file.
+        # The archive writer takes paths below one folder: a copy of the stage with the new files.
         copy = os.path.join(work, "stage")
         shutil.copytree(stage, copy)
-        shutil.copyfile(config, os.path.join(copy, "config.xml"))
+        for name, data in files.items():
+            with open(os.path.join(copy, *name.split("/")), "wb") as f:
+                f.write(data)
         subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "rar4store.py"), "-o", path, "-C", copy]
                        + entries, check=True)
+
+
+def sample_skin():
+    """The multi-page skin description of the sample theme."""
+    with open(os.path.join(THEME, "default", "config.xml"), "rb") as f:
+        return f.read()
 
 
 def sample_config():
@@ -88,9 +94,11 @@ def config_crc(config_bytes):
     return zlib.crc32(config_bytes) & 0xFFFFFFFF
 
 
-def prepare_launcher(build, folder, config_text=None, with_theme=True, guest=False, name="Launcher.exe"):
+def prepare_launcher(build, folder, config_text=None, with_theme=True, guest=False, name="Launcher.exe",
+                     skin_text=None):
     """A launcher copy in folder (inside the prefix) with the sample theme, or with the sample
-    theme under another configuration; returns its path and the configuration bytes it carries."""
+    theme under another configuration or multi-page skin; returns its path and the configuration
+    bytes it carries."""
     os.makedirs(folder, exist_ok=True)
     exe = os.path.join(folder, name)
     shutil.copyfile(build.launcher, exe)
@@ -103,10 +111,14 @@ def prepare_launcher(build, folder, config_text=None, with_theme=True, guest=Fal
         archive = os.path.join(folder, "none.rar")
         with open(archive, "wb") as f:
             f.write(b"-")
-    elif config_text is not None:
-        config = config_text
+    elif config_text is not None or skin_text is not None:
+        files = {}
+        if config_text is not None:
+            config = files["config.xml"] = config_text
+        if skin_text is not None:
+            files["default/config.xml"] = skin_text
         archive = os.path.join(folder, "theme.rar")
-        theme_archive(build, archive, config_text)
+        theme_archive(build, archive, files)
     if archive:
         result = build.wine(build.set_resource, [exe, "ZIP", "130", archive])
         os.remove(archive)

@@ -621,7 +621,10 @@ def wait_images(w, h=6, bar_w=96):
 
 
 def field_image(w, h):
+    # Texts copy their background image without its alpha: the corners carry the page colour.
     c = Canvas(w, h)
+    for y in range(h):
+        c.row(0, w, y, BODY)
     c.round_rect(0, 0, w, h, 6, FIELD_BORDER)
     c.round_rect(1, 1, w - 1, h - 1, 5, WHITE)
     return c

@@ -12,6 +12,7 @@
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "launcher/logic/logic.h"
+#include "ui/controls/button_check_win.h"
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/skin_combo_box_win.h"
 #include "ui/lang/launcher_lang_table.h"
@@ -224,9 +225,19 @@ bool CLogic::InitTextControls()
             SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(code.c_str()));
         }
     }
+    // The current language: selected in the combo box, its language button marked.
     for (size_t i = 0; i < m_languages.entries.size(); ++i) {
-        if (m_languages.entries[i].lang == m_languages.currentCode && combo)
+        bool current = m_languages.entries[i].lang == m_languages.currentCode;
+        if (current && combo)
             SendMessageW(combo, CB_SETCURSEL, i, 0);
+        if (i < 8) {
+            if (auto* button = dynamic_cast<CSkinButtonCheck*>(
+                    m_dialog.FindControl(12371 + static_cast<int>(i)))) {
+                button->SetSelected(current);
+                if (button->m_hWnd)
+                    InvalidateRect(button->m_hWnd, nullptr, FALSE);
+            }
+        }
     }
     return true;
 }

@@ -2,14 +2,6 @@
 
 #include <vector>
 
-WalkPauseHook g_walkPauseHook = nullptr;
-
-void PauseForTest(const wchar_t* moment, const std::wstring& path)
-{
-    if (g_walkPauseHook)
-        g_walkPauseHook(moment, path);
-}
-
 namespace {
 
 // Deeper trees are not an installation's (and would hold a handle per level).

@@ -14,10 +14,10 @@
 #include <functional>
 #include <string>
 
-// Called, in test builds only, at the moments an attack test changes the file system: "entry"
-// with an entry's path just before the walker opens it. Null in the product.
-using WalkPauseHook = void (*)(const wchar_t* moment, const std::wstring& path);
-extern WalkPauseHook g_walkPauseHook;
+// The moments an attack test changes the file system at: "entry" with an entry's path just
+// before the walker opens it, "after-check" with a folder the assistant has checked. Does
+// nothing in the product (tree_walker_pause_win.cpp); the assistant's test build links its own
+// definition ahead of the library's, so the pause exists only there.
 void PauseForTest(const wchar_t* moment, const std::wstring& path);
 
 enum class WalkResult {

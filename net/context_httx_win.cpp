@@ -7,6 +7,7 @@
 #include "net/net_transport_win.h"
 #include "net/request_httx.h"
 #include "net/request_log.h"
+#include "net/wininet_functions_win.h"
 
 namespace NetEx {
 
@@ -43,7 +44,7 @@ bool IsAnswerRefusal(int error)
 
 void DropIdleConnections()
 {
-    InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+    WinInet().InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
 }
 
 std::string SystemMessage(DWORD error)
@@ -150,10 +151,10 @@ int CContextHttx::Open(CNetClient* client, CHttxTransport* transport)
     const std::string& host = m_baseUrl.GetHost();
     const std::string& user = m_baseUrl.GetUser();
     const std::string& password = m_baseUrl.GetPassword();
-    m_connection = InternetConnectA(transport->Session(), host.c_str(), m_baseUrl.GetPort(),
-                                    user.empty() ? nullptr : user.c_str(),
-                                    password.empty() ? nullptr : password.c_str(),
-                                    INTERNET_SERVICE_HTTP, INTERNET_FLAG_EXISTING_CONNECT, 0);
+    m_connection = WinInet().InternetConnectA(
+        transport->Session(), host.c_str(), m_baseUrl.GetPort(),
+        user.empty() ? nullptr : user.c_str(), password.empty() ? nullptr : password.c_str(),
+        INTERNET_SERVICE_HTTP, INTERNET_FLAG_EXISTING_CONNECT, 0);
     if (!m_connection) {
         const int error = static_cast<int>(GetLastError());
         LogNetError(error);
@@ -403,7 +404,7 @@ void CContextHttx::Close()
     m_requests.clear();
     if (m_log)
         LogDestroyingContext(*m_log);
-    InternetCloseHandle(m_connection);
+    WinInet().InternetCloseHandle(m_connection);
     m_connection = nullptr;
     CContextBase::Close();
 }

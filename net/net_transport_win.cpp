@@ -10,6 +10,7 @@
 #include "net/context_httx_win.h"
 #include "net/net_client_win.h"
 #include "net/request_httx.h"
+#include "net/wininet_functions_win.h"
 
 namespace NetEx {
 
@@ -80,7 +81,7 @@ bool CloseHandleNotingConnection(void* requestHandle)
         std::lock_guard<std::mutex> lock(g_closedLock);
         g_closing[handle] = g_closed.count(handle) != 0;
     }
-    InternetCloseHandle(handle);
+    WinInet().InternetCloseHandle(handle);
     std::lock_guard<std::mutex> lock(g_closedLock);
     const bool closed = g_closing[handle];
     g_closing.erase(handle);
@@ -99,7 +100,7 @@ void ParkRequestUntilHandleClosed(CRequestHttx* request)
         g_parked[handle] = request;
     }
     // WinINet may report the handle closed from inside this call: the request is parked first.
-    InternetCloseHandle(handle);
+    WinInet().InternetCloseHandle(handle);
 }
 
 size_t ParkedRequestCount()
@@ -324,35 +325,47 @@ int CHttxTransport::OnOpenSession(WPARAM, LPARAM lParam)
     const TransportSettings* settings = reinterpret_cast<const TransportSettings*>(lParam);
     if (m_sessionOpen || !settings)
         return 0;
-    HINTERNET session =
-        InternetOpenA(settings->agent.c_str(), static_cast<DWORD>(settings->accessType),
-                      settings->proxy.empty() ? nullptr : settings->proxy.c_str(),
-                      settings->proxyBypass.empty() ? nullptr : settings->proxyBypass.c_str(),
-                      INTERNET_FLAG_ASYNC);
+    std::string missing;
+    if (!LoadWinInet(missing)) {
+        if (m_launcherLog) {
+            const std::string line =
+                "Net transport cannot start: " + missing + " is missing in the system folder";
+            m_launcherLog(m_launcherLogUser, line.c_str(), 1);
+        }
+        return 0;
+    }
+    HINTERNET session = WinInet().InternetOpenA(
+        settings->agent.c_str(), static_cast<DWORD>(settings->accessType),
+        settings->proxy.empty() ? nullptr : settings->proxy.c_str(),
+        settings->proxyBypass.empty() ? nullptr : settings->proxyBypass.c_str(),
+        INTERNET_FLAG_ASYNC);
     if (!session)
         return 0;
-    if (InternetSetStatusCallbackA(session, &CHttxTransport::StatusCallback) ==
+    if (WinInet().InternetSetStatusCallbackA(session, &CHttxTransport::StatusCallback) ==
         INTERNET_INVALID_STATUS_CALLBACK) {
-        InternetCloseHandle(session);
+        WinInet().InternetCloseHandle(session);
         return 0;
     }
     INTERNET_CONNECTED_INFO state = {};
     DWORD size = sizeof state;
-    if (InternetQueryOptionA(session, INTERNET_OPTION_CONNECTED_STATE, &state, &size) &&
+    if (WinInet().InternetQueryOptionA(session, INTERNET_OPTION_CONNECTED_STATE, &state, &size) &&
         (state.dwConnectedState & kInternetStateDisconnectedByUser)) {
         INTERNET_CONNECTED_INFO connected = {kInternetStateConnected, 0};
-        InternetSetOptionA(session, INTERNET_OPTION_CONNECTED_STATE, &connected, sizeof connected);
+        WinInet().InternetSetOptionA(session, INTERNET_OPTION_CONNECTED_STATE, &connected,
+                                     sizeof connected);
     }
     DWORD connections = 0;
     size = sizeof connections;
-    if (InternetQueryOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, &size) &&
+    if (WinInet().InternetQueryOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections,
+                                       &size) &&
         connections < kMinConnectionsPerServer) {
         connections = kMinConnectionsPerServer;
-        InternetSetOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections,
-                           sizeof connections);
+        WinInet().InternetSetOptionA(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections,
+                                     sizeof connections);
     }
     BOOL decoding = TRUE;
-    InternetSetOptionA(session, INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
+    WinInet().InternetSetOptionA(session, INTERNET_OPTION_HTTP_DECODING, &decoding,
+                                 sizeof decoding);
     m_session = session;
     m_sessionOpen = true;
     m_result = true;
@@ -366,8 +379,8 @@ int CHttxTransport::OnCloseSession(WPARAM, LPARAM)
     if (!m_sessionOpen)
         return 0;
     RemoveContexts(nullptr);
-    InternetSetStatusCallbackA(m_session, nullptr);
-    InternetCloseHandle(m_session);
+    WinInet().InternetSetStatusCallbackA(m_session, nullptr);
+    WinInet().InternetCloseHandle(m_session);
     m_session = nullptr;
     m_sessionOpen = false;
     m_result = true;

@@ -12,6 +12,7 @@
 #include "net/net_transport_win.h"
 #include "net/request_httx.h"
 #include "net/request_log.h"
+#include "net/wininet_functions_win.h"
 
 namespace NetEx {
 
@@ -37,13 +38,13 @@ const DWORD kTimeoutOptions[] = {
 void QueryInto(HINTERNET handle, DWORD what, CBuffer& out, bool addTwoZeros)
 {
     DWORD length = 0;
-    HttpQueryInfoA(handle, what, nullptr, &length, nullptr);
+    WinInet().HttpQueryInfoA(handle, what, nullptr, &length, nullptr);
     if (length == 0 || length > 0x100000)
         return; // bounded: heads are small
     if (!out.EnsureFree(length + 2))
         return;
     DWORD got = length;
-    if (!HttpQueryInfoA(handle, what, out.WriteAddress(length + 2), &got, nullptr))
+    if (!WinInet().HttpQueryInfoA(handle, what, out.WriteAddress(length + 2), &got, nullptr))
         return;
     out.Commit(got);
     if (addTwoZeros) {
@@ -103,9 +104,9 @@ bool CRequestHttx::Open()
     const char* verb = VerbText(m_verb);
     const std::string object = m_url.GetPathAndQuery();
     const char* accept[] = {"*/*", nullptr};
-    HINTERNET handle = HttpOpenRequestA(m_context->Connection(), verb ? verb : "GET",
-                                        object.c_str(), nullptr, nullptr, accept, m_openFlags,
-                                        static_cast<DWORD_PTR>(m_context->ContextValue()));
+    HINTERNET handle = WinInet().HttpOpenRequestA(
+        m_context->Connection(), verb ? verb : "GET", object.c_str(), nullptr, nullptr, accept,
+        m_openFlags, static_cast<DWORD_PTR>(m_context->ContextValue()));
     m_error = static_cast<int>(GetLastError());
     if (!handle) {
         m_result = kRequestFailed;
@@ -125,7 +126,7 @@ bool CRequestHttx::Send()
     DWORD timeout =
         static_cast<DWORD>(m_timeout != 0 ? m_timeout : (m_context ? m_context->GetTimeout() : 0));
     for (DWORD option : kTimeoutOptions)
-        InternetSetOptionA(handle, option, &timeout, sizeof timeout);
+        WinInet().InternetSetOptionA(handle, option, &timeout, sizeof timeout);
     // Certificate errors are never ignored, whatever a caller asks for.
     constexpr uint32_t kIgnoreFlags =
         SECURITY_FLAG_IGNORE_REVOCATION | SECURITY_FLAG_IGNORE_UNKNOWN_CA |
@@ -136,15 +137,15 @@ bool CRequestHttx::Send()
     if (securityFlags != 0) {
         DWORD flags = 0;
         DWORD size = sizeof flags;
-        InternetQueryOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
+        WinInet().InternetQueryOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
         flags |= securityFlags;
-        InternetSetOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+        WinInet().InternetSetOptionA(handle, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
     // Bodies are judged as they arrive and decoded here (content_decoding.h): WinINet's decoder
     // hides the announced length and the end of a cut-off coded stream.
     BOOL decoding = FALSE;
-    InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
-    const BOOL sent = HttpSendRequestA(
+    WinInet().InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
+    const BOOL sent = WinInet().HttpSendRequestA(
         handle, m_headers.Size() ? reinterpret_cast<const char*>(m_headers.Data()) : nullptr,
         m_headers.Size(), m_body.Size() ? m_body.Data() : nullptr, m_body.Size());
     m_error = sent ? 0 : static_cast<int>(GetLastError());
@@ -324,7 +325,7 @@ int CRequestHttx::ReadResponse()
         } else {
             m_pendingStep = ePending_Query;
             const int64_t queryStart = NowUs();
-            const BOOL answered = InternetQueryDataAvailable(handle, &count, 0, 0);
+            const BOOL answered = WinInet().InternetQueryDataAvailable(handle, &count, 0, 0);
             const DWORD queryError = answered ? 0 : GetLastError();
             m_stats.queryCallUs += static_cast<uint64_t>(NowUs() - queryStart);
             ++m_stats.queryCalls;
@@ -365,8 +366,8 @@ int CRequestHttx::ReadResponse()
         m_readPending = true;
         m_pendingStep = ePending_Read;
         const int64_t readStart = NowUs();
-        const BOOL read = InternetReadFileExA(handle, &record, IRF_ASYNC,
-                                              static_cast<DWORD_PTR>(m_context->ContextValue()));
+        const BOOL read = WinInet().InternetReadFileExA(
+            handle, &record, IRF_ASYNC, static_cast<DWORD_PTR>(m_context->ContextValue()));
         const DWORD readError = read ? 0 : GetLastError();
         m_stats.readCallUs += static_cast<uint64_t>(NowUs() - readStart);
         ++m_stats.readCalls;
@@ -410,8 +411,8 @@ void CRequestHttx::QueryResponseInfo()
     HINTERNET handle = static_cast<HINTERNET>(m_handle);
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (HttpQueryInfoA(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                       nullptr))
+    if (WinInet().HttpQueryInfoA(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                                 &size, nullptr))
         m_status = static_cast<int>(status);
     if (IsRedirect() && m_location.Size() == 0)
         QueryInto(handle, HTTP_QUERY_LOCATION, m_location, false);
@@ -437,7 +438,7 @@ void CRequestHttx::CloseHandle()
 {
     if (!m_handle)
         return;
-    InternetCloseHandle(static_cast<HINTERNET>(m_handle));
+    WinInet().InternetCloseHandle(static_cast<HINTERNET>(m_handle));
     m_handle = nullptr;
 }
 

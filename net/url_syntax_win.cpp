@@ -1,4 +1,5 @@
 #include "net/url_syntax.h"
+#include "net/wininet_functions_win.h"
 
 #include <windows.h>
 #include <wininet.h>
@@ -51,7 +52,12 @@ bool CrackUrl(const char* text, UrlRecord& record, uint32_t& error)
     c.dwStructSize = sizeof c;
     c.dwSchemeLength = c.dwHostNameLength = c.dwUserNameLength = 1;
     c.dwPasswordLength = c.dwUrlPathLength = c.dwExtraInfoLength = 1;
-    if (!InternetCrackUrlA(text, 0, 0, &c)) {
+    std::string missing;
+    if (!LoadWinInet(missing)) {
+        error = ERROR_MOD_NOT_FOUND;
+        return false;
+    }
+    if (!WinInet().InternetCrackUrlA(text, 0, 0, &c)) {
         error = GetLastError();
         return false;
     }
@@ -87,7 +93,8 @@ bool CreateUrl(const UrlRecord& record, std::string& url)
     c.dwExtraInfoLength = static_cast<DWORD>(parts.extra.size());
     char area[kUrlAreaSize];
     DWORD length = kUrlAreaSize;
-    if (!InternetCreateUrlA(&c, 0, area, &length)) {
+    std::string missing;
+    if (!LoadWinInet(missing) || !WinInet().InternetCreateUrlA(&c, 0, area, &length)) {
         url.clear();
         return false;
     }

@@ -17,7 +17,7 @@ import tempfile
 import pefile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-from known_dlls import KNOWN_DLLS, LAUNCHER_PENDING, delay_imports, static_imports  # noqa: E402
+from known_dlls import KNOWN_DLLS, delay_imports, static_imports  # noqa: E402
 
 wine_run, planted, probe, kelvash, launcher = sys.argv[1:6]
 # Every run shares the build's Wine prefix (the programs are copied to folders outside it).
@@ -57,8 +57,8 @@ def names_of(program):
     return set(static_imports(pe)) | set(delay_imports(pe))
 
 
-NAMES = ["version.dll", "msimg32.dll", "comctl32.dll", "wininet.dll", "bcrypt.dll",
-         "crypt32.dll", "secur32.dll", "userenv.dll"]
+NAMES = ["version.dll", "msimg32.dll", "comctl32.dll", "wininet.dll", "powrprof.dll",
+         "bcrypt.dll", "crypt32.dll", "secur32.dll", "userenv.dll"]
 
 
 def overrides_for(names):
@@ -109,8 +109,7 @@ with tempfile.TemporaryDirectory() as work:
         # planted: Wine does not implement KnownDLLs (it loads a planted ole32.dll), while
         # Windows maps them from the system folder whatever lies next to the program.
         folder, target = fresh(work, os.path.basename(program)[:-4], program)
-        # The launcher's pending static imports (known_dlls.py) would load a plant: not planted.
-        plants = sorted((names_of(program) | set(NAMES)) - KNOWN_DLLS - LAUNCHER_PENDING)
+        plants = sorted((names_of(program) | set(NAMES)) - KNOWN_DLLS)
         plant(folder, plants)
         run(target, args, folder, overrides_for(plants))
         found = set(loaded(folder, plants))

@@ -20,9 +20,6 @@ for program in sys.argv[1:]:
     print("%s\n  static: %s\n  delay-loaded: %s" % (os.path.basename(program), ", ".join(imported),
                                                   ", ".join(delayed) or "-"))
     others = [name for name in imported if name not in allowed_imports(program)]
-    pending = sorted(set(imported) & (allowed_imports(program) - allowed_imports("x.exe")))
-    if pending:
-        print("  not yet resolved at run time (known gap): " + ", ".join(pending))
     if not imported or others:
         print("  not KnownDLLs:", ", ".join(others) or "(no imports read)")
         failed = True

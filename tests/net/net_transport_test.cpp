@@ -20,6 +20,7 @@
 #include "net/net_client_win.h"
 #include "net/net_transport_win.h"
 #include "net/request_httx.h"
+#include "net/wininet_functions_win.h"
 
 using namespace NetEx;
 
@@ -816,6 +817,43 @@ TEST(NetTransportLifetime, SynchronousCallsReturnWhenTheirCommandIsDropped)
         CloseHandle(worker);
     }
     SetEvent(client.release);
+}
+
+// WinINet comes from the system folder at run time; a DLL without its functions, or none at all,
+// is refused and named (the transport logs the name and does not start).
+TEST(NetWinInetTable, ResolvedFromTheSystemFolderOrRefusedByName)
+{
+    WinInetFunctions table;
+    std::string missing;
+    ASSERT_TRUE(ResolveWinInet(L"wininet.dll", table, missing)) << missing;
+    EXPECT_TRUE(missing.empty());
+    HMODULE module = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(table.HttpQueryInfoA), &module));
+    wchar_t path[MAX_PATH] = {};
+    wchar_t system[MAX_PATH] = {};
+    GetModuleFileNameW(module, path, MAX_PATH);
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(CSTR_EQUAL,
+              CompareStringOrdinal(path, -1, (std::wstring(system) + L"\\wininet.dll").c_str(), -1,
+                                   TRUE));
+    EXPECT_TRUE(table.InternetOpenA && table.InternetConnectA && table.InternetCloseHandle &&
+                table.InternetSetStatusCallbackA && table.InternetQueryOptionA &&
+                table.InternetSetOptionA && table.InternetQueryDataAvailable &&
+                table.InternetReadFileExA && table.InternetCrackUrlA && table.InternetCreateUrlA &&
+                table.HttpOpenRequestA && table.HttpSendRequestA);
+
+    EXPECT_FALSE(ResolveWinInet(L"version.dll", table, missing));
+    EXPECT_EQ("InternetOpenA of version.dll", missing);
+    EXPECT_EQ(nullptr, table.InternetOpenA);
+    EXPECT_EQ(nullptr, table.HttpQueryInfoA);
+    EXPECT_FALSE(ResolveWinInet(L"no_such_wininet.dll", table, missing));
+    EXPECT_EQ("no_such_wininet.dll", missing);
+    EXPECT_FALSE(ResolveWinInet(L"..\\wininet.dll", table, missing)); // a plain file name only
+
+    EXPECT_TRUE(LoadWinInet(missing));
+    EXPECT_NE(nullptr, WinInet().InternetOpenA);
 }
 
 TEST(NetClientWithoutSession, RequestsAreRefusedAndDeleted)

@@ -20,15 +20,9 @@ KNOWN_DLLS = {
 }
 
 
-# Not built yet: the launcher still imports these statically (the HTTP transport over WinINet, and
-# the UnRAR library's power functions). Any other import is a failure.
-LAUNCHER_PENDING = {"wininet.dll", "powrprof.dll"}
-
-
 def allowed_imports(program_path):
-    """The static imports a program may have: KnownDLLs, plus the launcher's pending ones."""
-    name = program_path.replace("\\", "/").rsplit("/", 1)[-1].lower()
-    return KNOWN_DLLS | (LAUNCHER_PENDING if name == "launcher.exe" else set())
+    """The static imports a program may have: KnownDLLs only."""
+    return set(KNOWN_DLLS)
 
 
 def static_imports(pe):

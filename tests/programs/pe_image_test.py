@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Reads a built program as a PE file and checks what every distributed copy relies on:
-32-bit or 64-bit GUI image, static imports of KnownDLLs only, the icon, the version information,
-the manifest and (for the launcher) the six placeholder resources with their markers and sizes."""
+32-bit or 64-bit GUI image, static imports of KnownDLLs only, no test seams, the icon, the version
+information, the manifest and (for the launcher) the six placeholder resources with their markers
+and sizes.
+
+pe_image_test.py <program.exe> launcher|assistant [<test build of the program>]"""
 import os
 import subprocess
 import sys
@@ -23,6 +26,13 @@ PLACEHOLDERS = [  # type name, id, marker, value field size
     ("PROMOCODE", 138, b"PROMOCODE_HERE:", 64),
 ]
 
+# What only the assistant's test build (KelvashTestSeams) may hold: the environment variables of
+# its seams (the refused administrator test, the update installer's stand-in, the attack tests'
+# pauses) and the source file of the pauses.
+TEST_SEAM_MARKERS = ["KELVASH_TEST_NOT_ADMIN", "KELVASH_TEST_UPDATE_INSTALLER",
+                     "KELVASH_TEST_PAUSE_DIR"]
+TEST_SEAM_SOURCES = ["test_pause_win.cpp"]
+
 
 def resources(pe):
     """{(type, id): bytes} with types as names or numbers."""
@@ -40,6 +50,7 @@ def resources(pe):
 class ImageTest(unittest.TestCase):
     path = None
     kind = None
+    test_build = None
 
     @classmethod
     def setUpClass(cls):
@@ -60,6 +71,31 @@ class ImageTest(unittest.TestCase):
 
     def test_static_imports_are_known_dlls(self):
         self.assertEqual(set(static_imports(self.pe)) - allowed_imports(self.path), set())
+
+    def test_no_test_seams(self):
+        # The test build's seams read KELVASH_TEST_* variables (UTF-16) and come from their own
+        # source files; neither may be in a shipped program or its debug information.
+        shipped = bytes(self.pe.__data__)
+        for marker in TEST_SEAM_MARKERS:
+            with self.subTest(marker=marker):
+                self.assertNotIn(marker.encode("utf-16-le"), shipped)
+                self.assertNotIn(marker.encode(), shipped)
+        with open(self.path + ".debug", "rb") as f:
+            debug = f.read()
+        self.assertIn(b"tree_walker_win.cpp" if self.kind == "assistant" else b"main_win.cpp", debug,
+                      "the debug information names no source file: the check below would be empty")
+        for source in TEST_SEAM_SOURCES:
+            self.assertNotIn(source.encode(), debug, source + " is compiled into the shipped program")
+        # The product's walker once carried a settable pause hook: no such pointer either.
+        self.assertNotIn(b"PauseHook", debug)
+        if self.test_build:
+            # The markers are what the test build carries: the check above can fail.
+            with open(self.test_build, "rb") as f:
+                seams = f.read()
+            for marker in TEST_SEAM_MARKERS:
+                self.assertIn(marker.encode("utf-16-le"), seams)
+            for source in TEST_SEAM_SOURCES:
+                self.assertIn(source.encode(), seams)
 
     def test_icon_version_manifest(self):
         self.assertIn((14, 101), self.res, "icon group 101")
@@ -118,4 +154,5 @@ class ImageTest(unittest.TestCase):
 
 if __name__ == "__main__":
     ImageTest.path, ImageTest.kind = sys.argv[1], sys.argv[2]
+    ImageTest.test_build = sys.argv[3] if len(sys.argv) > 3 else None
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -16,7 +16,7 @@ PACKAGES=(
     # native libraries for the host build
     googletest libgtest-dev libssl-dev zlib1g-dev libpng-dev libtinyxml2-dev
     # running and checking the Windows programs
-    wine wine64 xvfb xauth python3 python3-pefile python3-cryptography
+    wine wine64 xvfb xauth xdotool python3 python3-pefile python3-cryptography
     # outside references used by the tests
     nginx openssl curl imagemagick libarchive-tools unar liblnk-utils zip unzip
     # the sample theme's font; PngSuite and broken PNG/JPEG files for the image decoder tests

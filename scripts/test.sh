@@ -6,7 +6,12 @@
 # While working on one part, two variables narrow a run (the full run is the default):
 #   TEST_PRESETS="host win32"  builds and tests only these presets (fuzz included only if named)
 #   TEST_REGEX=Checker         runs only the tests whose names match (ctest -R)
+# and one end-to-end scenario (tests/e2e/scenarios) runs alone, on the preset that runs here:
+#   scripts/test.sh --e2e NAME   or   TEST_E2E=NAME scripts/test.sh   (NAME may be a regex)
 set -uo pipefail
+if [ "${1:-}" = "--e2e" ] && [ -n "${2:-}" ]; then
+    TEST_E2E=$2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
@@ -101,6 +106,12 @@ rm -f /tmp/format.$$
 # Elsewhere the 64-bit build runs the Windows tests and the 32-bit one has its image checks only.
 runs_32bit=false
 /usr/lib/wine/wine --version >/dev/null 2>&1 && runs_32bit=true
+if [ -n "${TEST_E2E:-}" ]; then
+    TEST_REGEX="^E2E_(${TEST_E2E})\$"
+    if [ -z "${TEST_PRESETS:-}" ]; then
+        if $runs_32bit; then TEST_PRESETS=win32; else TEST_PRESETS=win64; fi
+    fi
+fi
 presets=${TEST_PRESETS:-host win32 win64 fuzz}
 wanted() { [[ " $presets " == *" $1 "* ]]; }
 win64_programs_only=false

@@ -1,6 +1,7 @@
 /* Posts forged messages to a running launcher, as another local process could:
-     forge_messages CLASS PROGRAM
-   (the window of CLASS whose process's program path ends with PROGRAM)
+     forge_messages CLASS PROGRAM [close]
+   (the window of CLASS whose process's program path ends with PROGRAM; with "close", only the
+   request to close)
    the check result with a pointer in wParam (0xA41), a finished request with a pointer in
    lParam (0xA9B), an assistant result while no assistant runs (0x915), an assistant start with
    a foreign process id (0x914), a client task with an oversized byte count (0xA0E) and a
@@ -52,7 +53,7 @@ static BOOL Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const 
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && wcscmp(argv[3], L"close") == 0))
         return 2;
     g_class = argv[1];
     g_program = argv[2];
@@ -64,6 +65,8 @@ int wmain(int argc, wchar_t** argv)
     HWND window = g_window;
     if (!window)
         return 3;
+    if (argc == 4)
+        return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
     BOOL ok = TRUE;
     ok &= PostMessageW(window, WM_USER + 1601, (WPARAM)0x0BADF00D, 2);
     ok &= PostMessageW(window, WM_USER + 1691, 0, (LPARAM)0x0BADF00D);

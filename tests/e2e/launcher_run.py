@@ -154,16 +154,17 @@ def launcher_logs(folder):
                   glob.glob(os.path.join(folder, "*.Launcher.tmp.exe.log")))
 
 
-def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_box=False):
-    """Starts the launcher, optionally the box closer beside it, calls while_running(process)
-    while it runs, waits for its end; returns the exit code, the new log's text and the boxes."""
+def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_box=False, env=None):
+    """Starts the launcher (env: more environment), optionally the box closer beside it, calls
+    while_running(process) while it runs, waits for its end; returns the exit code, the new log's
+    text and the boxes."""
     folder = os.path.dirname(exe)
     before = set(launcher_logs(folder))
     boxes = None
     if expect_box:
         boxes = subprocess.Popen([build.wine_run, build.close_boxes, "90", "ONE"], env=build.env,
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    process = subprocess.Popen([build.wine_run, exe] + list(args), cwd=folder, env=build.env,
+    process = subprocess.Popen([build.wine_run, exe] + list(args), cwd=folder, env=dict(build.env, **(env or {})),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         if while_running:
@@ -216,3 +217,8 @@ def windows_path(build, unix_path):
 def forge(build, exe):
     """Forged messages to the launcher running exe, then a request to close its window."""
     return build.wine(build.forge_messages, [WINDOW_CLASS, windows_path(build, exe)], timeout=90)
+
+
+def close_window(build, exe):
+    """A request to close the window of the launcher running exe (nothing forged)."""
+    return build.wine(build.forge_messages, [WINDOW_CLASS, windows_path(build, exe), "close"], timeout=90)

@@ -41,6 +41,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "net"))
+from net_servers import free_port, nginx_temp_paths, start_nginx, stop_nginx, stop_nginx_folder  # noqa: E402
 RAR4STORE = os.path.join(SOURCE, "tools", "rar4store.py")
 
 # The CUD key the launcher uses unless its configuration names another one.
@@ -48,23 +50,6 @@ TEST_CUD_KEY = "5A3C0E7F19B24D6A8C11F0E2B7D94A63"
 FACE_ID = "kelvash"
 USER_AGENT = "Mozilla/5.0 (Trident/7.0; rv:11.0)"
 LICENSE_TEXT = "Terms of use<br/>Play fair.&nbsp;Have fun."
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_port(port, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return
-        except OSError:
-            time.sleep(0.05)
-    raise RuntimeError("nginx on port %d did not come up" % port)
 
 
 def sample_bytes(seed, size):
@@ -237,12 +222,12 @@ def make_build(folder, launcher=None, key=TEST_CUD_KEY):
     return facts_out
 
 
-def nginx_conf(folder, port):
+def nginx_conf(folder, port, locations=""):
+    """locations: more location blocks of the server (faults of the end-to-end scenarios)."""
     logs = os.path.join(folder, "logs")
     os.makedirs(logs, exist_ok=True)
-    temp = "".join("    %s_temp_path %s/%s;\n" % (t, folder, t) for t in ("client_body", "proxy", "fastcgi", "uwsgi",
-                                                                        "scgi"))
-    return """daemon on;
+    temp = nginx_temp_paths(folder)
+    return """daemon off;
 master_process off;
 worker_processes 1;
 pid %(d)s/nginx.pid;
@@ -261,14 +246,17 @@ http {
         absolute_redirect off;
         location = /client/license { default_type text/xml; }
         location = /client-rar/license { default_type text/xml; }
-    }
+%(locations)s    }
 }
-""" % {"d": folder, "logs": logs, "temp": temp, "port": port, "www": os.path.join(folder, "www")}
+""" % {"d": folder, "logs": logs, "temp": temp, "port": port, "www": os.path.join(folder, "www"),
+       "locations": "".join("        " + line + "\n" for line in locations.splitlines())}
 
 
 class UpdateServer:
-    def __init__(self, folder, launcher=None, key=TEST_CUD_KEY):
+    def __init__(self, folder, launcher=None, key=TEST_CUD_KEY, locations=""):
         self.folder = os.path.abspath(folder)
+        self.locations = locations
+        self.process = None
         os.makedirs(self.folder, exist_ok=True)
         if not os.path.exists(os.path.join(self.folder, "build.json")):
             make_build(self.folder, launcher, key)
@@ -288,17 +276,15 @@ class UpdateServer:
         except FileNotFoundError:
             return []
 
-    def start(self):
+    def start(self, detached=False):
+        """detached: nginx outlives this script (stop_folder stops it)."""
         if shutil.which("nginx") is None:
             raise RuntimeError("nginx is not installed (scripts/setup.sh installs it)")
         self.port = free_port()
         self.url = "http://127.0.0.1:%d/" % self.port
         self._write_cud()
-        conf = os.path.join(self.folder, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(nginx_conf(self.folder, self.port))
-        subprocess.run(["nginx", "-p", self.folder, "-c", conf], check=True)
-        wait_port(self.port)
+        self.process = start_nginx(self.folder, nginx_conf(self.folder, self.port, self.locations), [self.port],
+                                   detached=detached)
         with open(os.path.join(self.folder, "url"), "w") as f:
             f.write(self.url + "\n")
         return self.url
@@ -313,6 +299,9 @@ class UpdateServer:
             f.write(encrypt_cud(text, self.build["key"]))
 
     def stop(self):
+        if self.process:
+            stop_nginx(self.process)
+            self.process = None
         stop_folder(self.folder)
 
     def __enter__(self):
@@ -325,32 +314,7 @@ class UpdateServer:
 
 
 def stop_folder(folder):
-    pid_file = os.path.join(folder, "nginx.pid")
-    try:
-        with open(pid_file) as f:
-            pid = int(f.read().strip())
-    except (FileNotFoundError, ValueError):
-        return
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    end = time.time() + 10
-    while time.time() < end:
-        try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
-            break
-        time.sleep(0.05)
-    else:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    try:
-        os.remove(pid_file)
-    except FileNotFoundError:
-        pass
+    stop_nginx_folder(folder)
 
 
 def main():
@@ -369,7 +333,7 @@ def main():
         return 0
     server = UpdateServer(args.folder, args.launcher, args.key)
     if args.command == "start":
-        print(server.start())
+        print(server.start(detached=True))
         return 0
     rest = args.rest[1:] if args.rest[:1] == ["--"] else args.rest
     if not rest:

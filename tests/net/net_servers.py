@@ -52,6 +52,83 @@ def wait_port(port, timeout=10.0):
     raise RuntimeError("server on port %d did not come up" % port)
 
 
+def nginx_temp_paths(folder):
+    """The temporary-file lines of an nginx http block, all inside folder."""
+    return "".join("    %s_temp_path %s/%s;\n" % (t, folder, t)
+                   for t in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+
+
+def start_nginx(folder, conf_text, ports, detached=False):
+    """Starts nginx with conf_text (which must say "daemon off;" and keep its pid file, logs and
+    temporary files in folder) as folder/nginx.conf, its errors in folder/nginx.err, and returns
+    the process once every port answers. detached: in its own session, so that it outlives this
+    script (stop_nginx_folder stops it by its pid file)."""
+    conf = os.path.join(folder, "nginx.conf")
+    with open(conf, "w") as f:
+        f.write(conf_text)
+    with open(os.path.join(folder, "nginx.err"), "w") as err:
+        process = subprocess.Popen(["nginx", "-p", folder, "-c", conf], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=err, start_new_session=detached)
+    try:
+        for port in ports:
+            end = time.time() + 10
+            while True:
+                if process.poll() is not None:
+                    with open(os.path.join(folder, "nginx.err")) as f:
+                        raise RuntimeError("nginx ended with %d: %s" % (process.returncode, f.read()))
+                try:
+                    with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+                        break
+                except OSError:
+                    if time.time() > end:
+                        raise RuntimeError("nginx on port %d did not come up" % port)
+                    time.sleep(0.05)
+    except BaseException:
+        stop_nginx(process)
+        raise
+    return process
+
+
+def stop_nginx(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def stop_nginx_folder(folder):
+    """Stops the nginx whose pid file is folder/nginx.pid (a detached one)."""
+    pid_file = os.path.join(folder, "nginx.pid")
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read().strip())
+    except (FileNotFoundError, ValueError):
+        return
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    end = time.time() + 10
+    while time.time() < end:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.05)
+    else:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    try:
+        os.remove(pid_file)
+    except FileNotFoundError:
+        pass
+
+
 def run(cmd, **kw):
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
 
@@ -153,7 +230,7 @@ def nginx_conf(d, www, ports, certs):
         location = /to-http { return 302 http://127.0.0.1:%d/files/small.bin; }
         location = /to-https { return 302 https://localhost:%d/files/small.bin; }
     }""" % (ports["tls_" + name], crt, key, www, ports["nginx"], ports["tls_good"])
-    temp = "".join("    %s_temp_path %s/%s;\n" % (t, d, t) for t in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    temp = nginx_temp_paths(d)
     return """daemon off;
 master_process off;
 worker_processes 1;
@@ -398,16 +475,14 @@ def main():
     d = tempfile.mkdtemp(prefix="net-servers-")
     procs = []
     servers = []
+    nginx = None
     try:
         www = os.path.join(d, "www")
         data = make_files(www)
         certs = make_certs(d)
         ports = {k: free_port() for k in ("nginx", "tls_good", "tls_wrong", "tls_expired", "tls_self", "pyhttp",
                                           "fault", "misbehave")}
-        conf = os.path.join(d, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(nginx_conf(d, www, ports, certs))
-        procs.append(subprocess.Popen(["nginx", "-p", d, "-c", conf], stderr=open(os.path.join(d, "nginx.err"), "w")))
+        nginx = start_nginx(d, nginx_conf(d, www, ports, certs), [])  # its ports are awaited below
         procs.append(subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory", www,
                                        str(ports["pyhttp"])], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         FaultHandler.data = data
@@ -446,6 +521,8 @@ def main():
                 sock.close()
             except OSError:
                 pass
+        if nginx:
+            stop_nginx(nginx)
         for p in procs:
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Runs end-to-end scenarios: the SCENARIOS lists of every file in tests/e2e/scenarios/
+(see e2e_api.py for what an entry holds).
+
+  e2e_run.py --list
+      the scenario names, one a line (CMake makes a ctest E2E_<name> of each)
+  e2e_run.py LAUNCHER SET_RESOURCE FORGE_MESSAGES CLOSE_BOXES WINE_RUN NAME...
+      runs the named scenarios; exit 0 when every one passed. E2E_KEEP=1 keeps their folders.
+"""
+import glob
+import importlib.util
+import os
+import re
+import sys
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import e2e_api  # noqa: E402
+import launcher_run  # noqa: E402
+
+NAME = re.compile(r"^[A-Za-z0-9_]+$")
+
+
+def load_scenarios():
+    """{name: Scenario} of every scenario file; a repeated or malformed name is an error."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(HERE, "scenarios", "*.py"))):
+        spec = importlib.util.spec_from_file_location("e2e_scenarios_" + os.path.basename(path)[:-3], path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        for scenario in getattr(module, "SCENARIOS", []):
+            if not isinstance(scenario, e2e_api.Scenario) or not NAME.match(scenario.name):
+                raise ValueError("%s: not a scenario with a plain name: %r" % (path, scenario))
+            if scenario.name in found:
+                raise ValueError("%s: scenario %s is defined twice" % (path, scenario.name))
+            found[scenario.name] = scenario
+    return found
+
+
+def main(argv):
+    scenarios = load_scenarios()
+    if argv[1:2] == ["--list"]:
+        print("\n".join(scenarios))
+        return 0
+    if len(argv) < 7:
+        print(__doc__)
+        return 2
+    build = launcher_run.Build(*argv[1:6])
+    names = argv[6:]
+    unknown = [n for n in names if n not in scenarios]
+    if unknown:
+        print("unknown scenarios: %s (known: %s)" % (", ".join(unknown), ", ".join(scenarios)))
+        return 2
+    failed = []
+    for name in names:
+        started = time.time()
+        print("== %s" % name, flush=True)
+        try:
+            e2e_api.run_scenario(build, scenarios[name], keep=bool(os.environ.get("E2E_KEEP")))
+            print("== %s passed (%.1f s)" % (name, time.time() - started), flush=True)
+        except Exception:
+            traceback.print_exc()
+            print("== %s FAILED (%.1f s)" % (name, time.time() - started), flush=True)
+            failed.append(name)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

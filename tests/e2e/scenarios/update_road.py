@@ -1,0 +1,96 @@
+"""The launcher against the local update server up to "Server info ready": a guest folder (ZIP
+and RAR build descriptions, a changed configuration), an install start (terms first), and plants
+beside the launcher that must never load. Outside references: nginx's access log, python's zlib
+CRC of the configuration (CIF.dat), openssl for CUD.dat."""
+import os
+
+from e2e_api import (USER_AGENT, Expect, FolderFile, Forge, HttpStatus, Request, Scenario, Screenshot, Sleep,
+                     WaitLog, WaitRequest, cif_holds_config_crc, cud_text)
+
+# The opaque part of the sample theme's terms page (step 1 of themes/default/config.xml).
+TERMS_PAGE_SIZE = (640, 446)
+
+FULL_RUN = [
+    "launcher started", "g_rc = CLogic::rcNone", "Launcher run mode:   Portable, rmUpdate",
+    "pLogic->init() succeed", "Dialog successfully created", "Net transport successfully initialized",
+    "Downloader successfully initialized", "update.rxml Received", "--- start Update.xml ---",
+    '<UPDATE modification="sample-1"', "--- end Update.xml ---", "Init check thread",
+    "bCanDelete = true", "Start check thread", "Server info ready", "Msg cycle - finish",
+    "pLogic->run() succeed", "--- Start Uninit ---", "Stop checker & unpaker threads",
+    "Downloader uninit .. OK", "Net transport shutdown .. OK", "--- Uninit finished ---",
+    "pLogic->uninit() succeed", "Launcher finished"]
+
+REFUSED = ["eWindowsMessage_CheckFinished refused", "eWindowsMessage_RequestDone refused",
+           "eWindowsMessage_KelvashWorkResult refused", "eWindowsMessage_KelvashInitResult refused",
+           "eWindowsMessage_ClientTask refused (byte count 4096)", "WM_COPYDATA ignored"]
+
+
+def first_description_request(ctx):
+    gets = [r for r in ctx.requests() if r[0].startswith("GET /client/update.rxml")]
+    ctx.test.assertTrue(gets, ctx.requests())
+    ctx.test.assertEqual(gets[0][2], USER_AGENT)
+    ctx.test.assertEqual(gets[0][3], "200")
+
+
+def cud_names_the_server(ctx, data):
+    # Enciphered with the test key, naming the server in use.
+    ctx.test.assertFalse(data.startswith(b"<Client"))
+    plain = cud_text(data)
+    ctx.test.assertIn(b"<ClientUpdateData>", plain)
+    ctx.test.assertIn(("<SelectedURL>%s</SelectedURL>" % ctx.url).encode(), plain)
+
+
+def cud_drops_the_old_server(ctx, data):
+    ctx.test.assertNotIn(b"127.0.0.1:9/</URL>", cud_text(data))
+
+
+def planted_dll(ctx):
+    return os.path.join(os.path.dirname(os.path.dirname(ctx.build.launcher)), "tests", "assistant", "planted_dll.dll")
+
+
+SCENARIOS = [
+    # Forged messages on the way are refused, each with its line, and nothing runs twice.
+    Scenario(
+        name="guest_update_reaches_server_info", guest=True, serve="client/",
+        steps=[WaitRequest("/client/update.rxml"), WaitLog("Server info ready"), Forge()],
+        expect=Expect(log=FULL_RUN, log_has=REFUSED, log_count={"Server info ready": 1},
+                      requests=[Request("GET /client/update.rxml", agent=USER_AGENT, status="200")],
+                      files={"CIF.dat": cif_holds_config_crc, "CUD.dat": cud_names_the_server,
+                             "C:\\CIF.dat": None},  # no state file in another folder
+                      checks=[first_description_request])),
+    # The build description is missing: the launcher reports the error and ends by itself.
+    Scenario(
+        name="guest_update_description_missing", guest=True, serve="client/",
+        faults=[HttpStatus("/client/update.rxml", 404)],
+        expect=Expect(log=["Net transport successfully initialized", "fireNetError: source 4, error 0, status 404",
+                           "pLogic->run() succeed", "Launcher finished"],
+                      log_not=["Server info ready"], files={"CIF.dat": cif_holds_config_crc},
+                      requests=[Request("GET /client/update.rxml", agent=USER_AGENT, status="404")])),
+    # A CIF.dat of another configuration: it is rewritten and the old CUD.dat replaced.
+    Scenario(
+        name="guest_update_rar_description_changed_configuration", guest=True, serve="client-rar/",
+        faults=[FolderFile("CIF.dat", b"\x01\x02\x03\x04"),
+                FolderFile("CUD.dat", b"<ClientUpdateData><Face id=\"kelvash\"><LoginURLs><URL>http://127.0.0.1:9/"
+                                      b"</URL></LoginURLs></Face></ClientUpdateData>")],
+        steps=[WaitRequest("/client-rar/update.rxml"), WaitLog("Server info ready"), Forge()],
+        expect=Expect(log=["update.rxml Received", "Server info ready", "Launcher finished"],
+                      files={"CIF.dat": cif_holds_config_crc, "CUD.dat": cud_drops_the_old_server})),
+    # The skinned window shows its terms page (the picture is kept for people to look at).
+    Scenario(
+        name="install_start_requests_the_terms_first", serve="client/",
+        steps=[WaitRequest("/client/update.rxml"), WaitLog("Server info ready"), Sleep(2),
+               Screenshot("terms_page", size=TERMS_PAGE_SIZE, min_colours=50), Forge()],
+        expect=Expect(first_requests=["/client/license", "/client/update.rxml"],
+                      log=["Launcher run mode: rmInstall", "License received", "License Ready", "update.rxml Received",
+                           "bCanDelete = false", "Server info ready", "Launcher finished"])),
+    # DLLs the launcher uses (WinINet on this road, powrprof through UnRAR) planted beside it, with
+    # Wine told to prefer DLLs found on disk: the launcher takes the system folder's.
+    Scenario(
+        name="planted_wininet_powrprof_not_loaded", guest=True, serve="client/",
+        faults=[FolderFile("wininet.dll", source=planted_dll), FolderFile("powrprof.dll", source=planted_dll)],
+        env={"WINEDLLOVERRIDES": "wininet,powrprof=n,b;mscoree=;mshtml="},
+        steps=[WaitLog("Server info ready"), Forge()],
+        expect=Expect(log=["Net transport successfully initialized", "update.rxml Received", "Server info ready",
+                           "Launcher finished"],
+                      files={"wininet.dll.loaded": None, "powrprof.dll.loaded": None})),
+]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: sets up the machine, builds both programs and runs the launcher under Wine in a
-# private prefix, with its windows on a private Xvfb display.
+# private prefix against the local update server, on the machine's display or, without one, on a
+# private Xvfb display with a screenshot of each page; ends with a summary and stops every server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,7 +18,9 @@ preset=win32
 build=$root/build/$preset
 file "$root/build/win32/launcher/Launcher.exe" "$root/build/win32/assistant/Kelvash.exe"
 
+# A fresh private prefix for every demo.
 export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all
+rm -rf "$WINEPREFIX"
 work=$(mktemp -d)
 cleanup() {
     WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
@@ -25,9 +28,21 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=:97
+# The machine's display when there is one; else a private Xvfb on a free display number, and a
+# screenshot of every page the wizard shows.
+shots=()
+if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+    for n in $(seq 97 150); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+        export DISPLAY=":$n"
+        break
+    done
+    rm -rf "$build/demo-shots" && mkdir -p "$build/demo-shots"
+    shots=("$build/demo-shots")
+fi
 
 cp "$build/launcher/Launcher.exe" "$work/"
 echo "== Launcher.exe /crc (the image CRC every distributed copy of this build shares)"
@@ -35,4 +50,4 @@ echo "== Launcher.exe /crc (the image CRC every distributed copy of this build s
 if [ -e "$work/crc.txt" ]; then echo "crc.txt: $(cat "$work/crc.txt")"; else echo "no crc.txt written"; fi
 echo "== Launcher.exe in a guest folder, against the local update server"
 py=/usr/bin/python3; [ -x "$py" ] || py=python3
-WINEPREFIX=$WINEPREFIX timeout 400 "$py" "$root/tests/e2e/demo_run.py" "$build" || echo "the demo run failed"
+WINEPREFIX=$WINEPREFIX timeout 400 "$py" "$root/tests/e2e/demo_run.py" "$build" "${shots[@]}" || echo "the demo run failed"

@@ -13,7 +13,7 @@ A sample build made from a few generated files, served by nginx on a free port o
   /cud/CUD.dat               the same data as a CUD.dat file, AES-128-ECB under the test key
 
 nginx answers Range requests with 206 and HEAD requests, and logs every request as
-"request|range|user agent|status" in DIR/logs/access.log.
+"request|range|user agent|status|body bytes sent" in DIR/logs/access.log.
 
 Command line:
   update_server.py make DIR [--launcher Launcher.exe] [--key HEX]   make the build in DIR/www
@@ -237,7 +237,7 @@ http {
 %(temp)s
     types { application/octet-stream rxml zip rar dat exe; text/xml xml; }
     default_type application/octet-stream;
-    log_format wire '$request|$http_range|$http_user_agent|$status';
+    log_format wire '$request|$http_range|$http_user_agent|$status|$body_bytes_sent';
     access_log %(logs)s/access.log wire;
     keepalive_timeout 30;
     server {

@@ -81,8 +81,9 @@ class UpdateServerTest(unittest.TestCase):
         self.assertIn("<LICENSE>", terms)
         self.assertIn(update_server.LICENSE_TEXT, terms)
         log = self.server.access_log()
-        self.assertTrue(any(r[0].startswith("GET /client/client.zip") and r[1] == "bytes=1000-1999" and r[3] == "206"
-                            for r in log), log)
+        # request | range | user agent | status | body bytes sent
+        self.assertTrue(any(r[0].startswith("GET /client/client.zip") and r[1] == "bytes=1000-1999"
+                            and r[3:5] == ["206", "1000"] for r in log), log)
         self.assertTrue(any(r[0].startswith("HEAD /client/client.zip") for r in log), log)
 
     def test_cud_file_decrypts_with_openssl(self):

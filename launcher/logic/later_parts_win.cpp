@@ -74,6 +74,8 @@ void CLogic::OnCBNSelChange(int id)
 
 void CLogic::processStartDownload()
 {
+    if (!ProcessSilentDownloadDecision())
+        return;
     Log(L"processStartDownload: download road not built yet");
 }
 
@@ -86,16 +88,6 @@ void CLogic::processAfterDownload()
 bool CLogic::replaceLoader()
 {
     return true;
-}
-
-bool CLogic::IsClientRunning()
-{
-    return false;
-}
-
-SilentDownloadMode CLogic::DecideSilentDownloadMode()
-{
-    return sdmFull;
 }
 
 bool CLogic::RunAssistant(int command)
@@ -122,16 +114,6 @@ void CLogic::UpdateIcons(bool)
 void CLogic::CreateDesktopIcons()
 {
     Log(L"CreateDesktopIcons: not built yet");
-}
-
-void CLogic::OnClientTask(WPARAM, LPARAM)
-{
-    Log(L"OnClientTask: client tasks not built yet");
-}
-
-void CLogic::LeaveSilentDownload()
-{
-    Log(L"LeaveSilentDownload: not built yet");
 }
 
 void CLogic::ShowMessage(const std::wstring& text, int state, int buttons, bool)

@@ -16,10 +16,13 @@
 #include "foundation/install_dirs_win.h"
 #include "foundation/named_pipe_win.h"
 #include "foundation/system_win.h"
+#include "launcher/client/client_tasks.h"
 #include "launcher/command_line.h"
 #include "launcher/config/launcher_config.h"
 #include "launcher/startup/run_mode.h"
 #include "launcher/wizard/dialog_controls_win.h"
+
+#include "launcher/tray/silent_rules.h"
 #include "net/downloader_win.h"
 #include "update/archive/archive_helper_rar.h"
 #include "update/checker/checker_thread_win.h"
@@ -38,18 +41,6 @@ class CLogImplW;
 namespace NetEx {
 class CNetTransport;
 }
-
-enum SilentDownloadMode {
-    sdmFull = 0,
-    sdmExit = 1,
-    sdmTray = 2,
-};
-
-// One download task of the game client.
-struct ClientTask {
-    int id = 0;
-    std::set<std::u16string> packs;
-};
 
 class CLogic : public IDownloaderNotify, public ISkinFormNotify {
 public:
@@ -143,16 +134,12 @@ public:
     void processStartDownload();
     void processAfterDownload();
     bool replaceLoader();
-    bool IsClientRunning();
-    SilentDownloadMode DecideSilentDownloadMode();
     void RetryFailedStep();
     bool RunAssistant(int command);
     void CancelAssistant();
     bool StartInstall();
     void UpdateIcons(bool flag);
     void CreateDesktopIcons();
-    void OnClientTask(WPARAM id, LPARAM byteCount);
-    void LeaveSilentDownload();
     void ShowMessage(const std::wstring& text, int state, int buttons, bool errorList);
     void ShowMessageString(int stringNumber, int state, int buttons, bool errorList);
     void ShowProgressPage(int kind);
@@ -187,6 +174,31 @@ public:
     CPrivateFonts m_privateFonts;
     // The page logic's view of the window's controls.
     CDialogControls m_wizardControls{m_dialog};
+
+    // Game client start and client tasks (launcher/client/).
+    void RunClient();
+    bool IsClientRunning();
+    void OnClientTask(WPARAM id, LPARAM byteCount);
+    bool CompleteClientTask();
+
+    // Silent download and tray icon (launcher/tray/).
+    SilentDownloadMode DetectSilentDownloadMode();
+    void OnEnumSilentDownloadLauncherWindow(HWND window);
+    void AnswerSilentDownload();
+    void OnInstanceMessage(UINT message);
+    void FindOtherLaunchers(int mode);
+    bool IsSilentDatPresent();
+    void SetSilentDownload(bool on);
+    // The start of a download with silentDownload on: true when the download goes on (in the
+    // foreground or hidden), false when the run took another way (ended, client started).
+    bool ProcessSilentDownloadDecision();
+    void ShowMainWindow(bool show);
+    void ShowTrayIcon(bool show);
+    void SetTrayIconTooltip();
+    void ShowTrayBalloon(bool show);
+    void OnTrayIconMessage(LPARAM lParam);
+    DWORD m_silentOtherProcessId = 0; // the other instance asked at the start
+    bool m_bSilentOtherNotSilent = true;
 
     // Logging helpers.
     void Log(const std::wstring& text, bool newline = true);

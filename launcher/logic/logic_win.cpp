@@ -141,7 +141,7 @@ void CLogic::Finish()
     Log(L"PostQuitMessage(0)");
     PostQuitMessage(0);
     m_bLoopEnd = true;
-    m_bTrayIconShown = false;
+    ShowTrayIcon(false);
 }
 
 void CLogic::uninit()

@@ -9,17 +9,6 @@
 #include "launcher/messages/message_rules.h"
 #include "update/checker/checker_core.h"
 
-namespace {
-
-std::wstring Hex(UINT value)
-{
-    wchar_t text[16];
-    swprintf(text, 16, L"0x%X", value);
-    return text;
-}
-
-} // namespace
-
 void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_bFinishing)
@@ -164,14 +153,14 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (decision.action == ExitAction::Finish)
             Finish();
         else if (decision.action == ExitAction::ShowBalloon)
-            Log(L"tray balloon: not built yet");
+            ShowTrayBalloon(true);
         return;
     }
     case eWindowsMessage_ClientStartFailed:
         m_bClientStartPending = false;
         m_bClientStartFailed = true;
         if (m_bTray) {
-            LeaveSilentDownload();
+            SetSilentDownload(false);
             return;
         }
         ShowMessageString(23, 10, 0, false);
@@ -179,9 +168,10 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case eWindowsMessage_ClientTask:
         if (m_bClientFinishing)
             return;
-        if (!IsAcceptableTaskByteCount(lParam)) {
-            Log(L"OnUserMessage: eWindowsMessage_ClientTask refused (byte count " +
-                std::to_wstring(static_cast<long long>(lParam)) + L")");
+        // Tasks come only from the client that started this run, over its verified pipe; the
+        // byte count is checked where the pipe is read.
+        if (m_runMode != rmDownload || !m_clientPipe.IsOpen()) {
+            Log(L"OnUserMessage: eWindowsMessage_ClientTask refused (no client pipe)");
             return;
         }
         OnClientTask(wParam, lParam);
@@ -280,21 +270,12 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         m_downloader.OnTransportErrorMessage();
         return;
     case eWindowsMessage_IconTrayCallbackMessage:
-        if (lParam == 0x404 || lParam == 0x405) {
-            if (!m_bTrayIconShown) {
-                Log(L"OnUserMessage: eWindowsMessage_IconTrayCallbackMessage refused (no tray "
-                    L"icon)");
-                return;
-            }
-            Log(L"eWindowsMessage_IconTrayCallbackMessage: WM_BALLOONCLICK or WM_BALLOONCLOSE - "
-                L"exit");
-            Finish();
-        }
+        OnTrayIconMessage(lParam);
         return;
     case eWindowsMessage_LeaveSilentDownload:
     case eWindowsMessage_AskSilentDownload:
     case eWindowsMessage_ShowLauncher:
-        Log(L"OnUserMessage: " + Hex(message) + L" (silent download): not built yet");
+        OnInstanceMessage(message);
         return;
     default:
         return;

@@ -77,7 +77,7 @@ bool CLogic::run()
         if (running)
             return true;
     }
-    m_silentDownloadMode = DecideSilentDownloadMode();
+    m_silentDownloadMode = DetectSilentDownloadMode();
     if (m_silentDownloadMode == sdmExit) {
         Log(L"run(): SilentDownloadMode == sdmExit");
         return true;
@@ -114,7 +114,7 @@ bool CLogic::run()
                 DialogWindow())
                 PostMessageW(DialogWindow(), eWindowsMessage_ExitRequest, 1, 0);
             else if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayShowCommand)
-                ShowDialog(!IsDialogShown());
+                ShowMainWindow(!IsDialogShown());
             else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
                      m_bSinglePageMode && m_runMode != rmSetLongName) {
                 CancelAssistant();

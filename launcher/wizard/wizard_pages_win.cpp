@@ -62,6 +62,9 @@ void CLogic::ShowTermsPage()
 void CLogic::ShowProgressPage(int kind)
 {
     m_progressKind = kind;
+    // The waiting page of a download started by the game client: the next task starts at once.
+    if (kind == 6)
+        m_bWaitingForClientTask = true;
     ProgressKind described = DescribeProgressKind(kind);
     SetControlText(12416, 38);
     SetControlText(m_bSinglePageMode ? 12364 : 12435, described.string);

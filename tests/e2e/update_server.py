@@ -16,7 +16,9 @@ nginx answers Range requests with 206 and HEAD requests, and logs every request 
 "request|range|user agent|status|body bytes sent" in DIR/logs/access.log.
 
 Command line:
-  update_server.py make DIR [--launcher Launcher.exe] [--key HEX]   make the build in DIR/www
+  update_server.py make DIR [--launcher Launcher.exe] [--key HEX] [--client PROGRAM]
+                                    make the build in DIR/www; PROGRAM (the stand-in game
+                                    client) goes into client.zip as CLIENT_PROGRAM_PATH
   update_server.py start DIR        start nginx in the background, print the base URL
   update_server.py stop DIR         stop it
   update_server.py run DIR -- CMD   start, run CMD with UPDATE_SERVER_URL and UPDATE_SERVER_DIR
@@ -48,6 +50,8 @@ RAR4STORE = os.path.join(SOURCE, "tools", "rar4store.py")
 # The CUD key the launcher uses unless its configuration names another one.
 TEST_CUD_KEY = "5A3C0E7F19B24D6A8C11F0E2B7D94A63"
 FACE_ID = "kelvash"
+# Where the sample configuration (themes/config.xml, "launch/Process") expects the game client.
+CLIENT_PROGRAM_PATH = "bin\\KelvashGame.exe"
 USER_AGENT = "Mozilla/5.0 (Trident/7.0; rv:11.0)"
 LICENSE_TEXT = "Terms of use<br/>Play fair.&nbsp;Have fun."
 
@@ -62,8 +66,8 @@ def sample_bytes(seed, size):
 
 
 # Files of the sample client: pack -> {path inside the install folder: bytes}.
-def sample_files():
-    return {
+def sample_files(client_program=None):
+    files = {
         "client.zip": {
             "game.exe": sample_bytes(1, 48000),
             "data\\level1.dat": sample_bytes(2, 150000),
@@ -79,6 +83,10 @@ def sample_files():
         "addon.zip": {"addon\\maps.dat": sample_bytes(7, 16000)},
         "patch.zip": {"data\\level1.dat": sample_bytes(2, 150000)},
     }
+    if client_program:
+        with open(client_program, "rb") as f:
+            files["client.zip"][CLIENT_PROGRAM_PATH] = f.read()
+    return files
 
 
 def write_zip(path, files):
@@ -168,7 +176,7 @@ def decrypt_cud(data, key_hex):
     return unpadder.update(plain) + unpadder.finalize()
 
 
-def make_build(folder, launcher=None, key=TEST_CUD_KEY):
+def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None):
     """Writes the sample build into folder/www and its facts into folder/build.json."""
     www = os.path.join(folder, "www")
     shutil.rmtree(www, ignore_errors=True)
@@ -180,7 +188,7 @@ def make_build(folder, launcher=None, key=TEST_CUD_KEY):
     for d in (client, client_rar, cud):
         os.makedirs(d)
     packs = {}
-    for name, files in sample_files().items():
+    for name, files in sample_files(client_program).items():
         path = os.path.join(client, name)
         if name.endswith(".rar"):
             write_rar(path, files, scratch)
@@ -253,13 +261,13 @@ http {
 
 
 class UpdateServer:
-    def __init__(self, folder, launcher=None, key=TEST_CUD_KEY, locations=""):
+    def __init__(self, folder, launcher=None, key=TEST_CUD_KEY, locations="", client_program=None):
         self.folder = os.path.abspath(folder)
         self.locations = locations
         self.process = None
         os.makedirs(self.folder, exist_ok=True)
         if not os.path.exists(os.path.join(self.folder, "build.json")):
-            make_build(self.folder, launcher, key)
+            make_build(self.folder, launcher, key, client_program)
         with open(os.path.join(self.folder, "build.json")) as f:
             self.build = json.load(f)
         self.port = None
@@ -323,15 +331,16 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--launcher")
     parser.add_argument("--key", default=TEST_CUD_KEY)
+    parser.add_argument("--client", help="the stand-in game client, packed as " + CLIENT_PROGRAM_PATH)
     parser.add_argument("rest", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     if args.command == "make":
-        make_build(os.path.abspath(args.folder), args.launcher, args.key)
+        make_build(os.path.abspath(args.folder), args.launcher, args.key, args.client)
         return 0
     if args.command == "stop":
         stop_folder(os.path.abspath(args.folder))
         return 0
-    server = UpdateServer(args.folder, args.launcher, args.key)
+    server = UpdateServer(args.folder, args.launcher, args.key, args.client)
     if args.command == "start":
         print(server.start(detached=True))
         return 0

@@ -69,6 +69,20 @@ class UpdateServerTest(unittest.TestCase):
                 data = read(os.path.join(out, *file_name.split("\\")))
                 self.assertEqual((zlib.crc32(data), len(data)), (facts["crc"], facts["size"]), file_name)
 
+    def test_build_with_the_client_program(self):
+        folder = os.path.join(self.tmp.name, "with_client")
+        program = os.path.join(self.tmp.name, "standin.exe")
+        with open(program, "wb") as f:
+            f.write(b"MZ" + bytes(range(256)) * 40)
+        facts = update_server.make_build(folder, client_program=program)
+        self.assertIn(update_server.CLIENT_PROGRAM_PATH, facts["packs"]["client.zip"]["files"])
+        listing = subprocess.run(["bsdtar", "-tf", os.path.join(folder, "www", "client", "client.zip")],
+                                 check=True, capture_output=True, text=True).stdout.split()
+        self.assertIn("bin/KelvashGame.exe", listing)
+        data = subprocess.run(["bsdtar", "-xOf", os.path.join(folder, "www", "client", "client.zip"),
+                               "bin/KelvashGame.exe"], check=True, capture_output=True).stdout
+        self.assertEqual(data, read(program))
+
     def test_range_head_and_license(self):
         url = self.server.url + "client/client.zip"
         whole = curl(url)

@@ -22,7 +22,7 @@ FULL_RUN = [
 
 REFUSED = ["eWindowsMessage_CheckFinished refused", "eWindowsMessage_RequestDone refused",
            "eWindowsMessage_KelvashWorkResult refused", "eWindowsMessage_KelvashInitResult refused",
-           "eWindowsMessage_ClientTask refused (byte count 4096)", "WM_COPYDATA ignored"]
+           "eWindowsMessage_ClientTask refused (no client pipe)", "WM_COPYDATA ignored"]
 
 
 def first_description_request(ctx):

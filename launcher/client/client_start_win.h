@@ -1,0 +1,20 @@
+#pragma once
+// The thread that starts the game client and waits for its start signal.
+#include <windows.h>
+
+#include <string>
+
+// The launcher waits this long for the client's start signal.
+const DWORD kClientStartWaitMs = 120000;
+
+// Handed to RunClientThread, which frees it.
+struct RunClientParams {
+    HWND dialog = nullptr; // receives eWindowsMessage_ExitRequest (0) or ClientStartFailed
+    std::wstring commandLine;
+    std::wstring clientProgram; // whose processes are ended when the signal does not come
+    DWORD waitMs = kClientStartWaitMs;
+};
+
+// Starts the client, waits for the start event, posts the result to the dialog; ends the
+// client's processes when the signal did not come in time.
+DWORD WINAPI RunClientThread(LPVOID params);

@@ -1,0 +1,16 @@
+#pragma once
+// Processes of this session found by the full path of their program.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Ids of the processes whose program path equals `imagePath` (ignoring case), this process
+// left out.
+std::vector<DWORD> FindProcessesByPath(const std::wstring& imagePath);
+
+// The program path of a process; empty when it cannot be read.
+std::wstring ProcessImagePath(DWORD processId);
+
+// Top-level windows of a process.
+std::vector<HWND> ProcessTopLevelWindows(DWORD processId);

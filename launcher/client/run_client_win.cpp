@@ -1,0 +1,224 @@
+// Starting the game client, and the download tasks of a client that started the launcher with
+// "/download": its pipe, its messages and addpkg.dat.
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
+#include "foundation/utf_text.h"
+#include "launcher/client/client_command_line.h"
+#include "launcher/client/client_start_win.h"
+#include "launcher/client/client_tasks.h"
+#include "launcher/client/process_match_win.h"
+#include "launcher/logic/logic.h"
+#include "launcher/messages/message_rules.h"
+#include "launcher/placeholders.h"
+
+namespace {
+
+// The client writes a task's text before it posts the task; a text that has not fully arrived
+// after this long is not waited for on the UI thread.
+const DWORD kTaskTextWaitMs = 2000;
+
+std::u16string U16(const std::wstring& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+std::wstring W(const std::u16string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string PlaceholderText(const char* type, int id, const char* marker)
+{
+    size_t size = 0;
+    const void* data = LoadResourceData(type, id, &size);
+    if (!data)
+        return std::string();
+    return DecodePlaceholder(static_cast<const uint8_t*>(data), size, marker);
+}
+
+// The wait for the client's start signal; a test may shorten it, never lengthen it.
+DWORD ClientStartWaitMs()
+{
+    const char* text = std::getenv("LAUNCHER_TEST_CLIENT_START_WAIT_MS");
+    if (!text || !*text)
+        return kClientStartWaitMs;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (*end || value == 0 || value > kClientStartWaitMs)
+        return kClientStartWaitMs;
+    return static_cast<DWORD>(value);
+}
+
+std::u16string LocalRunMarker(const tinyxml2::XMLDocument& config)
+{
+    const tinyxml2::XMLElement* root = config.RootElement();
+    const tinyxml2::XMLElement* common = root ? root->FirstChildElement("common") : nullptr;
+    const tinyxml2::XMLElement* marker =
+        common ? common->FirstChildElement("localRunMarker") : nullptr;
+    const char* text = marker ? marker->GetText() : nullptr;
+    return text ? Utf8ToUtf16(text) : std::u16string();
+}
+
+} // namespace
+
+void CLogic::RunClient()
+{
+    Log(L"RunClient()");
+    if (m_urlSelector.IsModified())
+        m_urlSelector.SaveCUDFile(false);
+
+    ClientCommandInput input;
+    input.installFolder = U16(m_strInstallFolder);
+    input.process = U16(AnsiToWide(m_strProcess));
+    std::string args = m_strClientCommand.size() > m_strProcess.size() + 1
+                           ? m_strClientCommand.substr(m_strProcess.size() + 1)
+                           : std::string();
+    input.processArgs = U16(AnsiToWide(args));
+    input.serverUrl = Utf8ToUtf16(m_urlSelector.SelectedURL());
+    std::wstring appIdArgument = m_strAppId;
+    const std::wstring prefix = L" -appID \"";
+    if (appIdArgument.compare(0, prefix.size(), prefix) == 0 &&
+        appIdArgument.size() > prefix.size())
+        input.appId =
+            U16(appIdArgument.substr(prefix.size(), appIdArgument.size() - prefix.size() - 1));
+    input.affiliateId = Utf8ToUtf16(PlaceholderText("AFFILIATE_ID", 136, "AFFILIATE_ID_HERE:"));
+    input.referrerId = Utf8ToUtf16(PlaceholderText("REFERRER_ID", 137, "REFERRER_ID_HERE:"));
+    input.promoCode = Utf8ToUtf16(PlaceholderText("PROMOCODE", 138, "PROMOCODE_HERE:"));
+    input.updateUrl = Utf8ToUtf16(m_strUpdateUrl);
+    input.localRunMarker = LocalRunMarker(m_configDoc);
+    ClientCommand command = BuildClientCommandLine(input);
+    if (!command.refused.empty())
+        LogUtf8("RunClient() : refused " + command.refused +
+                " (quotes, blanks or control "
+                "characters)");
+
+    HWND client = FindClientWindow();
+    if (client && !IsMultiRunAllowed()) {
+        ActivateClientWindow(client);
+        return;
+    }
+    HWND dialog = DialogWindow();
+    if (!command.ok) {
+        if (dialog)
+            PostMessageW(dialog, eWindowsMessage_ClientStartFailed, 0, 0);
+        return;
+    }
+    auto* params = new RunClientParams;
+    params->dialog = dialog;
+    params->commandLine = W(command.line);
+    params->clientProgram = W(command.program);
+    params->waitMs = ClientStartWaitMs();
+    m_bClientStartFailed = false;
+    Log(L"RunClient() : CreateThread");
+    HANDLE thread = CreateThread(nullptr, 0, &RunClientThread, params, 0, nullptr);
+    if (thread) {
+        CloseHandle(thread);
+        m_bClientStartPending = true;
+    } else {
+        delete params;
+    }
+    Log(m_bClientStartPending ? L"  .. ok" : L"  .. fail");
+}
+
+bool CLogic::IsClientRunning()
+{
+    std::wstring program =
+        (m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder) + L"\\" +
+        AnsiToWide(m_strProcess);
+    return !FindProcessesByPath(program).empty();
+}
+
+namespace {
+
+// The controller and the client pipe as the task handling sees them.
+class ClientTaskLink : public ClientTaskPort {
+public:
+    explicit ClientTaskLink(CLogic& logic) : m_logic(logic) {}
+
+    bool ReadPipe(uint8_t* buffer, uint32_t count) override
+    {
+        if (!m_logic.m_clientPipe.IsOpen())
+            return false;
+        HANDLE pipe = m_logic.m_clientPipe.Handle();
+        DWORD start = GetTickCount();
+        for (;;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
+                return false;
+            if (available >= count)
+                break;
+            if (GetTickCount() - start > kTaskTextWaitMs)
+                return false;
+            Sleep(20);
+        }
+        return m_logic.m_clientPipe.Read(buffer, count);
+    }
+    void DrainPipe(uint32_t count) override
+    {
+        if (!m_logic.m_clientPipe.IsOpen())
+            return;
+        uint8_t scratch[512];
+        DWORD available = 0;
+        while (count > 0 &&
+               PeekNamedPipe(m_logic.m_clientPipe.Handle(), nullptr, 0, nullptr, &available,
+                             nullptr) &&
+               available > 0) {
+            DWORD chunk = available < sizeof scratch ? available : sizeof scratch;
+            if (chunk > count)
+                chunk = count;
+            if (!m_logic.m_clientPipe.Read(scratch, chunk))
+                return;
+            count -= chunk;
+        }
+    }
+    void PostTaskState(int id, int state) override
+    {
+        if (m_logic.m_hClientWindow)
+            PostMessageW(m_logic.m_hClientWindow, eWindowsMessage_TaskState,
+                         static_cast<WPARAM>(id), state);
+    }
+    void PostLookAtTasks() override
+    {
+        if (m_logic.DialogWindow())
+            PostMessageW(m_logic.DialogWindow(), eWindowsMessage_ClientTask, 0, 0);
+    }
+    bool IsPackListed(const std::u16string& name) override
+    {
+        return m_logic.m_checker.Add(name, true);
+    }
+    void ListPack(const std::u16string& name) override { m_logic.m_checker.Add(name, false); }
+    const std::set<std::u16string>& AddPacks() override
+    {
+        m_addPacks = ReadAddPackNames(m_logic.m_strUpdateXml);
+        return m_addPacks;
+    }
+    void StartCheck() override { m_logic.InitCheckThread(); }
+    void ShowWaitingPage() override { m_logic.ShowProgressPage(6); }
+    void Finish() override { m_logic.Finish(); }
+    void Log(const std::string& line) override { m_logic.LogUtf8(line); }
+
+private:
+    CLogic& m_logic;
+    std::set<std::u16string> m_addPacks;
+};
+
+} // namespace
+
+void CLogic::OnClientTask(WPARAM id, LPARAM byteCount)
+{
+    ClientTaskLink link(*this);
+    ClientTaskState state{m_clientTasks, m_bWaitingForClientTask};
+    HandleClientTask(state, link, static_cast<int>(id), static_cast<intptr_t>(byteCount));
+}
+
+bool CLogic::CompleteClientTask()
+{
+    ClientTaskLink link(*this);
+    ClientTaskState state{m_clientTasks, m_bWaitingForClientTask};
+    return ::CompleteClientTask(state, link);
+}

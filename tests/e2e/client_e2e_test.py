@@ -60,18 +60,19 @@ class ClientTasksTest(ClientCase):
     def test_tasks_of_the_client(self):
         folder = os.path.join(self.root, "game")
         exe, _ = launcher_run.prepare_launcher(BUILD, folder, guest=True)
-        client = os.path.join(folder, "game.exe")
+        os.makedirs(os.path.join(folder, "bin"))
+        client = os.path.join(folder, "bin", "KelvashGame.exe")  # "launch/Process" of the sample configuration
         shutil.copyfile(STANDIN, client)
         listed = addpkg_record("addon.zip")
         with open(os.path.join(folder, "addpkg.dat"), "wb") as f:
             f.write(listed)
-        script = ["class=KelvashSampleClient", "id=sample", "life=150",
+        script = ["class=KelvashGameWindow", "id=kelvash", "life=150",
                   "download=C:" + launcher_run.windows_path(BUILD, exe),
                   "task=11 text a||b|",  # names that are no optional pack of the build
                   "task=12 raw 4096",  # more than the launcher reads
                   "task=13 raw 5",  # an odd byte count
                   "task=14 text addon.zip"]  # already listed: done at once
-        with open(os.path.join(folder, "client_script.txt"), "w") as f:
+        with open(os.path.join(folder, "bin", "client_script.txt"), "w") as f:
             f.write("\n".join(script) + "\n")
         with update_server.UpdateServer(os.path.join(self.root, "server"), launcher=exe) as server:
             launcher_run.fill_placeholders(exe, server.url, server.url + "client/")
@@ -80,7 +81,7 @@ class ClientTasksTest(ClientCase):
             finished = launcher_run.wait_for(
                 lambda: any("Launcher finished" in open(p, "rb").read().decode("utf-8", "replace")
                             for p in launcher_run.launcher_logs(folder)), 60)
-        record = read_record(folder)
+        record = read_record(os.path.join(folder, "bin"))
         log = ""
         for p in launcher_run.launcher_logs(folder):
             log += open(p, "rb").read().decode("utf-8", "replace")
@@ -88,7 +89,7 @@ class ClientTasksTest(ClientCase):
         self.assertIn("started 1", record)
         states = [line for line in record if line.startswith(("connected", "state"))]
         self.assertEqual(states, ["connected 1 0", "state 11 1", "state 12 1", "state 13 1", "state 14 3",
-                                  "state 0 2"], "\n".join(record))
+                                  "state 0 2"], "\n".join(record) + "\n" + log)
         self.assertIn("end", record)
         self.assertInOrder(log, [
             "rmDownload", "Wait task for download", "Init pipe: \\\\.\\pipe\\launcher_", " .. ok",
@@ -106,9 +107,9 @@ class ClientTasksTest(ClientCase):
         folder = os.path.join(self.root, "other")
         exe, _ = launcher_run.prepare_launcher(BUILD, folder, guest=True)
         os.makedirs(os.path.join(folder, "elsewhere"))
-        other = os.path.join(folder, "elsewhere", "game.exe")
+        other = os.path.join(folder, "elsewhere", "KelvashGame.exe")
         shutil.copyfile(STANDIN, other)
-        script = ["class=KelvashSampleClient", "id=sample", "life=150",
+        script = ["class=KelvashGameWindow", "id=kelvash", "life=150",
                   "download=C:" + launcher_run.windows_path(BUILD, exe), "task=21 text addon.zip"]
         with open(os.path.join(folder, "elsewhere", "client_script.txt"), "w") as f:
             f.write("\n".join(script) + "\n")
@@ -118,8 +119,8 @@ class ClientTasksTest(ClientCase):
             self.assertEqual(result.returncode, 0, result.stderr)
         record = read_record(os.path.dirname(other))
         states = [line for line in record if line.startswith(("connected", "state"))]
-        self.assertEqual(states, ["connected 0 1", "state 0 2"], "\n".join(record))
         log = "".join(open(p, "rb").read().decode("utf-8", "replace") for p in launcher_run.launcher_logs(folder))
+        self.assertEqual(states, ["connected 1 1", "state 0 2"], "\n".join(record) + "\n" + log)
         self.assertInOrder(log, ["Init pipe: ", " .. pipe server does not run the installed client", " .. fail"])
 
 

@@ -1,7 +1,6 @@
 // Starting the game client, and the download tasks of a client that started the launcher with
 // "/download": its pipe, its messages and addpkg.dat.
 #include <cstdio>
-#include <cstdlib>
 
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
@@ -39,19 +38,6 @@ std::string PlaceholderText(const char* type, int id, const char* marker)
     if (!data)
         return std::string();
     return DecodePlaceholder(static_cast<const uint8_t*>(data), size, marker);
-}
-
-// The wait for the client's start signal; a test may shorten it, never lengthen it.
-DWORD ClientStartWaitMs()
-{
-    const char* text = std::getenv("LAUNCHER_TEST_CLIENT_START_WAIT_MS");
-    if (!text || !*text)
-        return kClientStartWaitMs;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 10);
-    if (*end || value == 0 || value > kClientStartWaitMs)
-        return kClientStartWaitMs;
-    return static_cast<DWORD>(value);
 }
 
 std::u16string LocalRunMarker(const tinyxml2::XMLDocument& config)
@@ -112,7 +98,6 @@ void CLogic::RunClient()
     params->dialog = dialog;
     params->commandLine = W(command.line);
     params->clientProgram = W(command.program);
-    params->waitMs = ClientStartWaitMs();
     m_bClientStartFailed = false;
     Log(L"RunClient() : CreateThread");
     HANDLE thread = CreateThread(nullptr, 0, &RunClientThread, params, 0, nullptr);

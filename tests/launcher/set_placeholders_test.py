@@ -69,7 +69,9 @@ class SetPlaceholdersTest(unittest.TestCase):
         changed = sum(1 for a, b in zip(before, after) if a != b)
         self.assertLessEqual(changed, sum(len(v) for v in expected.values()))
 
-        # The PE checks of the build, except the one that wants empty fields.
+        # The PE checks of the build, except the one that wants empty fields. Filling the
+        # fields leaves the code as it was, so the build's debug information is the copy's.
+        shutil.copyfile(LAUNCHER + ".debug", out + ".debug")
         pe_image_test.ImageTest.path, pe_image_test.ImageTest.kind = out, "launcher"
         suite = unittest.TestSuite(pe_image_test.ImageTest(name) for name in unittest.TestLoader().getTestCaseNames(
             pe_image_test.ImageTest) if name != "test_placeholders")

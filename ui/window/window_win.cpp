@@ -78,6 +78,28 @@ bool IsDialogDirectResult(UINT message)
 
 } // namespace
 
+bool CWindowImplRoot::ProcessCatching(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                      LRESULT failureResult, LRESULT& result)
+{
+    try {
+        return ProcessWindowMessage(hWnd, message, wParam, lParam, result);
+    } catch (...) {
+        StorePendingException(std::current_exception());
+        result = failureResult;
+        return true;
+    }
+}
+
+void CWindowImplRoot::FinishDestroyed(HWND hWnd)
+{
+    Detach();
+    // The object may delete itself here: nothing of it is touched afterwards.
+    CatchIntoPending(0, [&] {
+        OnFinalMessage(hWnd);
+        return 0;
+    });
+}
+
 // ---- CWindowImplRoot
 
 CWindowImplRoot::~CWindowImplRoot()
@@ -209,24 +231,10 @@ LRESULT CALLBACK CWindowImpl::WindowProc(HWND hWnd, UINT message, WPARAM wParam,
 LRESULT CWindowImpl::Dispatch(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    bool handled = false;
-    try {
-        handled = ProcessWindowMessage(hWnd, message, wParam, lParam, result);
-    } catch (...) {
-        StorePendingException(std::current_exception());
-        handled = true;
-        result = FailureResult(message);
-    }
-    if (!handled)
+    if (!ProcessCatching(hWnd, message, wParam, lParam, FailureResult(message), result))
         result = ::CallWindowProcW(m_superWindowProc, hWnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        Detach();
-        // The object may delete itself here: nothing of it is touched afterwards.
-        CatchIntoPending(0, [&] {
-            OnFinalMessage(hWnd);
-            return 0;
-        });
-    }
+    if (message == WM_NCDESTROY)
+        FinishDestroyed(hWnd);
     return result;
 }
 
@@ -271,20 +279,9 @@ INT_PTR CALLBACK CDialogImpl::DialogProc(HWND hWnd, UINT message, WPARAM wParam,
 INT_PTR CDialogImpl::Dispatch(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    bool handled = false;
-    try {
-        handled = ProcessWindowMessage(hWnd, message, wParam, lParam, result);
-    } catch (...) {
-        StorePendingException(std::current_exception());
-        handled = true;
-        result = 0;
-    }
+    const bool handled = ProcessCatching(hWnd, message, wParam, lParam, 0, result);
     if (message == WM_NCDESTROY) {
-        Detach();
-        CatchIntoPending(0, [&] {
-            OnFinalMessage(hWnd);
-            return 0;
-        });
+        FinishDestroyed(hWnd);
         return FALSE;
     }
     if (!handled)

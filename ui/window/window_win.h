@@ -50,6 +50,13 @@ public:
     void Detach();
 
 protected:
+    // Runs the message map. An exception is stored for the creating call or the message loop to
+    // rethrow, and the message then counts as handled with failureResult.
+    bool ProcessCatching(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                         LRESULT failureResult, LRESULT& result);
+    // The tail of WM_NCDESTROY: detaches the window and calls OnFinalMessage.
+    void FinishDestroyed(HWND hWnd);
+
     // The object whose window is being created on this thread; taken by the first message.
     static void SetCreating(CWindowImplRoot* object);
     static CWindowImplRoot* TakeCreating();

@@ -15,6 +15,22 @@ bool LoadControlImage(const tinyxml2::XMLElement* element, const tinyxml2::XMLEl
     return false;
 }
 
+bool LoadSizedImage(const tinyxml2::XMLElement* element, const char* attribute, HBITMAP& slot,
+                    bool premultiplyTransparent, SIZE& size)
+{
+    if (!LoadSkinImage(element, attribute, slot, premultiplyTransparent))
+        return false;
+    size = BitmapSize(slot);
+    return true;
+}
+
+bool LoadBackgroundAndBar(const tinyxml2::XMLElement* element, HBITMAP& background, HBITMAP& bar,
+                          SIZE& backgroundSize, SIZE& barSize)
+{
+    return LoadSizedImage(element, "imgBg", background, false, backgroundSize) &&
+           LoadSizedImage(element, "imgBar", bar, false, barSize);
+}
+
 bool SliceAndDelete(HBITMAP& image, TexturePieces& pieces)
 {
     FreeTexturePieces(pieces);

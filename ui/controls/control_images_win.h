@@ -13,6 +13,16 @@ class TexturePieces;
 bool LoadControlImage(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profile,
                       const char* attribute, HBITMAP& slot, bool premultiplyTransparent);
 
+// Loads the attribute's image (LoadSkinImage) into slot and gives its size. False when it cannot
+// be loaded.
+bool LoadSizedImage(const tinyxml2::XMLElement* element, const char* attribute, HBITMAP& slot,
+                    bool premultiplyTransparent, SIZE& size);
+
+// The two images of a progress bar or a sprite range, "imgBg" and "imgBar", with their sizes.
+// False when either cannot be loaded.
+bool LoadBackgroundAndBar(const tinyxml2::XMLElement* element, HBITMAP& background, HBITMAP& bar,
+                          SIZE& backgroundSize, SIZE& barSize);
+
 // Frees pieces, slices the image into them and deletes the image. False when slicing failed.
 bool SliceAndDelete(HBITMAP& image, TexturePieces& pieces);
 

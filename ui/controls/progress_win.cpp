@@ -20,12 +20,11 @@ CSkinProgress::~CSkinProgress()
 bool CSkinProgress::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profiles)
 {
     ReadCommon(element);
-    if (!LoadSkinImage(element, "imgBg", m_background, false) ||
-        !LoadSkinImage(element, "imgBar", m_bar, false))
+    SIZE background = {0, 0};
+    SIZE bar = {0, 0};
+    if (!LoadBackgroundAndBar(element, m_background, m_bar, background, bar))
         return false;
     m_percent = 0;
-    SIZE background = BitmapSize(m_background);
-    SIZE bar = BitmapSize(m_bar);
     if (background.cx != bar.cx || background.cy != bar.cy)
         return false;
     SetSize(background.cx, background.cy);

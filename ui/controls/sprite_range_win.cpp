@@ -21,11 +21,10 @@ bool CSkinSpriteRange::Load(const tinyxml2::XMLElement* element,
                             const tinyxml2::XMLElement* profiles)
 {
     ReadCommon(element);
-    if (!LoadSkinImage(element, "imgBg", m_background, false) ||
-        !LoadSkinImage(element, "imgBar", m_bar, false))
+    SIZE background = {0, 0};
+    SIZE bar = {0, 0};
+    if (!LoadBackgroundAndBar(element, m_background, m_bar, background, bar))
         return false;
-    SIZE background = BitmapSize(m_background);
-    SIZE bar = BitmapSize(m_bar);
     m_range = background.cx - bar.cx;
     SetSize(background.cx, background.cy);
     return true;

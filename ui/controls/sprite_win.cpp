@@ -20,9 +20,9 @@ bool CSkinSprite::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLE
     m_element = element;
     m_profiles = profiles;
     ReadCommon(element);
-    if (!LoadSkinImage(element, "img", m_image, true))
+    SIZE size = {0, 0};
+    if (!LoadSizedImage(element, "img", m_image, true, size))
         return false;
-    SIZE size = BitmapSize(m_image);
     SetSize(size.cx, size.cy);
     return true;
 }

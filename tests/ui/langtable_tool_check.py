@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """tools/langtable.py: compile, decompile and dump round trips, and malformed tables refused
-with a message. Argument: the repository's tools folder."""
+with a message; the launcher's check (compile --launcher) passes the sample theme's languages and
+fails, naming the string, for a short table and for formats with other conversions than the
+launcher passes; its format rules are the ones the launcher applies when it loads a table.
+Argument: the repository's tools folder."""
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -65,6 +69,64 @@ with tempfile.TemporaryDirectory() as work:
             f.write(text)
         out = run("compile", path, os.path.join(work, "x.lng"))
         check("source refused: " + name, out.returncode == 1, out.stderr.strip())
+
+sys.path.insert(0, sys.argv[1])
+import langtable  # noqa: E402
+
+repo = os.path.dirname(os.path.abspath(sys.argv[1]))
+with tempfile.TemporaryDirectory() as work:
+    for lang in ("en", "de"):
+        source = os.path.join(repo, "themes", "lang", lang + ".txt")
+        out = run("compile", "--launcher", source, os.path.join(work, lang + ".lng"))
+        check("launcher check passes the sample theme: " + lang, out.returncode == 0,
+              out.stderr.strip())
+
+    with open(os.path.join(repo, "themes", "lang", "en.txt"), encoding="utf-8") as f:
+        good = langtable.parse_source(f.read())
+
+    def with_strings(changes, count=None):
+        strings = list(good[:count] if count else good)
+        for number, text in changes.items():
+            strings[number] = text
+        return strings
+
+    # (case, strings, text the message must hold)
+    cases = [
+        ("too few strings", with_strings({}, 119), "needs at least 120 strings"),
+        ("step text with a text conversion", with_strings({41: "Step %s of %d"}), "string 41"),
+        ("step text with one integer", with_strings({41: "Step %d"}), "string 41"),
+        ("step text with a written-out percent", with_strings({41: "%d/%d %"}), "string 41"),
+        ("step text with %n", with_strings({41: "%d%n of %d"}), "string 41"),
+        ("kilobytes as integers", with_strings({4: "%d KB of %d KB"}), "string 4 "),
+        ("full name missing", with_strings({110: "No further installation."}), "string 110"),
+        ("attempt as text", with_strings({37: "attempt %s"}), "string 37"),
+        ("unpack percent without the sign", with_strings({16: "Unpacking %d"}), "string 16"),
+        ("joined unpack error with a second name", with_strings({39: "See %s."}),
+         "strings 20 and 39"),
+        ("joined unpack error without the name", with_strings({20: "Cannot unpack."}),
+         "strings 20 and 39"),
+    ]
+    for name, strings, expected in cases:
+        path = os.path.join(work, "bad.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(langtable.source_text(strings))
+        target = os.path.join(work, "bad.lng")
+        out = run("compile", "--launcher", path, target)
+        check("launcher check fails: " + name,
+              out.returncode == 1 and expected in out.stderr and not os.path.exists(target),
+              out.stderr.strip().replace("\n", " | ")[:160])
+    fine = with_strings({41: "%d/%d (100%%)", 4: "%.1f of %.1f KB", 16: "%d%s"})
+    check("launcher check accepts other formats of the same kinds",
+          langtable.launcher_problems(fine) == [])
+
+# The launcher's own rules (ui/lang/lang_formats.cpp) are the tool's.
+with open(os.path.join(repo, "ui", "lang", "lang_formats.cpp"), encoding="utf-8") as f:
+    source = f.read()
+cpp_rules = sorted((int(n), None if int(j) < 0 else int(j), c) for n, j, c in
+                   re.findall(r'\{(\d+), (-?\d+), "([dfs]*)", ', source))
+tool_rules = sorted((n, j, c) for n, j, c, _ in langtable.FORMAT_RULES)
+check("format rules equal the launcher's", cpp_rules == tool_rules and len(cpp_rules) > 0,
+      "%s / %s" % (cpp_rules, tool_rules))
 
 if failures:
     print("failed: %s" % ", ".join(failures))

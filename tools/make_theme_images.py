@@ -549,6 +549,11 @@ def scroll_texture(height):
         for fill, arrow in (((226, 231, 240), MUTED), ((212, 224, 246), ACCENT),
                             ((188, 206, 240), ACCENT_DARK)):
             c = Canvas(size, size)
+            if not up:
+                # The down button is copied without blending: its corners carry the list's
+                # background instead of transparency.
+                for y in range(size):
+                    c.row(0, size, y, BODY)
             c.round_rect(0, 0, size, size, 3, fill)
             if up:
                 c.polygon([(3.5, 9), (10.5, 9), (7, 4.5)], arrow)
@@ -643,10 +648,10 @@ def list_highlight(w, h):
     return c
 
 
-def step_pill():
-    c = Canvas(112, 22)
-    c.round_rect(0, 0, 112, 22, 11, (255, 255, 255, 30))
-    c.round_rect(1, 1, 111, 21, 10, (255, 255, 255, 16))
+def step_pill(w=140):
+    c = Canvas(w, 22)
+    c.round_rect(0, 0, w, 22, 11, (255, 255, 255, 30))
+    c.round_rect(1, 1, w - 1, 21, 10, (255, 255, 255, 16))
     return c
 
 
@@ -784,7 +789,7 @@ def draw_default_controls(writer):
 
 def draw_single_controls(writer):
     t = "single\\"
-    for height in (150, 130):
+    for height in (150, 120):
         writer.texture(scroll_texture(height), t + "controls\\scroll_%d.png" % height, 8)
     bg, bar = progress_images(512)
     writer.image(bg, t + "controls\\progress_bg.png")

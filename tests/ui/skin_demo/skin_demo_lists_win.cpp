@@ -66,6 +66,22 @@ bool LoadDemoLanguage(const std::string& code)
     return ApplyStartLanguage(g_demoLanguages, code);
 }
 
+void FillDemoLanguageCombo(CSkinComboBox& combo)
+{
+    ::SendMessageW(combo.m_hWnd, CB_RESETCONTENT, 0, 0);
+    for (const LanguageEntry& entry : g_demoLanguages.entries) {
+        const std::wstring code(entry.lang.begin(), entry.lang.end());
+        ::SendMessageW(combo.m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(code.c_str()));
+        ComboItem item;
+        item.text = std::wstring(entry.longName.begin(), entry.longName.end());
+        item.icon = entry.icon;
+        item.fontSlot = entry.font;
+        combo.SetItem(code, item);
+    }
+    ::SendMessageW(combo.m_hWnd, CB_SETCURSEL,
+                   static_cast<WPARAM>(g_demoLanguages.IndexOf(g_demoLanguages.currentCode)), 0);
+}
+
 void FillDemoTexts(CDialog& dialog)
 {
     CSkinForm* page = dialog.FindPage(dialog.m_currentStep);
@@ -86,21 +102,8 @@ void FillDemoTexts(CDialog& dialog)
             const std::u16string html = GetLangStringU16(string);
             FormatHtmlToList(*window, Utf16ToUtf8(html), width, false);
         }
-        if (CSkinComboBox* combo = dynamic_cast<CSkinComboBox*>(control)) {
-            ::SendMessageW(*window, CB_RESETCONTENT, 0, 0);
-            for (const LanguageEntry& entry : g_demoLanguages.entries) {
-                const std::wstring code(entry.lang.begin(), entry.lang.end());
-                ::SendMessageW(*window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(code.c_str()));
-                ComboItem item;
-                item.text = std::wstring(entry.longName.begin(), entry.longName.end());
-                item.icon = entry.icon;
-                item.fontSlot = entry.font;
-                combo->SetItem(code, item);
-            }
-            ::SendMessageW(
-                *window, CB_SETCURSEL,
-                static_cast<WPARAM>(g_demoLanguages.IndexOf(g_demoLanguages.currentCode)), 0);
-        }
+        if (CSkinComboBox* combo = dynamic_cast<CSkinComboBox*>(control))
+            FillDemoLanguageCombo(*combo);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 class CDialog;
+class CSkinComboBox;
 
 // What skin_demo does for the list controls in place of the controller: the UI language with its
 // string tables, the texts of the page's text controls, the terms and message lists, and the
@@ -13,6 +14,8 @@ class CDialog;
 bool LoadDemoLanguage(const std::string& code);
 // Fills the current page's texts, lists and combo box from the current language.
 void FillDemoTexts(CDialog& dialog);
+// Fills a language combo box with the demo languages and selects the current one.
+void FillDemoLanguageCombo(CSkinComboBox& combo);
 // scrollmid:FUNC  drags the list's scroll bar thumb to the middle of its track
 // select:FUNC:N   clicks the N-th shown row of the list
 // drop:FUNC       presses the combo box and opens its list

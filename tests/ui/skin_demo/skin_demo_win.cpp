@@ -4,14 +4,20 @@
 //   skin_demo.exe --archive THEME.rar --theme FOLDER [--skin FILE] [--first M] --page N
 //                 [--variant V]
 //                 [--action hover:FUNC|press:FUNC|percent:FUNC:P|tick:N|check:FUNC|disable:FUNC]
-//                 [--refuse-class CLASS] [--root-shot FILE] --shot FILE
+//                 [--refuse-class CLASS] [--root-shot FILE] [--lang CODE]
+//                 [--texts controller] --shot FILE
 //
+// --lang loads lang\en.lng and lang\de.lng of the archive and makes CODE current; --texts
+// controller then fills the page as the launcher's controller does (otherwise the test theme's
+// few demo texts and lists are filled).
 // Prints "window X Y W H" and "control FUNC X Y W H" (screen pixels) for every control of the
-// page. A skin that cannot be built prints "SkinLoadError N" and exits with 10 + N.
+// page, and "shown FUNC X Y W H" again for each one that is shown. A skin that cannot be built
+// prints "SkinLoadError N" and exits with 10 + N.
 #include "ui/controls/button_common_win.h"
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/progress_win.h"
 #include "tests/ui/skin_demo/skin_demo_lists_win.h"
+#include "tests/ui/skin_demo/skin_demo_texts_win.h"
 #include "ui/dialog/dialog_win.h"
 #include "ui/fonts/private_fonts_win.h"
 #include "ui/images/theme_image_lookup.h"
@@ -47,6 +53,7 @@ struct Options {
     std::string rootShot;
     std::string shot;
     std::string lang;
+    std::string texts; // "controller": the controller's texts of the sample theme
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -76,6 +83,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.shot = value;
         else if (name == L"--lang")
             options.lang = value;
+        else if (name == L"--texts")
+            options.texts = value;
         else
             return false;
     }
@@ -266,7 +275,18 @@ void PrintRects(CDialog& dialog)
             ::GetWindowRect(*handle, &rect);
         std::printf("control %s %ld %ld %ld %ld\n", func.empty() ? "-" : func.c_str(), rect.left,
                     rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        if (handle != nullptr && *handle != nullptr && ::IsWindowVisible(*handle))
+            std::printf("shown %s %ld %ld %ld %ld\n", func.empty() ? "-" : func.c_str(), rect.left,
+                        rect.top, rect.right - rect.left, rect.bottom - rect.top);
     }
+}
+
+bool SinglePageSkin(const tinyxml2::XMLDocument& document)
+{
+    const tinyxml2::XMLElement* common = document.RootElement()->FirstChildElement("common");
+    const tinyxml2::XMLElement* mode =
+        common != nullptr ? common->FirstChildElement("singlePageMode") : nullptr;
+    return mode != nullptr && mode->BoolAttribute("value");
 }
 
 int Run(const Options& options)
@@ -310,7 +330,7 @@ int Run(const Options& options)
     }
     CDialog dialog;
     dialog.m_title = L"skin_demo";
-    dialog.m_nameText = "Example Game";
+    dialog.m_nameText = options.texts == "controller" ? "Kelvash Online" : "Example Game";
     dialog.m_versionText = L"1.0.0.0";
     try {
         if (dialog.Create(nullptr, document.RootElement()) == nullptr) {
@@ -342,7 +362,9 @@ int Run(const Options& options)
         std::printf("no page %d\n", options.page);
         return 4;
     }
-    if (!options.lang.empty())
+    if (options.texts == "controller")
+        FillControllerTexts(dialog, SinglePageSkin(document));
+    else if (!options.lang.empty())
         FillDemoTexts(dialog);
     if (!options.rootShot.empty()) {
         RECT rect;

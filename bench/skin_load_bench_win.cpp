@@ -9,6 +9,7 @@
 #include "bench/bench_timer.h"
 
 #include "ui/dialog/dialog_win.h"
+#include "ui/images/skin_load_profile.h"
 #include "ui/images/theme_image_lookup.h"
 
 #include "foundation/text_convert_win.h"
@@ -100,9 +101,14 @@ int wmain(int argc, wchar_t** argv)
     // Best of five rounds; the window's destruction (slow under Wine) is not counted.
     bool built = true;
     double ours = 1e30;
+    SkinLoadProfile split;
+    double archiveIndex = 0;
     for (int round = 0; round < 5 && built; ++round) {
+        SkinLoadProfile profile;
+        SetSkinLoadProfile(&profile);
         auto start = std::chrono::steady_clock::now();
         store->Load(archive.data(), static_cast<uint32_t>(archive.size()));
+        std::chrono::duration<double> indexed = std::chrono::steady_clock::now() - start;
         uint8_t* data = nullptr;
         uint32_t size = 0;
         tinyxml2::XMLDocument document;
@@ -118,13 +124,20 @@ int wmain(int argc, wchar_t** argv)
         }
         if (!built)
             break;
-        dialog.ShowStep(1, -1);
-        ::ShowWindow(dialog.m_hWnd, SW_SHOWNA);
-        ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        ::GdiFlush();
+        {
+            SkinLoadStage firstPage(&SkinLoadProfile::firstPage);
+            dialog.ShowStep(1, -1);
+            ::ShowWindow(dialog.m_hWnd, SW_SHOWNA);
+            ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            ::GdiFlush();
+        }
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (took.count() < ours)
+        SetSkinLoadProfile(nullptr);
+        if (took.count() < ours) {
             ours = took.count();
+            split = profile;
+            archiveIndex = indexed.count();
+        }
         dialog.CloseSkin();
         dialog.DestroyWindow();
     }
@@ -145,6 +158,19 @@ int wmain(int argc, wchar_t** argv)
     std::printf("theme: %zu PNG files\n", pngs.size());
     std::printf("unpack, decode, slice, build every page, first page shown: %.2f ms\n",
                 ours * 1000.0);
+    const double gdi =
+        ours - archiveIndex - split.unpack - split.decode - split.slice - split.region;
+    std::printf("  unpack (archive index %.2f ms, image files %.2f ms): %.2f ms\n",
+                archiveIndex * 1000.0, split.unpack * 1000.0,
+                (archiveIndex + split.unpack) * 1000.0);
+    std::printf("  decode: %.2f ms\n", split.decode * 1000.0);
+    std::printf("  slice: %.2f ms\n", split.slice * 1000.0);
+    std::printf("  region: %.2f ms\n", split.region * 1000.0);
+    std::printf("  GDI build: %.2f ms (fonts %.2f ms, control windows %.2f ms, first page shown "
+                "and drawn %.2f ms, the rest %.2f ms)\n",
+                gdi * 1000.0, split.fonts * 1000.0, split.windows * 1000.0,
+                split.firstPage * 1000.0,
+                (gdi - split.fonts - split.windows - split.firstPage) * 1000.0);
     std::printf("libpng alone, every PNG of the theme: %.2f ms\n", bare * 1000.0);
     std::printf("overhead ratio (ours / libpng alone): %.2f\n", overhead);
     std::printf("ratio: %.3f\n", ours > 0 ? bare / ours : 0.0);

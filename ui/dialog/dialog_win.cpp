@@ -4,6 +4,7 @@
 #include "ui/controls/sprite_range_win.h"
 #include "ui/controls/sprite_win.h"
 #include "ui/controls/text_win.h"
+#include "ui/images/skin_load_profile.h"
 #include "ui/lang/lang_formats.h"
 #include "ui/lang/launcher_lang_table.h"
 #include "ui/skin/skin_description.h"
@@ -129,19 +130,22 @@ BOOL CDialog::LoadSkin(const tinyxml2::XMLElement* root)
         m_pages.push_back(page);
     }
 
-    for (CSkinForm* page : m_pages) {
-        for (unsigned i = 0; i < page->GetControlCount(); ++i) {
-            ISkinable* control = page->GetControl(i);
-            const SkinControlClass* kind = page->GetControlClass(i);
-            int type = control->GetType();
-            if (kind == nullptr || type < 1 || type > 10)
-                continue;
-            std::string func;
-            control->GetFunc(func);
-            kind->createWindow(control, m_hWnd, FuncNameToId(func));
-            HWND* window = control->GetWindow();
-            if (window == nullptr || *window == nullptr || !::IsWindow(*window))
-                throw static_cast<int>(sleNoWindow);
+    {
+        SkinLoadStage windowsStage(&SkinLoadProfile::windows);
+        for (CSkinForm* page : m_pages) {
+            for (unsigned i = 0; i < page->GetControlCount(); ++i) {
+                ISkinable* control = page->GetControl(i);
+                const SkinControlClass* kind = page->GetControlClass(i);
+                int type = control->GetType();
+                if (kind == nullptr || type < 1 || type > 10)
+                    continue;
+                std::string func;
+                control->GetFunc(func);
+                kind->createWindow(control, m_hWnd, FuncNameToId(func));
+                HWND* window = control->GetWindow();
+                if (window == nullptr || *window == nullptr || !::IsWindow(*window))
+                    throw static_cast<int>(sleNoWindow);
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "ui/images/alpha_runs.h"
 #include "ui/images/skin_image_win.h"
+#include "ui/images/skin_load_profile.h"
 
 #include <cstring>
 #include <vector>
@@ -39,6 +40,7 @@ HRGN RegionOfRuns(const AlphaRun* runs, size_t count)
 
 bool AlphaToRegion(HBITMAP bitmap, uint8_t threshold, HRGN& region)
 {
+    SkinLoadStage stage(&SkinLoadProfile::region);
     std::vector<uint8_t> pixels;
     int width = 0;
     int height = 0;

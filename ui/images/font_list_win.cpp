@@ -1,5 +1,7 @@
 #include "ui/images/font_list_win.h"
 
+#include "ui/images/skin_load_profile.h"
+
 #include "foundation/text_convert_win.h"
 
 #include <cwchar>
@@ -23,6 +25,7 @@ LOGFONTW MakeSkinLogFont(const FontListSpec& spec, size_t index)
 bool LoadFontList(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* fallback,
                   std::vector<HFONT>& fonts, int* caseMode, int* smallestSize)
 {
+    SkinLoadStage stage(&SkinLoadProfile::fonts);
     FontListSpec spec;
     if (!ReadFontListSpec(element, fallback, spec))
         return false;

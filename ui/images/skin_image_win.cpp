@@ -2,6 +2,7 @@
 
 #include "ui/images/pixel_math.h"
 #include "ui/images/png_image.h"
+#include "ui/images/skin_load_profile.h"
 #include "ui/images/theme_image_lookup.h"
 
 #include <ole2.h>
@@ -118,11 +119,17 @@ HBITMAP DecodePicture(const uint8_t* bytes, size_t size, bool premultiplyTranspa
     return bitmap;
 }
 
+bool FindThemeFile(const std::string& name, std::vector<uint8_t>& bytes)
+{
+    SkinLoadStage stage(&SkinLoadProfile::unpack);
+    return FindThemeImageFile(name, bytes);
+}
+
 // Looks name up in the theme archive and decodes it.
 HBITMAP LoadThemeBitmap(const std::string& name, bool premultiplyTransparent)
 {
     std::vector<uint8_t> bytes;
-    if (!FindThemeImageFile(name, bytes))
+    if (!FindThemeFile(name, bytes))
         return nullptr;
     return DecodeImage(bytes.data(), bytes.size(), premultiplyTransparent);
 }
@@ -221,6 +228,7 @@ bool MergeAlphaMask(HBITMAP image, HBITMAP mask)
 
 HBITMAP DecodeImage(const uint8_t* bytes, size_t size, bool premultiplyTransparent)
 {
+    SkinLoadStage stage(&SkinLoadProfile::decode);
     if (bytes == nullptr || size == 0)
         return nullptr;
     // PNG files are decoded by libpng alone: one it refuses (damaged, truncated) is an error
@@ -244,7 +252,7 @@ bool LoadSkinImage(const tinyxml2::XMLElement* element, const char* attribute, H
     const tinyxml2::XMLAttribute* mask = element->FindAttribute(maskName.c_str());
 
     std::vector<uint8_t> bytes;
-    if (!FindThemeImageFile(image->Value(), bytes))
+    if (!FindThemeFile(image->Value(), bytes))
         return false;
     HBITMAP decoded = DecodeImage(bytes.data(), bytes.size(), premultiplyTransparent && !mask);
     if (slot != nullptr && slot != decoded)

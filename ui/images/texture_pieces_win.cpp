@@ -1,6 +1,7 @@
 #include "ui/images/texture_pieces_win.h"
 
 #include "ui/images/skin_image_win.h"
+#include "ui/images/skin_load_profile.h"
 #include "ui/images/texture_slicer.h"
 
 void TexturePieces::Free()
@@ -39,6 +40,7 @@ bool SliceTexture(const uint8_t* pixels, int width, int height, int stride, Text
 
 bool SliceTextureBitmap(HBITMAP texture, TexturePieces& pieces)
 {
+    SkinLoadStage stage(&SkinLoadProfile::slice);
     std::vector<uint8_t> pixels;
     int width = 0;
     int height = 0;

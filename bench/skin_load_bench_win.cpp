@@ -124,6 +124,7 @@ int wmain(int argc, wchar_t** argv)
         }
         if (!built)
             break;
+        const SkinLoadProfile beforeShow = profile;
         {
             SkinLoadStage firstPage(&SkinLoadProfile::firstPage);
             dialog.ShowStep(1, -1);
@@ -131,6 +132,10 @@ int wmain(int argc, wchar_t** argv)
             ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             ::GdiFlush();
         }
+        // The first page's own image is decoded when it is shown: counted in its stages.
+        profile.firstPage -= (profile.unpack - beforeShow.unpack) +
+                             (profile.decode - beforeShow.decode) +
+                             (profile.region - beforeShow.region);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         SetSkinLoadProfile(nullptr);
         if (took.count() < ours) {

@@ -156,8 +156,7 @@ bool CSkinButtonTextCommon::LoadTextures(const tinyxml2::XMLElement* element,
         // The hit region: the fully opaque pixels of the normal state.
         HBITMAP canvas = CreateSkinBitmap(width, height);
         if (canvas != nullptr) {
-            HDC screen = ::GetDC(nullptr);
-            HDC memory = ::CreateCompatibleDC(screen);
+            HDC memory = ::CreateCompatibleDC(nullptr);
             HGDIOBJ old = ::SelectObject(memory, canvas);
             ::PatBlt(memory, 0, 0, width, height, BLACKNESS);
             RECT all = {0, 0, width, height};
@@ -165,7 +164,6 @@ bool CSkinButtonTextCommon::LoadTextures(const tinyxml2::XMLElement* element,
             ::GdiFlush();
             ::SelectObject(memory, old);
             ::DeleteDC(memory);
-            ::ReleaseDC(nullptr, screen);
             HRGN region = nullptr;
             if (AlphaToRegion(canvas, 255, region))
                 SetRegion(region);

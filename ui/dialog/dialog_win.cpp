@@ -4,6 +4,7 @@
 #include "ui/controls/sprite_range_win.h"
 #include "ui/controls/sprite_win.h"
 #include "ui/controls/text_win.h"
+#include "ui/images/skin_image_win.h"
 #include "ui/images/skin_load_profile.h"
 #include "ui/lang/lang_formats.h"
 #include "ui/lang/launcher_lang_table.h"
@@ -114,6 +115,7 @@ BOOL CDialog::LoadSkin(const tinyxml2::XMLElement* root)
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
 
+    SkinImageCache imageCache;
     SkinLayout layout;
     int error = ReadSkinLayout(root, layout);
     if (error >= 0)
@@ -240,6 +242,7 @@ bool CDialog::ShowStep(int step, int sizeVariant)
     for (CSkinForm* page : m_pages) {
         if (page->GetNum() != step)
             continue;
+        page->EnsureImages();
         page->SelectSize(sizeVariant);
         HRGN pageRegion = *page->GetRegion();
         HRGN windowRegion = nullptr;

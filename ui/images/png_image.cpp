@@ -102,6 +102,32 @@ bool HasPngSignature(const uint8_t* bytes, size_t size)
     return bytes != nullptr && size >= 8 && png_sig_cmp(bytes, 0, 8) == 0;
 }
 
+namespace {
+
+uint32_t BigEndian32(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+} // namespace
+
+bool ReadPngSize(const uint8_t* bytes, size_t size, int& width, int& height)
+{
+    // Signature, chunk length 13, "IHDR", width, height.
+    if (!HasPngSignature(bytes, size) || size < 8 + 8 + 13 + 4 || BigEndian32(bytes + 8) != 13 ||
+        std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return false;
+    const uint32_t w = BigEndian32(bytes + 16);
+    const uint32_t h = BigEndian32(bytes + 20);
+    if (w == 0 || h == 0 || w > PngImage::kMaxSide || h > PngImage::kMaxSide ||
+        static_cast<uint64_t>(w) * h > PngImage::kMaxPixels)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 bool ConvertPngRows(int colorType, const uint8_t* const* rows, int width, int height, uint8_t* bgra)
 {
     const int channels = ChannelCount(colorType);

@@ -40,6 +40,11 @@ private:
 // Whether the bytes start with the 8-byte PNG signature.
 bool HasPngSignature(const uint8_t* bytes, size_t size);
 
+// The width and height of the PNG's header (its first chunk, IHDR), without decoding anything:
+// false when the bytes do not start with the signature and a whole IHDR chunk, or the size is
+// 0 or above what Load accepts. Load may still refuse the file later.
+bool ReadPngSize(const uint8_t* bytes, size_t size, int& width, int& height);
+
 // Converts decoded rows of one colour type (0 gray, 2 RGB, 4 gray+alpha, 6 RGBA; 8 bits per
 // channel) into BGRA. False for any other colour type.
 bool ConvertPngRows(int colorType, const uint8_t* const* rows, int width, int height,

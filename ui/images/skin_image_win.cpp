@@ -3,6 +3,7 @@
 #include "ui/images/pixel_math.h"
 #include "ui/images/png_image.h"
 #include "ui/images/skin_load_profile.h"
+#include "ui/images/texture_pieces_win.h"
 #include "ui/images/theme_image_lookup.h"
 
 #include <ole2.h>
@@ -10,9 +11,19 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
+
+struct DecodedImage {
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+};
+
+// The installed cache (SkinImageCache): load key -> decoded pixels.
+std::map<std::string, DecodedImage>* g_imageCache = nullptr;
 
 bool IsBitmap32(HBITMAP bitmap, BITMAP& info)
 {
@@ -240,17 +251,49 @@ HBITMAP DecodeImage(const uint8_t* bytes, size_t size, bool premultiplyTranspare
     return DecodePicture(bytes, size, premultiplyTransparent);
 }
 
-bool LoadSkinImage(const tinyxml2::XMLElement* element, const char* attribute, HBITMAP& slot,
-                   bool premultiplyTransparent)
-{
-    if (element == nullptr || attribute == nullptr)
-        return false;
-    const tinyxml2::XMLAttribute* image = element->FindAttribute(attribute);
-    if (image == nullptr || image->Value()[0] == '\0')
-        return false;
-    const std::string maskName = std::string(attribute) + "_a";
-    const tinyxml2::XMLAttribute* mask = element->FindAttribute(maskName.c_str());
+namespace {
 
+// What decides a load's result besides the archive: the names, the language prefix, the theme
+// folder and the premultiplication flag.
+std::string CacheKey(const char* image, const char* mask, bool premultiplyTransparent)
+{
+    std::string key = g_themePath + '\n' + g_langImagePrefix + '\n' + image + '\n';
+    if (mask != nullptr)
+        key += mask;
+    key += premultiplyTransparent ? "\n1" : "\n0";
+    return key;
+}
+
+bool LoadCachedImage(const std::string& key, HBITMAP& slot)
+{
+    if (g_imageCache == nullptr)
+        return false;
+    SkinLoadStage stage(&SkinLoadProfile::decode);
+    const auto found = g_imageCache->find(key);
+    if (found == g_imageCache->end())
+        return false;
+    const DecodedImage& image = found->second;
+    HBITMAP copy = CreateSkinBitmapFromPixels(image.pixels.data(), image.width, image.height);
+    if (copy == nullptr)
+        return false;
+    if (slot != nullptr)
+        DeleteObject(slot);
+    slot = copy;
+    return true;
+}
+
+void StoreCachedImage(const std::string& key, HBITMAP bitmap)
+{
+    SkinLoadStage stage(&SkinLoadProfile::decode);
+    DecodedImage image;
+    if (g_imageCache != nullptr &&
+        ReadBitmapPixels(bitmap, image.pixels, image.width, image.height))
+        (*g_imageCache)[key] = std::move(image);
+}
+
+bool LoadUncachedImage(const tinyxml2::XMLAttribute* image, const tinyxml2::XMLAttribute* mask,
+                       HBITMAP& slot, bool premultiplyTransparent)
+{
     std::vector<uint8_t> bytes;
     if (!FindThemeFile(image->Value(), bytes))
         return false;
@@ -262,10 +305,48 @@ bool LoadSkinImage(const tinyxml2::XMLElement* element, const char* attribute, H
         return false;
     if (mask == nullptr)
         return true;
-
     HBITMAP maskBitmap = LoadThemeBitmap(mask->Value(), false);
     const bool ok = maskBitmap != nullptr && MergeAlphaMask(decoded, maskBitmap);
     if (maskBitmap != nullptr)
         DeleteObject(maskBitmap);
     return ok;
+}
+
+} // namespace
+
+SkinImageCache::SkinImageCache() : m_owner(g_imageCache == nullptr)
+{
+    if (!m_owner)
+        return;
+    g_imageCache = new std::map<std::string, DecodedImage>();
+    BeginTextureSliceCache();
+}
+
+SkinImageCache::~SkinImageCache()
+{
+    if (!m_owner)
+        return;
+    delete g_imageCache;
+    g_imageCache = nullptr;
+    EndTextureSliceCache();
+}
+
+bool LoadSkinImage(const tinyxml2::XMLElement* element, const char* attribute, HBITMAP& slot,
+                   bool premultiplyTransparent)
+{
+    if (element == nullptr || attribute == nullptr)
+        return false;
+    const tinyxml2::XMLAttribute* image = element->FindAttribute(attribute);
+    if (image == nullptr || image->Value()[0] == '\0')
+        return false;
+    const std::string maskName = std::string(attribute) + "_a";
+    const tinyxml2::XMLAttribute* mask = element->FindAttribute(maskName.c_str());
+    const std::string key =
+        CacheKey(image->Value(), mask != nullptr ? mask->Value() : nullptr, premultiplyTransparent);
+    if (LoadCachedImage(key, slot))
+        return true;
+    const bool loaded = LoadUncachedImage(image, mask, slot, premultiplyTransparent);
+    if (loaded)
+        StoreCachedImage(key, slot);
+    return loaded;
 }

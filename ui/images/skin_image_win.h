@@ -46,3 +46,18 @@ HBITMAP DecodeImage(const uint8_t* bytes, size_t size, bool premultiplyTranspare
 // matters for transparent non-PNG pictures without a mask.
 bool LoadSkinImage(const tinyxml2::XMLElement* element, const char* attribute, HBITMAP& slot,
                    bool premultiplyTransparent);
+
+// While one of these lives, LoadSkinImage decodes each image (with its mask) once and gives
+// every later load of it a copy of the decoded pixels, and SliceTextureBitmap cuts each texture
+// once: a skin's controls share a few textures through their profiles. Made around the
+// building of a whole skin; UI thread only.
+class SkinImageCache {
+public:
+    SkinImageCache();
+    ~SkinImageCache();
+    SkinImageCache(const SkinImageCache&) = delete;
+    SkinImageCache& operator=(const SkinImageCache&) = delete;
+
+private:
+    bool m_owner; // false inside another cache's life: that one is used
+};

@@ -36,5 +36,9 @@ void FreeTexturePieces(TexturePieces& pieces);
 // SliceTexturePixels; pieces are appended to the list, which callers free first. A piece
 // bitmap that cannot be made fails, leaving the list as it was.
 bool SliceTexture(const uint8_t* pixels, int width, int height, int stride, TexturePieces& pieces);
-// The same for a 32-bpp bitmap's pixels.
+// The same for a 32-bpp bitmap's pixels. Between BeginTextureSliceCache and
+// EndTextureSliceCache (the life of a SkinImageCache) a texture with the pixels of one cut
+// before gets copies of that cut's pieces.
 bool SliceTextureBitmap(HBITMAP texture, TexturePieces& pieces);
+void BeginTextureSliceCache();
+void EndTextureSliceCache();

@@ -1,7 +1,9 @@
 #include "ui/skin/skin_form_win.h"
 
 #include "ui/images/alpha_region_win.h"
+#include "ui/images/png_image.h"
 #include "ui/images/skin_image_win.h"
+#include "ui/images/theme_image_lookup.h"
 #include "ui/skin/skin_factory_win.h"
 
 #include "foundation/xml_query.h"
@@ -46,7 +48,12 @@ bool CSkinForm::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLEle
         return false;
     m_num = num;
 
-    LoadImages(element);
+    // A page's background is decoded, and its region built, when the page is first shown:
+    // the first page appears without waiting for the others. Only its size is needed now.
+    if (ReadImageSize(element))
+        m_imagesPending = true;
+    else
+        LoadImages(element);
 
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
@@ -67,6 +74,33 @@ bool CSkinForm::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLEle
 const SkinControlClass* CSkinForm::GetControlClass(unsigned index) const
 {
     return index < m_controlClasses.size() ? m_controlClasses[index] : nullptr;
+}
+
+bool CSkinForm::ReadImageSize(const tinyxml2::XMLElement* step)
+{
+    const char* name = step->Attribute("img");
+    std::vector<uint8_t> bytes;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    if (name == nullptr || name[0] == '\0' || !FindThemeImageFile(name, bytes) ||
+        !ReadPngSize(bytes.data(), bytes.size(), imageWidth, imageHeight))
+        return false;
+    m_width = imageWidth;
+    m_height = imageHeight;
+    XmlQueryInt(step, "down", m_down);
+    m_sizes = ReadSizeVariants(step, imageWidth, imageHeight);
+    m_rect.right = m_rect.left + imageWidth;
+    m_rect.bottom = m_rect.top + imageHeight;
+    return true;
+}
+
+void CSkinForm::EnsureImages()
+{
+    if (!m_imagesPending)
+        return;
+    m_imagesPending = false;
+    if (m_element != nullptr)
+        LoadImages(m_element);
 }
 
 bool CSkinForm::LoadImages(const tinyxml2::XMLElement* step)
@@ -109,7 +143,8 @@ void CSkinForm::Close()
 
 void CSkinForm::Reload()
 {
-    if (m_element != nullptr)
+    // A page not decoded yet takes the images of the language current when it is shown.
+    if (m_element != nullptr && !m_imagesPending)
         LoadImages(m_element);
     for (ISkinable* control : m_controls)
         control->Reload();

@@ -22,15 +22,26 @@ public:
 
     bool Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profiles) override;
     bool LoadImages(const tinyxml2::XMLElement* step);
+    // Decodes the page's images and builds its region if that was left for the first time the
+    // page is needed (see Load). Called before the page is shown.
+    void EnsureImages();
     void Close() override;
     void Reload() override;
 
     int GetNum() override { return m_num; }
-    HBITMAP GetImage() override { return m_image; }
+    HBITMAP GetImage() override
+    {
+        EnsureImages();
+        return m_image;
+    }
     unsigned GetControlCount() override { return static_cast<unsigned>(m_controls.size()); }
     ISkinable* GetControl(unsigned index) override;
     void SelectSize(int variant) override;
-    HBITMAP GetImageDown() override { return m_imageDown; }
+    HBITMAP GetImageDown() override
+    {
+        EnsureImages();
+        return m_imageDown;
+    }
     int GetDown() override { return m_down; }
     void GetSize(int size[2]) override;
 
@@ -39,7 +50,12 @@ public:
     const SkinControlClass* GetControlClass(unsigned index) const;
 
 private:
+    // Reads the page's size from its PNG header alone; false when the image is no PNG or
+    // cannot be found.
+    bool ReadImageSize(const tinyxml2::XMLElement* step);
+
     std::vector<std::pair<int, int>> m_sizes;
+    bool m_imagesPending = false;
     HBITMAP m_image = nullptr;
     HBITMAP m_imageDown = nullptr;
     const tinyxml2::XMLElement* m_element = nullptr;

@@ -164,6 +164,46 @@ std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height)
     return out;
 }
 
+TEST(PngImageTest, SizeFromTheHeaderAlone)
+{
+    int width = 0;
+    int height = 0;
+    const std::vector<uint8_t> small = HeaderOnlyPng(640, 452);
+    ASSERT_TRUE(ReadPngSize(small.data(), small.size(), width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 452);
+    const std::vector<uint8_t> suite = ReadBytes(SuitePath("basn3p04-31i.png"));
+    if (!suite.empty()) {
+        ASSERT_TRUE(ReadPngSize(suite.data(), suite.size(), width, height));
+        EXPECT_EQ(width, 31);
+        EXPECT_EQ(height, 31);
+    }
+    // (bytes, case): every one is refused with the outputs untouched.
+    std::vector<uint8_t> wrongChunk = small;
+    wrongChunk[12] = 'i';
+    std::vector<uint8_t> badSignature = small;
+    badSignature[1] = 'p';
+    const struct {
+        std::vector<uint8_t> bytes;
+        const char* what;
+    } refused[] = {
+        {std::vector<uint8_t>(small.begin(), small.begin() + 23), "cut inside the header"},
+        {wrongChunk, "first chunk not IHDR"},
+        {badSignature, "no signature"},
+        {HeaderOnlyPng(0, 10), "zero width"},
+        {HeaderOnlyPng(10, 0), "zero height"},
+        {HeaderOnlyPng(PngImage::kMaxSide + 1, 1), "too wide"},
+        {HeaderOnlyPng(8192, 8192), "too many pixels"},
+    };
+    for (const auto& c : refused) {
+        width = -1;
+        height = -1;
+        EXPECT_FALSE(ReadPngSize(c.bytes.data(), c.bytes.size(), width, height)) << c.what;
+        EXPECT_EQ(width, -1) << c.what;
+        EXPECT_EQ(height, -1) << c.what;
+    }
+}
+
 TEST(PngImageTest, ConvertRowsPerColourType)
 {
     const uint8_t gray[] = {7, 200};

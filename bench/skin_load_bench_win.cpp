@@ -4,8 +4,9 @@
 //
 //   bench_skin_load.exe [THEME.rar [FOLDER [SKIN]]]
 //
-// Without arguments the test theme the build generates is used. Prints both times, the overhead
-// ratio (ours / bare decode) and whether the first page appears within 1.5 x the bare decode.
+// Without arguments: the test theme the build generates, then the sample theme's two skins.
+// Prints both times, where our time goes, the overhead ratio (ours / bare decode) and whether
+// the first page appears within 1.5 x the bare decode.
 #include "bench/bench_timer.h"
 
 #include "ui/dialog/dialog_win.h"
@@ -67,13 +68,9 @@ bool EndsWith(const std::string& text, const char* suffix)
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv)
+int RunBench(const std::string& archivePath, const std::string& folder, const std::string& skin)
 {
-    std::string archivePath =
-        argc > 1 ? WideToUtf8(argv[1])
-                 : std::string("Z:" LAUNCHER_BINARY_DIR "/tests/ui/test_theme.rar");
-    std::string folder = argc > 2 ? WideToUtf8(argv[2]) : std::string("theme");
-    std::string skin = argc > 3 ? WideToUtf8(argv[3]) : std::string("config.xml");
+    std::printf("== %s, folder %s, skin %s\n", archivePath.c_str(), folder.c_str(), skin.c_str());
     std::ifstream file(Utf8ToWide(archivePath).c_str(), std::ios::binary);
     std::vector<uint8_t> archive((std::istreambuf_iterator<char>(file)),
                                  std::istreambuf_iterator<char>());
@@ -181,4 +178,17 @@ int wmain(int argc, wchar_t** argv)
     std::printf("ratio: %.3f\n", ours > 0 ? bare / ours : 0.0);
     std::printf("first page within 1.5 x the bare decode: %s\n", overhead <= 1.5 ? "yes" : "no");
     return 0;
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc > 1)
+        return RunBench(WideToUtf8(argv[1]), argc > 2 ? WideToUtf8(argv[2]) : "theme",
+                        argc > 3 ? WideToUtf8(argv[3]) : "config.xml");
+    // The generated test theme, and the sample theme the launcher carries (both skins).
+    int failed =
+        RunBench("Z:" LAUNCHER_BINARY_DIR "/tests/ui/test_theme.rar", "theme", "config.xml");
+    failed |= RunBench("Z:" LAUNCHER_BINARY_DIR "/themes/theme.rar", "default", "config.xml");
+    failed |= RunBench("Z:" LAUNCHER_BINARY_DIR "/themes/theme.rar", "single", "config.xml");
+    return failed;
 }

@@ -427,6 +427,72 @@ TEST_F(LoadSkinImageTest, FailuresLeaveTheSlotAsTheRulesSay)
     DeleteObject(before);
 }
 
+TEST_F(LoadSkinImageTest, CacheGivesEachLoadItsOwnCopyAndFollowsTheLanguage)
+{
+    SkinImageCache cache;
+    const tinyxml2::XMLElement* e = Element("<b texture=\"buttons\\close.png\"/>");
+    HBITMAP first = nullptr;
+    HBITMAP second = nullptr;
+    ASSERT_TRUE(LoadSkinImage(e, "texture", first, true));
+    ASSERT_TRUE(LoadSkinImage(e, "texture", second, true));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Pixels(first), Pixels(second));
+    DeleteObject(first);
+    EXPECT_TRUE(IsLiveBitmap(second)) << "a copy lives on its own";
+
+    g_langImagePrefix = "de_";
+    HBITMAP localized = nullptr;
+    ASSERT_TRUE(LoadSkinImage(e, "texture", localized, true));
+    EXPECT_EQ(WidthOf(localized), 5) << "another language, another file";
+    g_langImagePrefix.clear();
+
+    // A failed mask is never cached: the next load fails the same way.
+    const tinyxml2::XMLElement* masked = Element("<e img=\"plain.png\" img_a=\"broken.png\"/>");
+    for (int i = 0; i < 2; ++i) {
+        HBITMAP slot = nullptr;
+        EXPECT_FALSE(LoadSkinImage(masked, "img", slot, false)) << "load " << i;
+        if (slot != nullptr)
+            DeleteObject(slot);
+    }
+    DeleteObject(second);
+    DeleteObject(localized);
+}
+
+TEST_F(SkinImagesTest, SliceCacheCutsEachTextureOnce)
+{
+    SkinImageCache cache;
+    // Two plates side by side; the second texture differs from the first in one pixel.
+    const int width = 7;
+    const int height = 2;
+    std::vector<uint8_t> pixels(width * height * 4, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x == 3 || (x == 0 && y == 0))
+                continue;
+            uint8_t* p = &pixels[(y * width + x) * 4];
+            p[1] = static_cast<uint8_t>(x * 20);
+            p[3] = 255;
+        }
+    }
+    std::vector<uint8_t> other = pixels;
+    other[(1 * width + 5) * 4 + 1] = 7;
+    HBITMAP textures[] = {CreateSkinBitmapFromPixels(pixels.data(), width, height),
+                          CreateSkinBitmapFromPixels(pixels.data(), width, height),
+                          CreateSkinBitmapFromPixels(other.data(), width, height)};
+    TexturePieces cut[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(SliceTextureBitmap(textures[i], cut[i])) << i;
+    for (size_t piece = 0; piece < 2; ++piece) {
+        EXPECT_NE(cut[0][piece], cut[1][piece]) << "each control owns its pieces";
+        EXPECT_EQ(Pixels(cut[0][piece]), Pixels(cut[1][piece]));
+    }
+    EXPECT_EQ(Pixels(cut[2][0]), Pixels(cut[0][0]));
+    EXPECT_NE(Pixels(cut[2][1]), Pixels(cut[0][1])) << "other pixels, another cut";
+    EXPECT_EQ(Pixels(cut[2][1])[(1 * 3 + 1) * 4 + 1], 7);
+    for (HBITMAP texture : textures)
+        DeleteObject(texture);
+}
+
 TEST_F(LoadSkinImageTest, MaskSetsAlphaAndScalesColours)
 {
     HBITMAP slot = nullptr;

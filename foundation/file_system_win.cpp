@@ -172,8 +172,12 @@ bool RemoveDirectoryTree(const std::wstring& folder)
     return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-void CountFolderEntries(const std::wstring& folder, unsigned long& counter)
+void CountFolderEntries(const std::wstring& folder, unsigned long& counter,
+                        const std::function<bool()>& stopped)
 {
+    // The count is quick; a stop asked for before it starts skips it.
+    if (stopped && stopped())
+        return;
     CTreeWalker walker;
     uint64_t count = 0;
     if (walker.Open(folder))
@@ -188,6 +192,27 @@ std::wstring GetTempDirectory()
     if (length == 0 || length > MAX_PATH)
         return std::wstring();
     return std::wstring(buffer, length);
+}
+
+std::wstring CreatePrivateTempFolder(const std::wstring& prefix)
+{
+    const std::wstring temp = GetTempDirectory();
+    if (temp.empty())
+        return std::wstring();
+    static LONG counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t unique[64];
+        wsprintfW(unique, L"%lx_%lx_%lx", ::GetCurrentProcessId(),
+                  static_cast<unsigned long>(::InterlockedIncrement(&counter)),
+                  static_cast<unsigned long>(::GetTickCount()));
+        const std::wstring folder = temp + prefix + unique;
+        // CreateDirectoryW fails on a name that exists: what someone else made is never used.
+        if (::CreateDirectoryW(folder.c_str(), nullptr))
+            return folder;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            return std::wstring();
+    }
+    return std::wstring();
 }
 
 bool CopyFileReplace(const std::wstring& source, const std::wstring& target)
@@ -318,11 +343,30 @@ bool FindExistingParent(std::wstring& path)
 
 std::wstring GetModuleFilePath()
 {
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::wstring();
-    return std::wstring(buffer, length);
+    // A full buffer means the path was cut: try again with more room, up to the longest path
+    // Windows knows.
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        std::vector<wchar_t> buffer(size);
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
+        if (length == 0)
+            return std::wstring();
+        if (length < size)
+            return std::wstring(buffer.data(), length);
+    }
+    return std::wstring();
+}
+
+std::wstring ExtendedLengthPath(const std::wstring& path)
+{
+    // Below this length every file function takes the path as it is.
+    const size_t kShortPathLimit = 248;
+    if (path.size() < kShortPathLimit || path.compare(0, 4, L"\\\\?\\") == 0)
+        return path;
+    if (path.size() > 2 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    if (path.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return path;
 }
 
 std::wstring GetModuleDirectory()

@@ -25,13 +25,17 @@ bool CreateDirectoryPath(std::wstring& path);
 bool DeleteDirectoryContents(const std::wstring& folder);
 bool RemoveDirectoryTree(const std::wstring& folder);
 // Adds the number of files and sub-folders below the folder (links count as one entry and
-// are not entered).
-void CountFolderEntries(const std::wstring& folder, unsigned long& counter);
+// are not entered). A `stopped` that turns true ends the walk early.
+void CountFolderEntries(const std::wstring& folder, unsigned long& counter,
+                        const std::function<bool()>& stopped = std::function<bool()>());
 // Calls `visit` for every entry of the folder except "." and ".."; stops as soon as `visit`
 // returns false. False when the folder cannot be listed.
 bool ForEachFolderEntry(const std::wstring& folder,
                         const std::function<bool(const WIN32_FIND_DATAW&)>& visit);
 std::wstring GetTempDirectory();
+// Creates a new, empty folder of its own in the temporary folder ("<prefix><unique>"), never
+// one that existed before; its path without a trailing "\", or empty.
+std::wstring CreatePrivateTempFolder(const std::wstring& prefix);
 // Copies through a temporary file next to the target, then replaces the target, so the
 // target is either the old or the complete new file. False when the source is missing.
 bool CopyFileReplace(const std::wstring& source, const std::wstring& target);
@@ -40,5 +44,10 @@ bool DeleteFileOnReboot(const std::wstring& path);
 bool ReadAppList(const std::wstring& folder, std::vector<AppListRecord>& records);
 bool FindExistingParent(std::wstring& path);
 
+// The running program's file, whatever the length of its path.
 std::wstring GetModuleFilePath();
+// A full, canonical path (as GetModuleFileNameW or GetFullPathNameW give it) in the "\\?\"
+// form that file functions accept beyond MAX_PATH characters, when it is that long; shorter
+// paths are returned as they are.
+std::wstring ExtendedLengthPath(const std::wstring& path);
 std::wstring GetModuleDirectory();

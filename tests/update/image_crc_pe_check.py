@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the image CRC test program under Wine, once as built and once as a copy whose
-placeholder values are filled in, and compares the CRC it prints with one computed here from
-the PE resource table (pefile) and zlib.crc32 chained from 0xFFFFFFFF.
+"""Runs the image CRC test program under Wine, once as built, once as a copy whose placeholder
+values are filled in and once from a folder whose path is longer than MAX_PATH, and compares the
+CRC it prints with one computed here from the PE resource table (pefile) and zlib.crc32 chained
+from 0xFFFFFFFF.
 Usage: image_crc_pe_check.py PROGRAM.exe WINE_RUN_SCRIPT"""
 import os
 import re
@@ -78,6 +79,18 @@ def main():
         print("filled copy %u" % filled)
         if filled != ours or expected_crc(copy) != ours:
             sys.exit("a copy with filled placeholders gives another CRC")
+        # A deep install folder: the running image must still be read (not taken for a new
+        # launcher because its path does not fit MAX_PATH characters).
+        deep = os.path.join(folder, *["deep-install-folder-%02d-%s" % (i, "x" * 24) for i in range(6)])
+        os.makedirs(deep)
+        deep_copy = os.path.join(deep, os.path.basename(exe))
+        shutil.copy(exe, deep_copy)
+        if len(deep_copy) <= 300:
+            sys.exit("the deep folder is not deep enough")
+        from_deep = program_crc(deep_copy, wine_run)
+        print("copy in a %d-character path %u" % (len(deep_copy), from_deep))
+        if from_deep != ours:
+            sys.exit("the copy in a deep folder gives another CRC")
     finally:
         shutil.rmtree(folder)
 

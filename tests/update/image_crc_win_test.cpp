@@ -4,16 +4,17 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/file_system_win.h"
 #include "update/data/image_crc.h"
 
 namespace {
 
 std::string ReadOwnImage()
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    // The check script also runs this program from a folder deeper than MAX_PATH.
+    const std::wstring path = ExtendedLengthPath(GetModuleFilePath());
     std::string data;
-    FILE* f = _wfopen(path, L"rb");
+    FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f)
         return data;
     char chunk[65536];

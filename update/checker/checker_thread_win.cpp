@@ -52,12 +52,12 @@ void CCheckerThread::PostResult(int result)
 
 std::string CCheckerThread::RunningLauncherVersion()
 {
-    return GetModuleVersionString(GetModuleFilePath());
+    return GetModuleVersionString(ExtendedLengthPath(GetModuleFilePath()));
 }
 
 int64_t CCheckerThread::RunningLauncherSize()
 {
-    const std::wstring path = GetModuleFilePath();
+    const std::wstring path = ExtendedLengthPath(GetModuleFilePath());
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)

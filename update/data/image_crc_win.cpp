@@ -4,19 +4,22 @@
 
 #include <string>
 
+#include "foundation/file_system_win.h"
+
 namespace {
 
 // Opens the running launcher's file, trying 11 times 250 ms apart.
 HANDLE OpenOwnImage(uint32_t& error)
 {
-    wchar_t path[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) {
+    const std::wstring own = GetModuleFilePath();
+    if (own.empty()) {
         error = GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND;
         return INVALID_HANDLE_VALUE;
     }
+    // An install folder deep enough to pass MAX_PATH must not read as a new launcher.
+    const std::wstring path = ExtendedLengthPath(own);
     for (int attempt = 0; attempt < 11; ++attempt) {
-        HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE)
             return h;

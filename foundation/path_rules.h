@@ -100,21 +100,20 @@ void CopyToFixedBuffer(const std::basic_string<Ch>& text, Ch* buffer, size_t cap
 // changes nothing.
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with);
 
-// A name that may be joined to a folder as one path component: not empty, not "." or
-// "..", no separators, drive colons, wildcards, quotes or control characters.
+// One component of a relative path as the file system will read it: not empty, no drive colon
+// (nor a stream), wildcard, quote or control character, and not made of dots and blanks only
+// (Windows trims those, so ".. " names the parent folder). "." is allowed when dotAllowed.
 template <class Ch>
-bool IsSinglePathComponent(const std::basic_string<Ch>& name)
+bool IsUsablePathComponent(const std::basic_string<Ch>& part, bool dotAllowed)
 {
-    if (name.empty())
+    if (part.empty())
         return false;
-    bool onlyDots = true;
-    for (Ch c : name) {
-        unsigned long code = static_cast<unsigned long>(c);
+    bool onlyDotsAndBlanks = true;
+    for (Ch c : part) {
+        const unsigned long code = static_cast<unsigned long>(c);
         if (code < 0x20)
             return false;
         switch (code) {
-        case '\\':
-        case '/':
         case ':':
         case '*':
         case '?':
@@ -126,8 +125,70 @@ bool IsSinglePathComponent(const std::basic_string<Ch>& name)
         default:
             break;
         }
-        if (c != Ch('.'))
-            onlyDots = false;
+        if (c != Ch('.') && c != Ch(' '))
+            onlyDotsAndBlanks = false;
     }
-    return !onlyDots;
+    return !onlyDotsAndBlanks || (dotAllowed && part.size() == 1 && part[0] == Ch('.'));
+}
+
+template <class Ch>
+bool IsPathSeparator(Ch c)
+{
+    return c == Ch('\\') || c == Ch('/');
+}
+
+// A name that may be joined to a folder as one path component: a usable component without
+// separators, and neither "." nor "..".
+template <class Ch>
+bool IsSinglePathComponent(const std::basic_string<Ch>& name)
+{
+    for (Ch c : name) {
+        if (IsPathSeparator(c))
+            return false;
+    }
+    return IsUsablePathComponent(name, false);
+}
+
+// A relative path that stays inside the folder it is joined to: "\" or "/" separated, no
+// drive, no leading separator, and usable components only (no "..", no empty component). A
+// single trailing separator (a folder) is allowed when folderAllowed.
+template <class Ch>
+bool IsConfinedRelativePath(const std::basic_string<Ch>& path, bool folderAllowed)
+{
+    if (path.empty() || IsPathSeparator(path[0]))
+        return false;
+    size_t length = path.size();
+    if (IsPathSeparator(path[length - 1])) {
+        if (!folderAllowed)
+            return false;
+        --length;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = start;
+        while (end < length && !IsPathSeparator(path[end]))
+            ++end;
+        if (!IsUsablePathComponent(path.substr(start, end - start), true))
+            return false;
+        if (end >= length)
+            return true;
+        start = end + 1;
+    }
+}
+
+inline bool IsSinglePathComponent(const std::u16string& name)
+{
+    return IsSinglePathComponent<char16_t>(name);
+}
+inline bool IsSinglePathComponent(const std::wstring& name)
+{
+    return IsSinglePathComponent<wchar_t>(name);
+}
+inline bool IsConfinedRelativePath(const std::u16string& path, bool folderAllowed)
+{
+    return IsConfinedRelativePath<char16_t>(path, folderAllowed);
+}
+inline bool IsConfinedRelativePath(const std::wstring& path, bool folderAllowed)
+{
+    return IsConfinedRelativePath<wchar_t>(path, folderAllowed);
 }

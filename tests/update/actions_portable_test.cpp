@@ -104,6 +104,10 @@ TEST(ConfinedPathTest, OnlyRelativeNamesInsideTheFolder)
         {u"a|b", false, false},
         {u"..", true, false},
         {u"x\\..", false, false},
+        {u"tool\\.. \\x.exe", false, false},
+        {u"tool\\...\\x.exe", false, false},
+        {u"a/b/", true, true},
+        {u"a\\b\\\\", true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsConfinedRelativePath(c.name, c.folderAllowed), c.ok)

@@ -92,15 +92,20 @@ TEST(AppListRecordFormat, GoldenBytesAndLoading)
 
 TEST(AppListNames, SafeNamesAndPaths)
 {
-    EXPECT_TRUE(IsSingleNameComponent(u"My Tool"));
-    EXPECT_FALSE(IsSingleNameComponent(u"..\\Startup\\x"));
-    EXPECT_FALSE(IsSingleNameComponent(u".."));
-    EXPECT_FALSE(IsSingleNameComponent(u""));
-    EXPECT_TRUE(IsConfinedRelativePath(u"tools\\ed.exe"));
-    EXPECT_FALSE(IsConfinedRelativePath(u"..\\..\\windows\\x.exe"));
-    EXPECT_FALSE(IsConfinedRelativePath(u"\\x.exe"));
-    EXPECT_FALSE(IsConfinedRelativePath(u"C:\\x.exe"));
-    EXPECT_FALSE(IsConfinedRelativePath(u"a\\\\b"));
+    // The same rules as for every other name from outside (foundation/path_rules.h).
+    EXPECT_TRUE(IsSinglePathComponent(u"My Tool"));
+    EXPECT_FALSE(IsSinglePathComponent(u"..\\Startup\\x"));
+    EXPECT_FALSE(IsSinglePathComponent(u".."));
+    EXPECT_FALSE(IsSinglePathComponent(u".. "));
+    EXPECT_FALSE(IsSinglePathComponent(u""));
+    EXPECT_TRUE(IsConfinedRelativePath(u"tools\\ed.exe", false));
+    EXPECT_FALSE(IsConfinedRelativePath(u"..\\..\\windows\\x.exe", false));
+    EXPECT_FALSE(IsConfinedRelativePath(u"\\x.exe", false));
+    EXPECT_FALSE(IsConfinedRelativePath(u"C:\\x.exe", false));
+    EXPECT_FALSE(IsConfinedRelativePath(u"a\\\\b", false));
+    // Windows trims trailing dots and blanks: these would name the parent folder.
+    EXPECT_FALSE(IsConfinedRelativePath(u"tool\\.. \\x.exe", false));
+    EXPECT_FALSE(IsConfinedRelativePath(u"tool\\...\\x.exe", false));
 }
 
 class AppChecker : public CCheckerCore {
@@ -145,10 +150,11 @@ TEST(AppListChecker, SaveNewExtAndRemovedApps)
     TempFolder folder;
     AppChecker checker;
     checker.Check(folder.path(), Describe(Ext("Tool", "tool.exe") + Int("Editor", "ed.exe") +
-                                          Ext("Evil", "..\\..\\evil.exe")));
+                                          Ext("Evil", "..\\..\\evil.exe") +
+                                          Ext("Trimmed", "tool\\.. \\evil.exe")));
     std::vector<ExtAppChoice> ext;
     ASSERT_TRUE(checker.GetNewExtApps(ext));
-    ASSERT_EQ(ext.size(), 1u); // the path outside the install folder is not offered
+    ASSERT_EQ(ext.size(), 1u); // the paths outside the install folder are not offered
     EXPECT_EQ(ext[0].exec, u"tool.exe");
     EXPECT_TRUE(ext[0].chosen);
     std::vector<IconRecord> icons;

@@ -2,65 +2,6 @@
 
 #include <cstdint>
 
-namespace {
-
-bool IsSeparator(char16_t c)
-{
-    return c == u'\\' || c == u'/';
-}
-
-bool IsUsableComponent(const std::u16string& part)
-{
-    if (part.empty())
-        return false;
-    bool onlyDotsAndBlanks = true;
-    for (char16_t c : part) {
-        if (c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-            c == u'>' || c == u'|')
-            return false;
-        if (c != u'.' && c != u' ')
-            onlyDotsAndBlanks = false;
-    }
-    return part == u"." || !onlyDotsAndBlanks;
-}
-
-} // namespace
-
-bool IsConfinedRelativePath(const std::u16string& name, bool folderAllowed)
-{
-    if (name.empty() || IsSeparator(name[0]))
-        return false;
-    std::u16string body = name;
-    if (IsSeparator(body.back())) {
-        if (!folderAllowed)
-            return false;
-        body.pop_back();
-        if (body.empty())
-            return false;
-    }
-    size_t start = 0;
-    while (true) {
-        size_t sep = start;
-        while (sep < body.size() && !IsSeparator(body[sep]))
-            ++sep;
-        const std::u16string part = body.substr(start, sep - start);
-        if (!IsUsableComponent(part))
-            return false;
-        if (sep >= body.size())
-            return true;
-        start = sep + 1;
-    }
-}
-
-bool IsSinglePathComponent(const std::u16string& name)
-{
-    for (char16_t c : name) {
-        if (IsSeparator(c))
-            return false;
-    }
-    return name != u"." && IsUsableComponent(name);
-}
-
 bool Utf8ToUtf16Strict(const std::string& in, std::u16string& out)
 {
     out.clear();

@@ -63,7 +63,7 @@ bool IsValidAppEntry(const std::u16string& name, const std::u16string& exec)
     AppListRecord record;
     if (!MakeAppListRecord(name, exec, record))
         return false;
-    return IsConfinedRelativePath(exec) && (name.empty() || IsSingleNameComponent(name));
+    return IsConfinedRelativePath(exec, false) && (name.empty() || IsSinglePathComponent(name));
 }
 
 } // namespace

@@ -17,25 +17,6 @@ bool CopyField(const std::u16string& text, char16_t* field, size_t capacity)
     return true;
 }
 
-bool HasBadCharacter(const std::u16string& text, const char16_t* extra)
-{
-    for (char16_t c : text) {
-        if (c < 0x20 || c == u':' || c == u'"' || c == u'<' || c == u'>' || c == u'|' ||
-            c == u'?' || c == u'*')
-            return true;
-        for (const char16_t* e = extra; *e; ++e) {
-            if (c == *e)
-                return true;
-        }
-    }
-    return false;
-}
-
-bool IsDotName(const std::u16string& part)
-{
-    return part == u"." || part == u"..";
-}
-
 } // namespace
 
 bool MakeAppListRecord(const std::u16string& name, const std::u16string& exec,
@@ -89,28 +70,6 @@ bool LoadAppListFile(const std::u16string& folder, std::vector<AppListRecord>& r
     if (!ParseAppList(bytes, records)) {
         DeleteLocalFile(path);
         return false;
-    }
-    return true;
-}
-
-bool IsSingleNameComponent(const std::u16string& name)
-{
-    return !name.empty() && !IsDotName(name) && !HasBadCharacter(name, u"\\/");
-}
-
-bool IsConfinedRelativePath(const std::u16string& path)
-{
-    if (path.empty() || HasBadCharacter(path, u""))
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of(u"\\/", start);
-        if (end == std::u16string::npos)
-            end = path.size();
-        const std::u16string part = path.substr(start, end - start);
-        if (part.empty() || IsDotName(part))
-            return false;
-        start = end + 1;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/app_list_record.h"
+#include "foundation/path_rules.h"
 
 extern const char16_t kAppListFileName[]; // "applist.dat"
 
@@ -22,7 +23,5 @@ bool ParseAppList(const std::string& bytes, std::vector<AppListRecord>& records)
 // not a multiple of 652 is deleted and gives false with the list unchanged.
 bool LoadAppListFile(const std::u16string& folder, std::vector<AppListRecord>& records);
 
-// Names from the build description that become shortcut names and program paths: a name is one
-// path component, a program path stays under the install folder.
-bool IsSingleNameComponent(const std::u16string& name);
-bool IsConfinedRelativePath(const std::u16string& path);
+// Names from the build description that become shortcut names and program paths are checked
+// with IsSinglePathComponent and IsConfinedRelativePath (foundation/path_rules.h).

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "foundation/file_system_win.h"
+
 namespace {
 
 const wchar_t* W(const std::u16string& s)
@@ -104,23 +106,15 @@ bool DeleteLocalFile(const std::u16string& path)
 bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries)
 {
     entries.clear();
-    const std::u16string pattern = path + u"\\*.*";
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(W(pattern), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
+    const std::wstring folder(W(path));
+    return ForEachFolderEntry(folder, [&entries](const WIN32_FIND_DATAW& data) {
         LocalFolderEntry entry;
-        entry.name.assign(reinterpret_cast<const char16_t*>(name.c_str()), name.size());
+        entry.name = reinterpret_cast<const char16_t*>(data.cFileName);
         entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         entries.push_back(entry);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return true;
+        return true;
+    });
 }
 
 bool RemoveLocalFolder(const std::u16string& path)

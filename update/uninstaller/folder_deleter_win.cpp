@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "foundation/file_system_win.h"
 
 namespace {
@@ -17,25 +20,11 @@ void DeleteFileClearingReadOnly(const std::wstring& path, DWORD attributes)
 
 int32_t CFolderDeleter::CountFolderFiles(const std::wstring& folder)
 {
-    int32_t count = 0;
-    CountFolderFilesRecursive(folder, count);
-    return count;
-}
-
-void CFolderDeleter::CountFolderFilesRecursive(const std::wstring& folder, int32_t& count)
-{
     if (m_bStop || folder.size() <= 3)
-        return;
-    ForEachFolderEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-        if (m_bStop)
-            return false;
-        const bool folderEntry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // A link counts as one entry and is not entered.
-        if (folderEntry && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            CountFolderFilesRecursive(folder + L"\\" + data.cFileName, count);
-        ++count;
-        return true;
-    });
+        return 0;
+    unsigned long count = 0;
+    CountFolderEntries(folder, count, [this] { return m_bStop.load(); });
+    return static_cast<int32_t>(std::min<unsigned long>(count, INT32_MAX));
 }
 
 bool CFolderDeleter::DeleteFolderTree(const std::wstring& folder, const std::wstring& keptName)

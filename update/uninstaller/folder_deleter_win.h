@@ -9,8 +9,8 @@ class CFolderDeleter {
 public:
     using Callback = std::function<void()>;
 
+    // Files and folders below the folder (links count as one entry and are not entered).
     int32_t CountFolderFiles(const std::wstring& folder);
-    void CountFolderFilesRecursive(const std::wstring& folder, int32_t& count);
     // Deletes everything but files named keptName (at any depth); then, unless stopped, the
     // kept file in the folder itself and the folder. False for a kept name under 4 characters
     // or a folder of 3 characters or fewer.

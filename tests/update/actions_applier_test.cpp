@@ -157,9 +157,41 @@ TEST_F(ActionsApplierTest, SetStrRunsThePackedSedInTheInstallFolder)
     ASSERT_TRUE(ReadBytes(m_root + L"\\game.ini", text));
     EXPECT_EQ(text, "[NET]\r\nserver=new.example\r\nport=2\r\n");
     EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{0, 0, 0, 0, 4}));
-    EXPECT_TRUE(Exists(m_applier.SedPath()));
+    const std::wstring sed = m_applier.SedPath();
+    EXPECT_TRUE(Exists(sed));
     m_applier.DeleteExtractedSed();
-    EXPECT_FALSE(Exists(m_applier.SedPath()));
+    EXPECT_FALSE(Exists(sed));
+    EXPECT_FALSE(Exists(GetDirectoryPart(sed))); // its private folder goes with it
+    EXPECT_TRUE(m_applier.SedPath().empty());
+}
+
+TEST_F(ActionsApplierTest, SedRunsFromAFolderMadeForTheRunNotFromAPlantedOne)
+{
+    // Something planted at the shared temporary name must neither run nor be overwritten.
+    const std::wstring planted = GetTempDirectory() + L"sed.exe";
+    const bool plantedBefore = Exists(planted);
+    if (!plantedBefore)
+        ASSERT_TRUE(WriteBytes(planted, "planted"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\a.txt", "a\n"));
+    CActionsApplier other;
+    other.SetInstallFolder(m_root);
+    ASSERT_TRUE(m_applier.RunSed("-i s/a/b/ a.txt"));
+    ASSERT_TRUE(other.RunSed("-i s/b/c/ a.txt"));
+    std::string text;
+    ASSERT_TRUE(ReadBytes(m_root + L"\\a.txt", text));
+    EXPECT_EQ(text, "c\n");
+    const std::wstring folder = GetDirectoryPart(m_applier.SedPath());
+    EXPECT_EQ(GetDirectoryPart(folder) + L"\\", GetTempDirectory());
+    EXPECT_NE(folder, GetDirectoryPart(other.SedPath())); // one folder per applier
+    EXPECT_NE(m_applier.SedPath(), planted);
+    if (!plantedBefore) {
+        ASSERT_TRUE(ReadBytes(planted, text));
+        EXPECT_EQ(text, "planted");
+        DeleteFileW(planted.c_str());
+    }
+    const std::wstring otherFolder = GetDirectoryPart(other.SedPath());
+    other.DeleteExtractedSed();
+    EXPECT_FALSE(Exists(otherFolder));
 }
 
 TEST_F(ActionsApplierTest, FailingSedStopsTheRemainingSetStrActions)
@@ -278,6 +310,39 @@ TEST(ExtractResourceFileTest, FindsTheEntryOrLeavesAnEmptyTarget)
     ASSERT_TRUE(ReadBytes(target, bytes));
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(ExtractResourceFile("sed.exe", target, L"NOPE", 999));
+}
+
+TEST(StartSetLongNameTest, RegisteredInstallationStartsTheCopyThroughTheProcessSeam)
+{
+    std::vector<MigrationEntry> migrations = {{"old", "Old Game", "SOFTWARE\\Old", "old.ico"}};
+    std::wstring program, line, folder;
+    int starts = 0;
+    const bool started = StartSetLongName(
+        "new", "New Game", migrations, [](const std::string&, const std::wstring&) { return true; },
+        [&](const std::wstring& p, const std::wstring& l, const std::wstring& f) {
+            program = p;
+            line = l;
+            folder = f;
+            ++starts;
+            return true;
+        });
+    EXPECT_TRUE(started);
+    ASSERT_EQ(starts, 1);
+    const std::vector<std::wstring> argv = SplitCommandLine(line);
+    ASSERT_EQ(argv.size(), 9u);
+    EXPECT_EQ(argv[0], program);
+    EXPECT_EQ(argv[1], L"/setlongname");
+    const std::wstring own = GetDirectoryPart(GetModuleFilePath());
+    EXPECT_EQ(argv[2], own);
+    EXPECT_EQ(argv[3], GetDirectoryPart(own) + L"\\New Game");
+    EXPECT_EQ(argv[4], L"old");
+    EXPECT_EQ(argv[5], L"Old Game");
+    EXPECT_EQ(argv[6], L"SOFTWARE\\Old");
+    EXPECT_EQ(argv[7], L"old.ico");
+    EXPECT_EQ(argv[8], L"0");
+    EXPECT_EQ(folder, GetTempDirectory());
+    EXPECT_TRUE(FileExists(program)); // the renaming copy
+    DeleteFileW(program.c_str());
 }
 
 TEST(StartSetLongNameTest, GuestOrUnregisteredInstallationsStartNothing)

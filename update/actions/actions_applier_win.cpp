@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "update/actions/action_list.h"
 #include "update/actions/changes_data.h"
 #include "update/actions/command_line.h"
 #include "update/actions/confined_path.h"
@@ -45,8 +46,25 @@ std::wstring Lower(std::wstring text)
 
 } // namespace
 
-CActionsApplier::CActionsApplier() : m_sedPath(GetTempDirectory() + L"sed.exe")
+bool StartDetachedProcess(const std::wstring& program, const std::wstring& commandLine,
+                          const std::wstring& currentFolder)
 {
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        currentFolder.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+CActionsApplier::~CActionsApplier()
+{
+    DeleteExtractedSed();
 }
 
 void CActionsApplier::LoadChanges()
@@ -112,17 +130,7 @@ bool CActionsApplier::ReadSetLongName(const tinyxml2::XMLElement* root, SetLongN
 bool CActionsApplier::StartProcess(const std::wstring& program, const std::wstring& commandLine,
                                    const std::wstring& currentFolder)
 {
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        currentFolder.c_str(), &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return StartDetachedProcess(program, commandLine, currentFolder);
 }
 
 bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& needExit, bool guest)
@@ -147,11 +155,11 @@ bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& n
         return false;
 
     // Replace the first occurrence found without letter case; the rest keeps its case.
-    const size_t at = Lower(name).find(Lower(oldLong));
-    if (at == std::wstring::npos)
+    std::u16string replaced;
+    if (!ReplaceLongName(ToU16(name), ToU16(oldLong), ToU16(Utf8ToWide(info.newlongname)),
+                         replaced))
         return false;
-    const std::wstring newName =
-        name.substr(0, at) + Utf8ToWide(info.newlongname) + name.substr(at + oldLong.size());
+    const std::wstring newName = ToWide(replaced);
     // The new folder must be a sibling, and the names handed on single components: the elevated
     // rename acts on them.
     const std::wstring shortName = Utf8ToWide(info.oldshortname);
@@ -236,11 +244,20 @@ bool CActionsApplier::ApplySetStr(const tinyxml2::XMLElement* root)
 
 bool CActionsApplier::RunSed(const std::string& command)
 {
-    if (!m_sedExtracted) {
-        DeleteFileForce(m_sedPath);
-        if (!ExtractResourceFile("sed.exe", m_sedPath, L"SED", 131))
+    if (m_sedPath.empty()) {
+        // A folder made for this run: nothing planted beside sed.exe (a DLL it would load, or
+        // a sed.exe of someone else's) can be there.
+        m_sedFolder = CreatePrivateTempFolder(L"sed");
+        if (m_sedFolder.empty())
             return false;
-        m_sedExtracted = true;
+        const std::wstring path = m_sedFolder + L"\\sed.exe";
+        if (!ExtractResourceFile("sed.exe", path, L"SED", 131)) {
+            DeleteFileForce(path);
+            RemoveDirectoryW(m_sedFolder.c_str());
+            m_sedFolder.clear();
+            return false;
+        }
+        m_sedPath = path;
     }
     const std::wstring parameters = Utf8ToWide(command);
     SHELLEXECUTEINFOW info = {};
@@ -263,9 +280,12 @@ bool CActionsApplier::RunSed(const std::string& command)
 
 void CActionsApplier::DeleteExtractedSed()
 {
-    if (m_sedExtracted)
+    if (!m_sedPath.empty())
         DeleteFileForce(m_sedPath);
-    m_sedExtracted = false;
+    if (!m_sedFolder.empty())
+        RemoveDirectoryW(m_sedFolder.c_str());
+    m_sedPath.clear();
+    m_sedFolder.clear();
 }
 
 std::wstring MakeRenamingCopy()

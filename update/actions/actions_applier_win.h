@@ -14,10 +14,19 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+// Starts a program that runs on its own (no handles kept); the seam through which every process
+// of the build actions is started.
+using ProcessStarter =
+    std::function<bool(const std::wstring& program, const std::wstring& commandLine,
+                       const std::wstring& currentFolder)>;
+// The standard starter: CreateProcessW with the command line and current folder given.
+bool StartDetachedProcess(const std::wstring& program, const std::wstring& commandLine,
+                          const std::wstring& currentFolder);
+
 class CActionsApplier {
 public:
-    CActionsApplier();
-    virtual ~CActionsApplier() = default;
+    CActionsApplier() = default;
+    virtual ~CActionsApplier();
 
     void SetInstallFolder(const std::wstring& folder) { m_installFolder = folder; }
     void SetClientProgram(const std::wstring& name) { m_clientProgram = name; }
@@ -32,12 +41,14 @@ public:
     bool ApplySetLongName(const tinyxml2::XMLElement* root, bool& needExit, bool guest);
     bool ApplyRename(const tinyxml2::XMLElement* root);
     bool ApplySetStr(const tinyxml2::XMLElement* root);
-    // True only when sed.exe started, ended within 10 s and returned 0.
+    // True only when sed.exe started, ended within 10 s and returned 0. sed.exe is taken out of
+    // the program's resource into a new folder of this object's own in the temporary folder.
     bool RunSed(const std::string& command);
-    // Deletes the sed.exe this object extracted, at the end of a pass.
+    // Deletes the sed.exe this object extracted and its folder, at the end of a pass.
     void DeleteExtractedSed();
 
     const std::vector<uint32_t>& Changes() const { return m_changes; }
+    // Where sed.exe was extracted; empty before the first RunSed and after DeleteExtractedSed.
     const std::wstring& SedPath() const { return m_sedPath; }
 
 protected:
@@ -51,7 +62,7 @@ private:
     std::wstring m_installFolder;
     std::wstring m_clientProgram;
     std::vector<uint32_t> m_changes;
-    bool m_sedExtracted = false;
+    std::wstring m_sedFolder;
     std::wstring m_sedPath;
 };
 
@@ -70,8 +81,10 @@ using InstallRegisteredFn =
 bool IsInInstallList(const std::string& regPath, const std::wstring& folder);
 
 // At start-up: renames an installation made under an older product name. True when a renaming
-// copy was started (the caller then ends). Without isRegistered, IsInInstallList decides.
+// copy was started (the caller then ends). Without isRegistered, IsInInstallList decides;
+// without start, StartDetachedProcess starts the copy.
 bool StartSetLongName(const std::string& shortName, const std::string& fullName,
                       const std::vector<MigrationEntry>& migrations,
-                      const InstallRegisteredFn& isRegistered = InstallRegisteredFn());
+                      const InstallRegisteredFn& isRegistered = InstallRegisteredFn(),
+                      const ProcessStarter& start = ProcessStarter());
 void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration);

@@ -76,7 +76,7 @@ void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration
 
 bool StartSetLongName(const std::string& shortName, const std::string& fullName,
                       const std::vector<MigrationEntry>& migrations,
-                      const InstallRegisteredFn& isRegistered)
+                      const InstallRegisteredFn& isRegistered, const ProcessStarter& start)
 {
     const std::wstring folder = GetDirectoryPart(GetModuleFilePath());
     if (FileExists(folder + L"\\guest.dat")) {
@@ -111,16 +111,6 @@ bool StartSetLongName(const std::string& shortName, const std::string& fullName,
     std::u16string commandLine;
     if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine))
         return false;
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    const std::wstring temp = GetTempDirectory();
-    if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        temp.c_str(), &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    const ProcessStarter& starter = start ? start : ProcessStarter(StartDetachedProcess);
+    return starter(copy, ToWide(commandLine), GetTempDirectory());
 }

@@ -361,6 +361,14 @@ class MisbehavingHandler(socketserver.BaseRequestHandler):
             part = body[first:last + 1]
             status = "206 Partial Content"
             headers.append(("Content-Range", "bytes %d-%d/%d" % (first, last, len(body))))
+        if scenario == "nosize":
+            # A HEAD answer without a size, then the body in chunks: the size is never known.
+            if method == "HEAD":
+                self.send("200 OK", [])
+                return True
+            self.send("200 OK", [("Transfer-Encoding", "chunked")])
+            self.request.sendall(b"%x\r\n" % len(body) + body + b"\r\n0\r\n\r\n")
+            return True
         if method == "HEAD":
             self.send(status, headers + [("Content-Length", str(len(part)))])
             return True

@@ -334,6 +334,25 @@ TEST_F(NetWithServers, KBSizeProbeThenDownload)
 
 TEST_F(NetWithServers, KBProbeWithoutSizeDownloadsWithUnknownSize)
 {
+    if (Port("MISBEHAVE").empty())
+        GTEST_SKIP() << "needs the loopback servers of net_servers.py";
+    // The HEAD answer carries no size: the size is reported unknown (-1) and the GET that
+    // follows brings the whole file, sent in chunks.
+    const std::string expected = ReadHostFile(Env("NET_TEST_WWW") + "/files/small.bin");
+    ASSERT_EQ(5000u, expected.size());
+    ASSERT_TRUE(
+        downloader_->DownloadKB("http://127.0.0.1:" + Port("MISBEHAVE") + "/nosize/kb.msu"));
+    ASSERT_TRUE(WaitEvents(2));
+    ASSERT_EQ("kbpart", notify_.events[0].what);
+    EXPECT_EQ(0, notify_.events[0].a);
+    EXPECT_EQ(-1, notify_.events[0].b);
+    ASSERT_EQ("kb", notify_.events[1].what);
+    EXPECT_EQ(expected, notify_.events[1].body);
+    EXPECT_EQ(-1, downloader_->GetKBSize());
+}
+
+TEST_F(NetWithServers, KBProbeOfAMissingFileEndsInTheGetsError)
+{
     // http.server answers HEAD of a missing file with 404: the probe fails and the GET follows.
     const std::string server = "http://127.0.0.1:" + Port("PYHTTP");
     ASSERT_TRUE(downloader_->DownloadKB(server + "/files/nothing.msu"));

@@ -176,15 +176,18 @@ TEST_F(UninstallerTest, ShortcutsOfTheInstallationAndItsApplicationsGo)
     if (!CreateShortcut(launcher, L"", L"Kelvash Test (2)", CSIDL_DESKTOP, L"", 0, false))
         GTEST_SKIP() << "this Wine cannot create shell links";
     ASSERT_TRUE(CreateShortcut(tool, L"", L"Editor (2)", CSIDL_DESKTOP, L"", 0, false));
-    ASSERT_TRUE(CreateShortcut(tool, L"", L"Evil", CSIDL_DESKTOP, L"", 0, false));
+    // Named as the uninstaller would name it (with the installation's suffix), so only the
+    // check of the record's path keeps it.
+    ASSERT_TRUE(CreateShortcut(tool, L"", L"Evil (2)", CSIDL_DESKTOP, L"", 0, false));
     std::vector<AppListRecord> apps(2);
     MakeAppListRecord(u"Editor", u"dir1\\f1.dat", apps[0]);
     MakeAppListRecord(u"Evil", u"..\\outside.exe", apps[1]);
     WriteBytes(m_root + L"\\applist.dat", SerializeAppList(apps));
     const std::wstring product = GetShortcutPath(launcher, L"Kelvash Test (2)", CSIDL_DESKTOP, L"");
     const std::wstring editor = GetShortcutPath(tool, L"Editor (2)", CSIDL_DESKTOP, L"");
-    const std::wstring evil = GetShortcutPath(tool, L"Evil", CSIDL_DESKTOP, L"");
+    const std::wstring evil = GetShortcutPath(tool, L"Evil (2)", CSIDL_DESKTOP, L"");
     ASSERT_TRUE(Exists(product));
+    ASSERT_TRUE(Exists(evil));
     m_thread.m_params.shortcutPath = product;
     m_thread.m_params.productName = L"Kelvash Test";
     ASSERT_TRUE(m_thread.Start());

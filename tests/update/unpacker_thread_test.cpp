@@ -372,8 +372,12 @@ TEST_F(UnpackerTest, DisabledUnpackingKeepsItemsUntilWoken)
 
 TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread)
 {
+    // Each item is enqueued as soon as the previous one's file appears, so the thread is often
+    // between its last look at the queue and resetting its event: a wake-up lost there leaves
+    // the item waiting. Finish() wakes the thread again, so it comes only after every item was
+    // seen unpacked.
     ASSERT_TRUE(m_unpacker.Start());
-    const int kItems = 60;
+    const int kItems = 200;
     for (int i = 0; i < kItems; ++i) {
         const std::wstring t = m_tmp + L"\\p" + std::to_wstring(i) + L".pkg";
         ASSERT_TRUE(WriteBytes(t, StoredZip({{"f" + std::to_string(i) + ".txt", "x"}})));
@@ -381,13 +385,17 @@ TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread)
     }
     for (int i = 0; i < kItems; ++i) {
         m_unpacker.EnqueuePackage(m_tmp + L"\\p" + std::to_wstring(i) + L".pkg");
-        if (i % 3 == 0)
-            Sleep(0);
+        const std::wstring out = m_root + L"\\f" + std::to_wstring(i) + L".txt";
+        const DWORD start = GetTickCount();
+        while (!Exists(out) && GetTickCount() - start < 5000) {
+        }
+        ASSERT_TRUE(Exists(out)) << "item " << i << " was left waiting";
+        // a varying pause moves the next enqueue across the thread's end of work
+        for (volatile int spin = 0; spin < (i % 8) * 2000; ++spin) {
+        }
     }
     m_unpacker.Finish();
     EXPECT_EQ(m_unpacker.WaitFinished(), 0);
-    for (int i = 0; i < kItems; ++i)
-        EXPECT_TRUE(Exists(m_root + L"\\f" + std::to_wstring(i) + L".txt")) << i;
 }
 
 TEST_F(UnpackerTest, AppendThatFailsPartWayIsCutBackAndWrittenOnceLater)

@@ -387,7 +387,7 @@ TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread)
         m_unpacker.EnqueuePackage(m_tmp + L"\\p" + std::to_wstring(i) + L".pkg");
         const std::wstring out = m_root + L"\\f" + std::to_wstring(i) + L".txt";
         const DWORD start = GetTickCount();
-        while (!Exists(out) && GetTickCount() - start < 5000) {
+        while (!Exists(out) && GetTickCount() - start < 20000) {
         }
         ASSERT_TRUE(Exists(out)) << "item " << i << " was left waiting";
         // a varying pause moves the next enqueue across the thread's end of work

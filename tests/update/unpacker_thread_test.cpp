@@ -370,32 +370,51 @@ TEST_F(UnpackerTest, DisabledUnpackingKeepsItemsUntilWoken)
     EXPECT_TRUE(Exists(m_root + L"\\late.txt"));
 }
 
+// Enqueues the next late item each time the thread has found its queue empty and is about to
+// wait: the moment at which a wake-up can be lost.
+class CLateItemUnpacker : public CRecordingUnpacker {
+public:
+    std::vector<std::wstring> late;
+
+protected:
+    void OnQueueFoundEmpty() override
+    {
+        if (m_next < late.size())
+            EnqueuePackage(late[m_next++]);
+    }
+
+private:
+    size_t m_next = 0;
+};
+
 TEST_F(UnpackerTest, NoWakeUpIsLostWhileItemsArriveFromAnotherThread)
 {
-    // Each item is enqueued as soon as the previous one's file appears, so the thread is often
-    // between its last look at the queue and resetting its event: a wake-up lost there leaves
-    // the item waiting. Finish() wakes the thread again, so it comes only after every item was
-    // seen unpacked.
-    ASSERT_TRUE(m_unpacker.Start());
-    const int kItems = 200;
+    // Every item after the first arrives between the thread's look at its empty queue and its
+    // wait. Finish() would wake the thread again and hide a lost wake-up, so it comes only
+    // after every item was seen unpacked.
+    const int kItems = 20;
+    CLateItemUnpacker unpacker;
+    unpacker.m_strTargetRoot = m_root;
+    std::vector<std::wstring> packs;
     for (int i = 0; i < kItems; ++i) {
         const std::wstring t = m_tmp + L"\\p" + std::to_wstring(i) + L".pkg";
         ASSERT_TRUE(WriteBytes(t, StoredZip({{"f" + std::to_string(i) + ".txt", "x"}})));
-        m_unpacker.addFilePart(t, nullptr, 0);
+        unpacker.addFilePart(t, nullptr, 0);
+        packs.push_back(t);
     }
-    for (int i = 0; i < kItems; ++i) {
-        m_unpacker.EnqueuePackage(m_tmp + L"\\p" + std::to_wstring(i) + L".pkg");
-        const std::wstring out = m_root + L"\\f" + std::to_wstring(i) + L".txt";
-        const DWORD start = GetTickCount();
-        while (!Exists(out) && GetTickCount() - start < 20000) {
-        }
-        ASSERT_TRUE(Exists(out)) << "item " << i << " was left waiting";
-        // a varying pause moves the next enqueue across the thread's end of work
-        for (volatile int spin = 0; spin < (i % 8) * 2000; ++spin) {
-        }
-    }
-    m_unpacker.Finish();
-    EXPECT_EQ(m_unpacker.WaitFinished(), 0);
+    unpacker.late.assign(packs.begin() + 1, packs.end());
+    ASSERT_TRUE(unpacker.Start());
+    unpacker.EnqueuePackage(packs[0]);
+    const std::wstring last = m_root + L"\\f" + std::to_wstring(kItems - 1) + L".txt";
+    const DWORD start = GetTickCount();
+    while (!Exists(last) && GetTickCount() - start < 20000)
+        Sleep(10);
+    for (int i = 0; i < kItems; ++i)
+        EXPECT_TRUE(Exists(m_root + L"\\f" + std::to_wstring(i) + L".txt")) << "item " << i;
+    unpacker.Finish();
+    EXPECT_EQ(unpacker.WaitFinished(), 0);
+    unpacker.Cancel();
+    unpacker.Stop(5000);
 }
 
 TEST_F(UnpackerTest, AppendThatFailsPartWayIsCutBackAndWrittenOnceLater)

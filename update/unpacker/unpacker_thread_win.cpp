@@ -483,6 +483,7 @@ void CUnpackerThread::Run()
             }
             Sleep(0);
         }
+        OnQueueFoundEmpty();
         CLockGuard guard(m_lock);
         // Tested again under the lock: an item enqueued since the loop above must not be left
         // waiting behind a reset event, nor the completion reported before it.

@@ -116,6 +116,9 @@ protected:
     // Writes all bytes to the file at its position; error is the Win32 error of a failure.
     // Every file write goes through here, so tests can make one fail part-way.
     virtual bool WriteToFile(HANDLE file, const uint8_t* data, uint32_t length, DWORD& error);
+    // Called on the thread when it found the queue empty, before it looks again under the lock
+    // and waits: a seam for tests of items that arrive at that moment.
+    virtual void OnQueueFoundEmpty() {}
 
 private:
     class CLockGuard;

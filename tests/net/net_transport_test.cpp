@@ -342,12 +342,20 @@ TEST_F(NetWithServers, KBProbeWithoutSizeDownloadsWithUnknownSize)
     ASSERT_EQ(5000u, expected.size());
     ASSERT_TRUE(
         downloader_->DownloadKB("http://127.0.0.1:" + Port("MISBEHAVE") + "/nosize/kb.msu"));
-    ASSERT_TRUE(WaitEvents(2));
-    ASSERT_EQ("kbpart", notify_.events[0].what);
-    EXPECT_EQ(0, notify_.events[0].a);
-    EXPECT_EQ(-1, notify_.events[0].b);
-    ASSERT_EQ("kb", notify_.events[1].what);
-    EXPECT_EQ(expected, notify_.events[1].body);
+    // Progress may come in between; the download ends with the file or an error.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !notify_.events.empty() &&
+                   (notify_.events.back().what == "kb" || notify_.events.back().what == "error");
+        },
+        20000));
+    ASSERT_EQ("kbpart", notify_.events.front().what);
+    EXPECT_EQ(0, notify_.events.front().a);
+    EXPECT_EQ(-1, notify_.events.front().b);
+    for (size_t i = 1; i + 1 < notify_.events.size(); ++i)
+        EXPECT_EQ("kbpart", notify_.events[i].what) << i;
+    ASSERT_EQ("kb", notify_.events.back().what);
+    EXPECT_EQ(expected, notify_.events.back().body);
     EXPECT_EQ(-1, downloader_->GetKBSize());
 }
 

@@ -175,13 +175,14 @@ bool RemoveDirectoryTree(const std::wstring& folder)
 void CountFolderEntries(const std::wstring& folder, unsigned long& counter,
                         const std::function<bool()>& stopped)
 {
-    // The count is quick; a stop asked for before it starts skips it.
     if (stopped && stopped())
         return;
+    WalkOptions options;
+    options.cancelled = stopped;
     CTreeWalker walker;
     uint64_t count = 0;
     if (walker.Open(folder))
-        walker.Count(count);
+        walker.Count(count, options);
     counter += static_cast<unsigned long>(count);
 }
 

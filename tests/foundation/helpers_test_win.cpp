@@ -137,6 +137,15 @@ TEST_F(HelpersFiles, RemoveDirectoryTreeRemovesEverything)
     unsigned long count = 0;
     CountFolderEntries(P(L"t"), count);
     EXPECT_EQ(count, 4u);
+    // A stop that comes during the walk ends it there; one asked before counts nothing.
+    int asked = 0;
+    unsigned long stoppedCount = 0;
+    CountFolderEntries(P(L"t"), stoppedCount, [&asked] { return ++asked > 2; });
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(stoppedCount, 4u);
+    stoppedCount = 0;
+    CountFolderEntries(P(L"t"), stoppedCount, [] { return true; });
+    EXPECT_EQ(stoppedCount, 0u);
     EXPECT_TRUE(RemoveDirectoryTree(P(L"t\\")));
     EXPECT_FALSE(Exists(P(L"t")));
     EXPECT_FALSE(RemoveDirectoryTree(P(L"t"))); // nothing to list

@@ -170,8 +170,9 @@ TEST_F(ActionsApplierTest, SedRunsFromAFolderMadeForTheRunNotFromAPlantedOne)
     // Something planted at the shared temporary name must neither run nor be overwritten.
     const std::wstring planted = GetTempDirectory() + L"sed.exe";
     const bool plantedBefore = Exists(planted);
-    if (!plantedBefore)
+    if (!plantedBefore) {
         ASSERT_TRUE(WriteBytes(planted, "planted"));
+    }
     ASSERT_TRUE(WriteBytes(m_root + L"\\a.txt", "a\n"));
     CActionsApplier other;
     other.SetInstallFolder(m_root);

@@ -31,6 +31,9 @@ void AssistantSession::SendProgress(int percent, bool paced)
 
 void AssistantSession::SendMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
+    if (message == eWindowsMessage_KelvashWorkResult && wParam != eLauncherCmd_Progress &&
+        lParam >= NoError && lParam <= RefusedTarget)
+        m_exitCode = static_cast<uint32_t>(lParam);
     m_messages.Send(message, wParam, lParam);
 }
 

@@ -40,6 +40,8 @@ public:
     std::atomic<bool> cancelled{false};
 
     int32_t LastResult() const { return m_lastResult; }
+    // The process's exit code: the final result it reported, or kAssistantExitNoResult.
+    uint32_t ExitCode() const { return m_exitCode; }
     void setLastAssistantError(int32_t code);
     void SendProgress(int percent, bool paced = false);
     void SendMessage(uint32_t message, uint64_t wParam, int64_t lParam);
@@ -55,6 +57,7 @@ private:
     IAssistantMessages& m_messages;
     IAssistantEnvironment& m_env;
     int32_t m_lastResult = NoError;
+    uint32_t m_exitCode = kAssistantExitNoResult;
     ProgressPacer m_pacer;
     FileProgress m_fileProgress;
 };

@@ -53,7 +53,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 
     if (!IsAdministrator()) {
         SendNotifyMessageW(launcherWindow, eWindowsMessage_KelvashNotAdmin, 0, 0);
-        return 0;
+        return static_cast<int>(kAssistantExitNotAdmin);
     }
 
     std::wstring modulePath = ModulePath();
@@ -72,5 +72,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     CAssistantWorkers workers(session, pipe);
     if (ProcessPipeCommand(session, pipe, workers, Utf16(modulePath), GetCurrentProcessId()))
         log.Close();
-    return 0;
+    return static_cast<int>(session.ExitCode());
 }

@@ -105,6 +105,11 @@ static_assert(offsetof(IconRecord, Exec) == 130, "layout");
 static_assert(offsetof(IconRecord, Action) == 652, "layout");
 static_assert(offsetof(IconRecord, reserved) == 653, "layout");
 
+// The assistant's exit code is the final result it reported (0 to RefusedTarget) or one of these,
+// so that the launcher can tell its result from a message that another process sent.
+constexpr uint32_t kAssistantExitNoResult = 0x100;
+constexpr uint32_t kAssistantExitNotAdmin = 0x101;
+
 // More icon records than any launcher sends; a larger count is treated as a broken record.
 constexpr int32_t kMaxIconRecords = 1024;
 

@@ -61,6 +61,11 @@ void CLogic::RetryFailedStep()
 
 void CLogic::OnBtnClicked(int id)
 {
+    // The uninstall page's button of the temporary uninstaller.
+    if (id == 12399 && m_runMode == rmUninstaller && m_rc != rcUninstall) {
+        StartUninstall();
+        return;
+    }
     Log(L"OnBtnClicked " + std::to_wstring(id) + L": page flow not built yet");
     // The caption's close button (also Esc and Alt+F4) ends the launcher.
     if (id == 12345 || id == 12346)
@@ -90,32 +95,6 @@ bool CLogic::replaceLoader()
     return true;
 }
 
-bool CLogic::RunAssistant(int command)
-{
-    LogUtf8("RunAssistant " + std::to_string(command) + ": assistant link not built yet");
-    return false;
-}
-
-void CLogic::CancelAssistant()
-{
-}
-
-bool CLogic::StartInstall()
-{
-    Log(L"StartInstall: not built yet");
-    return false;
-}
-
-void CLogic::UpdateIcons(bool)
-{
-    Log(L"UpdateIcons: not built yet");
-}
-
-void CLogic::CreateDesktopIcons()
-{
-    Log(L"CreateDesktopIcons: not built yet");
-}
-
 void CLogic::ShowMessage(const std::wstring& text, int state, int buttons, bool)
 {
     wchar_t line[96];
@@ -139,12 +118,6 @@ void CLogic::EnableInstallControls()
 {
 }
 
-bool CLogic::CreateInstallFolder()
-{
-    std::wstring folder = m_strInstallFolder;
-    return !folder.empty() && CreateDirectoryPath(folder);
-}
-
 void CLogic::SetInstallFolder(const std::wstring& folder)
 {
     m_strInstallFolder = folder;
@@ -160,11 +133,6 @@ void CLogic::UpdateDownloadProgress(int64_t)
 
 void CLogic::UpdateKBProgress(int, int)
 {
-}
-
-void CLogic::FinishSetLongName()
-{
-    Log(L"FinishSetLongName: not built yet");
 }
 
 void CLogic::ShowResultPage(bool success)

@@ -135,23 +135,16 @@ public:
     void processAfterDownload();
     bool replaceLoader();
     void RetryFailedStep();
-    bool RunAssistant(int command);
-    void CancelAssistant();
-    bool StartInstall();
-    void UpdateIcons(bool flag);
-    void CreateDesktopIcons();
     void ShowMessage(const std::wstring& text, int state, int buttons, bool errorList);
     void ShowMessageString(int stringNumber, int state, int buttons, bool errorList);
     void ShowProgressPage(int kind);
     void ShowTermsPage();
     void ShowStep(int step);
     void EnableInstallControls();
-    bool CreateInstallFolder();
     void SetInstallFolder(const std::wstring& folder);
     void UpdateProgress(int percent);
     void UpdateDownloadProgress(int64_t unpackedBytes);
     void UpdateKBProgress(int received, int total);
-    void FinishSetLongName();
     void ShowResultPage(bool success);
 
     void StopWorker(CThread& worker, const wchar_t* name);
@@ -199,6 +192,38 @@ public:
     void OnTrayIconMessage(LPARAM lParam);
     DWORD m_silentOtherProcessId = 0; // the other instance asked at the start
     bool m_bSilentOtherNotSilent = true;
+    // Assistant link (launcher/assistant_link/): the elevated assistant's unpacking, start,
+    // command record, cancel and end; install and uninstall start; the user's shortcuts; the
+    // end of a rename.
+    bool UnpackAssistant();
+    bool RunAssistant(int command);
+    bool RenameUnpackedAssistant();
+    bool AssistantStartFailed();
+    void ShowAssistantProgress(int command);
+    bool FillDataForAssistant();
+    bool SendDataToAssistant();
+    void SendAssistantCommand();
+    bool CancelAssistant();
+    void ForgetAssistantProcess();
+    void CheckAssistantEnded();
+    void ReactToAssistantResult(int command, int result);
+    void DeleteUnpackedAssistant();
+    bool CanWriteRegistry(const std::wstring& keyPath);
+    bool CanWriteFolder(const std::wstring& folder);
+    bool CreateInstallFolder();
+    bool StartInstall();
+    bool RunTemporaryUninstaller();
+    void StartUninstall();
+    void AddUninstallLogLine(const std::wstring& text);
+    void CreateDesktopIcons();
+    void UpdateIcons(bool withMenus);
+    void CreateMenuShortcuts();
+    bool RunSetLongName();
+    void FinishSetLongName();
+    std::wstring m_strAssistantFolder; // this run's private folder of the unpacked assistant
+    HANDLE m_hAssistantWait = nullptr; // the wait for the assistant's end
+    std::vector<int32_t> m_assistantClaims; // final results reported by message in this run
+    uint32_t m_assistantInitError = 0; // the error of a reported connection failure
 
     // Logging helpers.
     void Log(const std::wstring& text, bool newline = true);

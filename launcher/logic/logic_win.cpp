@@ -55,8 +55,7 @@ CLogic::CLogic() : m_configDoc(true, tinyxml2::PRESERVE_WHITESPACE)
 
 CLogic::~CLogic()
 {
-    if (m_hAssistantProcess)
-        CloseHandle(m_hAssistantProcess);
+    ForgetAssistantProcess();
 }
 
 void CLogic::Log(const std::wstring& text, bool newline)
@@ -126,18 +125,11 @@ void CLogic::Finish()
 {
     m_bFinishing = true;
     m_bClientFinishing = true;
-    if (!m_strAssistantExe.empty()) {
-        Log(L"Deleting Kelvash from temp");
-        DeleteFileW(m_strAssistantExe.c_str());
-        DeleteFileW((m_strAssistantExe + L".log").c_str());
-        std::wstring base = m_strAssistantExe;
-        size_t dot = base.rfind(L'.');
-        if (dot != std::wstring::npos)
-            base.erase(dot);
-        DeleteFileW((base + L".tmp").c_str());
-        DeleteFileW((base + L".exe").c_str());
-        DeleteFileW((base + L".log").c_str());
-    }
+    // A running assistant is never waited for here; its files go when it has ended.
+    if (m_hAssistantProcess && WaitForSingleObject(m_hAssistantProcess, 0) == WAIT_OBJECT_0)
+        ForgetAssistantProcess();
+    if (!m_hAssistantProcess)
+        DeleteUnpackedAssistant();
     Log(L"PostQuitMessage(0)");
     PostQuitMessage(0);
     m_bLoopEnd = true;

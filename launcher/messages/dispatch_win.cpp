@@ -5,6 +5,7 @@
 
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
+#include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 #include "update/checker/checker_core.h"
@@ -24,23 +25,22 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         link.pipeClientProcessId =
             m_assistantPipe.IsOpen() ? m_assistantPipe.GetPeerProcessId() : 0;
         link.command = m_assistantCommand;
+        link.connected = m_bAssistantConnected;
         if (CheckAssistantInit(link, wParam, lParam) != AssistantMessageCheck::Accept) {
             Log(L"OnUserMessage: eWindowsMessage_KelvashInitResult refused (no assistant run "
                 L"of this process pending)");
             return;
         }
-        Log(L"OnUserMessage: eWindowsMessage_KelvashInitResult", false);
-        m_bAssistantConnected = lParam == 0;
-        if (!m_bAssistantConnected) {
-            Log(L"::eLauncherCmd_Init", false);
-            LogUtf8(AssistantResultText(static_cast<int>(lParam), static_cast<int>(wParam)));
-            m_bAssistantRunPending = false;
-            ShowMessageString(102, 10, 0, false);
+        if (lParam != 0) {
+            // The failure counts once the assistant has ended (it ends right after it).
+            m_assistantInitError = static_cast<uint32_t>(wParam);
+            CheckAssistantEnded();
             return;
         }
-        // The process was started by this launcher; its handle is already held.
+        Log(L"OnUserMessage: eWindowsMessage_KelvashInitResult", false);
+        m_bAssistantConnected = true;
         LogUtf8(AssistantStartText(m_assistantCommand));
-        Log(L"assistant command sending: not built yet");
+        SendAssistantCommand();
         return;
     }
     case eWindowsMessage_KelvashWorkResult: {
@@ -56,75 +56,10 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             UpdateProgress(static_cast<int>(lParam));
             return;
         }
-        Log(L"OnUserMessage: eWindowsMessage_KelvashWorkResult", false);
-        m_assistantPipe.Close();
-        m_bAssistantRunPending = false;
-        int command = static_cast<int>(wParam);
-        const char* name = AssistantCommandName(command);
-        if (!name) {
-            Log(L"error: unknown eLauncherCmd");
-            ShowMessageString(102, 10, 0, false);
-            return;
-        }
-        LogUtf8(std::string("::") + name, command == eLauncherCmd_KillProcess);
-        if (command != eLauncherCmd_KillProcess)
-            LogUtf8(AssistantResultText(static_cast<int>(lParam), 0));
-        switch (DecideWorkResult(command, static_cast<int>(lParam), m_assistantCommand)) {
-        case WorkAction::CreateIconsAndPrepareFolder:
-            CreateDesktopIcons();
-            PrepareInstallFolder();
-            break;
-        case WorkAction::NoFreeSlotBox: {
-            std::wstring format = GetLangString(110);
-            size_t at = format.find(L"%s");
-            ShowMessage(at == std::wstring::npos
-                            ? format
-                            : format.substr(0, at) + m_strFullNameW + format.substr(at + 2),
-                        3, 0, true);
-            break;
-        }
-        case WorkAction::InstallFailedBox:
-            ShowMessageString(109, 3, 0, true);
-            break;
-        case WorkAction::KBInstalled:
-            OnKBInstalled();
-            break;
-        case WorkAction::KBFailedBox:
-            ShowMessageString(117, 10, 0, false);
-            break;
-        case WorkAction::UninstallResultPage:
-            ShowResultPage(lParam == 0);
-            break;
-        case WorkAction::KillFailedBox:
-            ShowMessageString(109, 10, 0, false);
-            break;
-        case WorkAction::StartWork:
-            StartWork();
-            break;
-        case WorkAction::RightsFailedBox:
-            ShowMessageString(70, 10, 0, false);
-            break;
-        case WorkAction::UpdateIconsThenDownload:
-            UpdateIcons(false);
-            processStartDownload();
-            break;
-        case WorkAction::StartDownload:
-            processStartDownload();
-            break;
-        case WorkAction::Finish:
-            Finish();
-            break;
-        case WorkAction::FinishSetLongName:
-            FinishSetLongName();
-            Finish();
-            break;
-        case WorkAction::SetLongNameFailedBox:
-            ShowMessageString(109, 10, 0, false);
-            break;
-        case WorkAction::Nothing:
-        case WorkAction::UnknownCommand:
-            break;
-        }
+        // A final result is the assistant's only when its process ends with it.
+        if (m_assistantClaims.size() < kMaxAssistantClaims)
+            m_assistantClaims.push_back(static_cast<int32_t>(lParam));
+        CheckAssistantEnded();
         return;
     }
     case eWindowsMessage_KelvashNotAdmin:
@@ -133,7 +68,11 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 L"pending)");
             return;
         }
-        ShowMessageString(107, 9, 5, false);
+        // Shown once the assistant has ended for that reason.
+        CheckAssistantEnded();
+        return;
+    case eWindowsMessage_AssistantEnded:
+        CheckAssistantEnded();
         return;
     case eWindowsMessage_ExitRequest: {
         ExitState state;
@@ -279,5 +218,75 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return;
     default:
         return;
+    }
+}
+
+// The reactions to a final result of the assistant's current command.
+void CLogic::ReactToAssistantResult(int command, int result)
+{
+    const char* name = AssistantCommandName(command);
+    if (!name) {
+        Log(L"error: unknown eLauncherCmd");
+        ShowMessageString(102, 10, 0, false);
+        return;
+    }
+    LogUtf8(std::string("::") + name, command == eLauncherCmd_KillProcess);
+    if (command != eLauncherCmd_KillProcess)
+        LogUtf8(AssistantResultText(result, 0));
+    switch (DecideWorkResult(command, result, m_assistantCommand)) {
+    case WorkAction::CreateIconsAndPrepareFolder:
+        CreateDesktopIcons();
+        PrepareInstallFolder();
+        break;
+    case WorkAction::NoFreeSlotBox: {
+        std::wstring format = GetLangString(110);
+        size_t at = format.find(L"%s");
+        ShowMessage(at == std::wstring::npos
+                        ? format
+                        : format.substr(0, at) + m_strFullNameW + format.substr(at + 2),
+                    3, 0, true);
+        break;
+    }
+    case WorkAction::InstallFailedBox:
+        ShowMessageString(109, 3, 0, true);
+        break;
+    case WorkAction::KBInstalled:
+        OnKBInstalled();
+        break;
+    case WorkAction::KBFailedBox:
+        ShowMessageString(117, 10, 0, false);
+        break;
+    case WorkAction::UninstallResultPage:
+        ShowResultPage(result == 0);
+        break;
+    case WorkAction::KillFailedBox:
+        ShowMessageString(109, 10, 0, false);
+        break;
+    case WorkAction::StartWork:
+        StartWork();
+        break;
+    case WorkAction::RightsFailedBox:
+        ShowMessageString(70, 10, 0, false);
+        break;
+    case WorkAction::UpdateIconsThenDownload:
+        UpdateIcons(false);
+        processStartDownload();
+        break;
+    case WorkAction::StartDownload:
+        processStartDownload();
+        break;
+    case WorkAction::Finish:
+        Finish();
+        break;
+    case WorkAction::FinishSetLongName:
+        FinishSetLongName();
+        Finish();
+        break;
+    case WorkAction::SetLongNameFailedBox:
+        ShowMessageString(109, 10, 0, false);
+        break;
+    case WorkAction::Nothing:
+    case WorkAction::UnknownCommand:
+        break;
     }
 }

@@ -74,6 +74,9 @@ std::string AssistantResultText(int code, int lastError)
         return " .. error: UnknownPipeCmd";
     case 14:
         return " .. error: CntKillProcess";
+    case RefusedTarget:
+        // The assistant refused a folder, key, name or process outside the installation.
+        return " .. error: RefusedTarget";
     default:
         return " .. error: Unknown";
     }
@@ -163,6 +166,9 @@ AssistantMessageCheck CheckAssistantInit(const AssistantLink& link, uintptr_t wP
     // With CntOpenPipe the wParam is an error number, not a process id.
     if (lParam != 0)
         return AssistantMessageCheck::Accept;
+    // One connection per run: the command is written once.
+    if (link.connected)
+        return AssistantMessageCheck::NotPending;
     if (wParam == 0 || wParam != link.startedProcessId || wParam != link.pipeClientProcessId)
         return AssistantMessageCheck::WrongProcess;
     return AssistantMessageCheck::Accept;

@@ -70,6 +70,7 @@ struct AssistantLink {
     uint32_t startedProcessId = 0;
     uint32_t pipeClientProcessId = 0; // 0 while no client has connected
     int command = 0;
+    bool connected = false; // the connection was reported already
 };
 enum class AssistantMessageCheck { Accept, NotPending, WrongProcess, WrongCommand };
 AssistantMessageCheck CheckAssistantInit(const AssistantLink& link, uintptr_t wParam,

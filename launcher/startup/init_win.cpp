@@ -10,6 +10,7 @@
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
+#include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/placeholders.h"
@@ -134,7 +135,10 @@ bool CLogic::init(int rc, std::wstring argument)
     m_rc = rc;
     m_checker.SetPlatform(m_osInfo.Is64Bit() ? 2 : 1);
     if (rc == rcUninstallFrom || rc == rcUninstallGuest) {
-        m_strInstallFolder = argument;
+        // The temporary uninstaller gets the folder quoted; an unquoted one is taken whole.
+        m_strInstallFolder = !argument.empty() && argument[0] == L'"'
+                                 ? W(ReadFirstArgument(U16(argument)))
+                                 : argument;
     } else if (rc == rcDownload) {
         m_hClientWindow = reinterpret_cast<HWND>(ParseClientWindowArgument(U16(argument)));
     } else if (rc == rcSetLongName) {

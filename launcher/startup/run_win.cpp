@@ -3,6 +3,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/thread_win.h"
+#include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
 #include "ui/window/pending_exception_win.h"
@@ -153,13 +154,28 @@ bool CLogic::StartWork()
         if (m_runMode != rmDownload && m_runMode != rmSetLongName && !replaceLoader())
             return true;
         if (m_runMode == rmUninstaller) {
-            ShowProgressPage(1);
+            if (m_rc == rcUninstall) {
+                ShowProgressPage(1);
+            } else {
+                m_page = m_bSinglePageMode ? 2 : 6;
+                ShowStep(m_page);
+            }
             SetDialogTitle(GetLangString(99));
-            Log(L"uninstall road: not built yet");
+            if (m_rc == rcUninstall && RunTemporaryUninstaller())
+                Finish();
         }
         if (m_runMode == rmSetLongName) {
             Log(L"Process SetLongName Started", false);
             ClearVirtualStore();
+            std::u16string folder =
+                ParseSetLongNameValues(std::u16string(m_strArgument.begin(), m_strArgument.end()))
+                    .newFolder;
+            if (!IsAcceptableNewFolder(folder)) {
+                Log(L"SetLongName - new folder refused: " +
+                    std::wstring(folder.begin(), folder.end()));
+                ShowMessageString(109, 10, 0, false);
+                return true;
+            }
             RunAssistant(eLauncherCmd_SetLongName);
         }
         if (!m_bNetworkNeeded)

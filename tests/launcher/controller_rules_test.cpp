@@ -285,6 +285,7 @@ TEST(ControllerMessages, AssistantTexts)
     EXPECT_EQ(AssistantResultText(6, 0), " .. error: Unknown");
     EXPECT_EQ(AssistantResultText(11, 5), " .. error: CntOpenPipe, GetLastError() = 5");
     EXPECT_EQ(AssistantResultText(14, 0), " .. error: CntKillProcess");
+    EXPECT_EQ(AssistantResultText(RefusedTarget, 0), " .. error: RefusedTarget");
     EXPECT_EQ(AssistantResultText(15, 0), " .. error: Unknown");
     EXPECT_EQ(AssistantResultText(-1, 0), " .. error: Unknown");
     EXPECT_STREQ(AssistantStartText(4), "::eLauncherCmd_GetRights .. OK");
@@ -342,6 +343,10 @@ TEST(ControllerMessages, ForeignMessagesAreRefused)
     EXPECT_EQ(CheckAssistantInit(link, 0, 0), AssistantMessageCheck::WrongProcess);
     // An error report carries an error number in wParam: accepted, never opened as a process.
     EXPECT_EQ(CheckAssistantInit(link, 5, CntOpenPipe), AssistantMessageCheck::Accept);
+    // A second connection report, even from the right process, would send the command twice.
+    link.connected = true;
+    EXPECT_EQ(CheckAssistantInit(link, 1234, 0), AssistantMessageCheck::NotPending);
+    link.connected = false;
     link.pipeClientProcessId = 999;
     EXPECT_EQ(CheckAssistantInit(link, 1234, 0), AssistantMessageCheck::WrongProcess);
 

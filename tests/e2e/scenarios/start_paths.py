@@ -50,6 +50,10 @@ def second_uninstall_left(ctx):
         at = second.log.find(line, at)
         ctx.test.assertGreaterEqual(at, 0, line + " in\n" + second.log)
     ctx.test.assertNotIn("Launcher run mode", second.log)
+    # The first start handed over to its temporary copy, which waits on its uninstall page.
+    copy = re.search(r'temporary uninstaller: "([^"]+)"', ctx.run.log)
+    ctx.test.assertIsNotNone(copy, ctx.run.log)
+    launcher_run.forge(ctx.build, os.path.join(ctx.build.drive_c(), *copy.group(1)[3:].split("\\")))
 
 
 SCENARIOS = [

@@ -1,0 +1,454 @@
+// The launcher's half of the link with the elevated assistant: unpacking it into a folder of
+// this run, the pipe, the start, the command record, cancel, and the assistant's end. A result
+// counts only when the assistant's process has ended with it as its exit code: window messages
+// carry no sender, so a message only tells the controller to look.
+#define _CRT_RAND_S
+#include <stdlib.h>
+
+#include <windows.h>
+#include <sddl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#define SECURITY_WIN32
+#include <secext.h>
+
+#include "foundation/file_system_win.h"
+#include "foundation/named_pipe_win.h"
+#include "foundation/path_rules.h"
+#include "foundation/shortcuts_win.h"
+#include "foundation/system_library_win.h"
+#include "foundation/system_win.h"
+#include "foundation/text_convert_win.h"
+#include "foundation/xml_query.h"
+#include "launcher/assistant_link/assistant_link_rules.h"
+#include "launcher/logic/logic.h"
+#include "launcher/messages/message_rules.h"
+#include "update/actions/actions_applier_win.h"
+
+namespace {
+
+std::u16string U16(const std::wstring& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+std::wstring W(const std::u16string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+uint64_t RandomValue()
+{
+    unsigned int high = 0, low = 0;
+    if (rand_s(&high) != 0 || rand_s(&low) != 0) {
+        LARGE_INTEGER counter = {};
+        QueryPerformanceCounter(&counter);
+        return static_cast<uint64_t>(counter.QuadPart) ^ GetCurrentProcessId();
+    }
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+// A new folder under parent that only the user, SYSTEM and Administrators can open. A name that
+// exists already is never reused: whoever made it could have put files into it.
+bool CreatePrivateFolder(const std::wstring& parent, std::wstring& folder)
+{
+    std::wstring sddl = PipeSecurityText();
+    if (sddl.empty() || parent.empty())
+        return false;
+    // The same accounts, inherited by the files inside.
+    size_t at = 0;
+    while ((at = sddl.find(L"(A;;", at)) != std::wstring::npos) {
+        sddl.replace(at, 4, L"(A;OICI;");
+        at += 8;
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+    std::wstring base = parent;
+    if (base.back() != L'\\')
+        base += L'\\';
+    bool created = false;
+    for (int attempt = 0; attempt < 16 && !created; ++attempt) {
+        std::wstring candidate = base + W(AssistantRunFolderName(RandomValue()));
+        if (CreateDirectoryW(candidate.c_str(), &attributes)) {
+            folder = candidate;
+            created = true;
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    LocalFree(descriptor);
+    return created;
+}
+
+// DOMAIN\user of the running account; secur32.dll is no KnownDLL, so it comes from the system
+// folder at run time.
+bool ReadSamCompatibleUserName(std::wstring& name)
+{
+    typedef BOOLEAN(SEC_ENTRY * GetUserNameExFn)(EXTENDED_NAME_FORMAT, LPWSTR, PULONG);
+    auto getUserNameEx = SystemFunction<GetUserNameExFn>(L"secur32.dll", "GetUserNameExW");
+    if (!getUserNameEx)
+        return false;
+    wchar_t buffer[257] = {};
+    ULONG size = 257;
+    if (!getUserNameEx(NameSamCompatible, buffer, &size) || size == 0 || size >= 257)
+        return false;
+    name.assign(buffer, size);
+    return true;
+}
+
+VOID CALLBACK OnAssistantProcessEnded(PVOID window, BOOLEAN)
+{
+    PostMessageW(static_cast<HWND>(window), eWindowsMessage_AssistantEnded, 0, 0);
+}
+
+const char* const kUninstallLinkPaths[3] = {"uninstall/@HelpLink", "uninstall/@URLInfoAbout",
+                                            "uninstall/@URLUpdateInfo"};
+
+std::wstring FlagText(uint8_t flag)
+{
+    return flag ? L"true" : L"false";
+}
+
+} // namespace
+
+bool CLogic::UnpackAssistant()
+{
+    Log(L"Unpacking Kelvash to temp .. ", false);
+    if (m_strAssistantExe.empty()) {
+        std::wstring folder;
+        if (!CreatePrivateFolder(GetTempDirectory(), folder)) {
+            Log(L"Fail (no folder for this run)");
+            return false;
+        }
+        m_strAssistantFolder = folder;
+        m_strAssistantExe = folder + L"\\Kelvash.exe";
+    }
+    bool extracted = ExtractResourceFile("Kelvash.exe", m_strAssistantExe, L"KELVASH", 132);
+    Log(extracted ? L"OK" : L"Fail");
+    return extracted;
+}
+
+bool CLogic::RunAssistant(int command)
+{
+    m_assistantCommand = command;
+    // A new command starts a new process; the previous one is no longer listened to.
+    ForgetAssistantProcess();
+    m_bAssistantRunPending = false;
+    m_bAssistantConnected = false;
+    m_assistantClaims.clear();
+    m_assistantInitError = 0;
+    if (!UnpackAssistant())
+        return AssistantStartFailed();
+
+    ShowAssistantProgress(command);
+
+    bool isMember = false;
+    bool admin = IsUserAdmin(isMember) && isMember;
+    HWND window = DialogWindow();
+    wchar_t parameters[32];
+    swprintf(parameters, 32, L"%d", static_cast<int>(reinterpret_cast<intptr_t>(window)));
+
+    // The pipe's name follows the program's file name. A name that another process holds
+    // already is refused and the program takes a new name, as two launchers may run at once.
+    bool created = false;
+    for (int attempt = 0; attempt < 4 && !created; ++attempt) {
+        if (attempt > 0 && !RenameUnpackedAssistant())
+            break;
+        std::wstring pipeName = W(AssistantPipeName(U16(m_strAssistantExe)));
+        Log(L"Pipe name: " + pipeName, false);
+        created = m_assistantPipe.Create(pipeName);
+        if (!created)
+            Log(L" create .. Fail (error " + std::to_wstring(GetLastError()) +
+                L"; the name belongs to another process)");
+    }
+    if (!created)
+        return AssistantStartFailed();
+    Log(L" create .. OK");
+
+    Log(L"Run Kelvash .. ", false);
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = admin ? nullptr : L"runas";
+    info.lpFile = m_strAssistantExe.c_str();
+    info.lpParameters = parameters;
+    info.lpDirectory = m_strAssistantFolder.c_str();
+    info.nShow = SW_HIDE;
+    bool started = ShellExecuteExW(&info) && info.hProcess;
+    if (window)
+        InvalidateRect(window, nullptr, TRUE);
+    Log(started ? L"OK" : L"Fail");
+    Log(L"");
+    if (!started) {
+        m_assistantPipe.Close();
+        return AssistantStartFailed();
+    }
+    // The handle stays: it tells which process may connect and when the assistant has ended.
+    m_hAssistantProcess = info.hProcess;
+    m_assistantProcessId = GetProcessId(info.hProcess);
+    m_bAssistantRunPending = true;
+    if (!RegisterWaitForSingleObject(&m_hAssistantWait, m_hAssistantProcess,
+                                     &OnAssistantProcessEnded, window, INFINITE,
+                                     WT_EXECUTEONLYONCE)) {
+        m_hAssistantWait = nullptr;
+        Log(L"Kelvash: its end cannot be watched");
+    }
+    return true;
+}
+
+bool CLogic::RenameUnpackedAssistant()
+{
+    wchar_t name[16];
+    swprintf(name, 16, L"Kel%04X.exe", static_cast<unsigned>(RandomValue() & 0xFFFF));
+    std::wstring renamed = m_strAssistantFolder + L"\\" + name;
+    if (!MoveFileW(m_strAssistantExe.c_str(), renamed.c_str()))
+        return false;
+    m_strAssistantExe = renamed;
+    return true;
+}
+
+bool CLogic::AssistantStartFailed()
+{
+    ShowMessageString(106, 9, 5, false);
+    return false;
+}
+
+void CLogic::ShowAssistantProgress(int command)
+{
+    SetControlText(12433, AssistantProgressString(command));
+    m_page = m_bSinglePageMode ? 4 : 9;
+    ShowStep(m_page);
+    UpdateProgress(0);
+}
+
+bool CLogic::FillDataForAssistant()
+{
+    Log(L"FillDataForAssistant()", false);
+    std::wstring user;
+    if (!ReadSamCompatibleUserName(user)) {
+        Log(L" - can't get user name");
+        return false;
+    }
+    std::u16string server = StripUrlUserInfo(U16(Utf8ToWide(m_urlSelector.SelectedURL())));
+    Log(L" username=\"" + user + L"\" serverurl=\"" + W(server) + L"\" [", false);
+
+    AssistantRecordSources s;
+    s.command = m_assistantCommand;
+    s.installFolder = U16(m_strInstallFolder);
+    s.userName = U16(user);
+    s.shortName = U16(Utf8ToWide(m_strShortName));
+    s.fullName = U16(Utf8ToWide(m_strFullName));
+    std::wstring iconName = AnsiToWide(m_strIconName.empty() ? m_strFullName : m_strIconName);
+    s.iconName = U16(iconName);
+    s.regPath = U16(Utf8ToWide(m_strRegPath));
+    const tinyxml2::XMLElement* root = m_configDoc.RootElement();
+    const tinyxml2::XMLElement* common = root ? root->FirstChildElement("common") : nullptr;
+    std::u16string* links[3] = {&s.helpLink, &s.urlInfoAbout, &s.urlUpdateInfo};
+    for (int i = 0; i < 3; ++i) {
+        const char* value = common ? XmlFindPathAttribute(common, kUninstallLinkPaths[i]) : nullptr;
+        *links[i] = UninstallLinkText(value != nullptr, server,
+                                      value ? U16(Utf8ToWide(value)) : std::u16string());
+        Log(L".", false);
+    }
+    std::wstring desktopLink = GetShortcutPath(m_strInstallFolder + L"\\Launcher.exe", iconName,
+                                               CSIDL_DESKTOPDIRECTORY, L"");
+    s.desktopFolder = U16(GetDirectoryPart(desktopLink));
+    s.temp = m_assistantCommand == eLauncherCmd_SetLongName
+                 ? U16(m_strArgument)
+                 : U16(m_strInstallFolder + L"\\" + Utf8ToWide(m_strProcess));
+    s.iconPrograms = m_bIconPrograms;
+    s.iconProgramsFolder = m_bIconProgramsFolder;
+    s.iconStartMenu = m_bIconStartMenu;
+
+    std::vector<IconRecord> changes;
+    // The build's shortcut changes exist only once the build description has been checked.
+    if (m_bCheckStarted)
+        m_checker.GetRemovedApps(changes);
+    bool installOrRename = m_runMode == rmInstall || m_runMode == rmSetLongName;
+    Log(L"(", false);
+    if (installOrRename) {
+        for (const AppListRecord& app : m_appList) {
+            if (app.Name[0] != 0)
+                Log(L".", false);
+        }
+    }
+    Log(L")", false);
+    m_iconRecords = BuildIconRecords(changes, m_appList, installOrRename, s.iconName);
+    // The old applications travel as records now; a rename keeps its list for the new folder.
+    if (m_runMode == rmInstall && !m_strInstallFolder.empty())
+        DeleteFileW((m_strInstallFolder + L"\\applist.dat").c_str());
+    Log(L"]", false);
+    m_assistantRecord = MakeAssistantRecord(s, static_cast<int32_t>(m_iconRecords.size()));
+    Log(L" - success");
+    return true;
+}
+
+bool CLogic::SendDataToAssistant()
+{
+    const AssistantCommandRecord& r = m_assistantRecord;
+    Log(L"");
+    Log(L"--- SendDataToAssistant ---");
+    Log(L"");
+    struct Field {
+        const wchar_t* name;
+        std::u16string value;
+    };
+    const Field fields[] = {
+        {L"chInstallFolder", FieldText(r.chInstallFolder)},
+        {L"chUserName", FieldText(r.chUserName)},
+        {L"chShortName", FieldText(r.chShortName)},
+        {L"chFullName", FieldText(r.chFullName)},
+        {L"chIconName", FieldText(r.chIconName)},
+        {L"chRegPath", FieldText(r.chRegPath)},
+        {L"chHelpLink", FieldText(r.chHelpLink)},
+        {L"chUrlInfoAbout", FieldText(r.chUrlInfoAbout)},
+        {L"chUrlUpdateInfo", FieldText(r.chUrlUpdateInfo)},
+        {L"chLnkDesctopIcon", FieldText(r.chLnkDesctopIcon)},
+        {L"chLauncherName", FieldText(r.chLauncherName)},
+        {L"chTemp", FieldText(r.chTemp)},
+    };
+    for (const Field& field : fields)
+        Log(std::wstring(L"  ") + field.name + L" = " + W(field.value));
+    Log(L"  bIconPrograms = " + FlagText(r.bIconPrograms));
+    Log(L"  bIconProgramsFolder = " + FlagText(r.bIconProgramsFolder));
+    Log(L"  bIconStartMenu = " + FlagText(r.bIconStartMenu));
+
+    m_assistantRecord.nCommand = m_assistantCommand;
+    bool written = true;
+    if (m_assistantPipe.IsOpen()) {
+        int32_t command = m_assistantCommand;
+        written = m_assistantPipe.Write(&command, sizeof command) &&
+                  m_assistantPipe.Write(&m_assistantRecord, sizeof m_assistantRecord);
+    }
+    Log(L"");
+    Log(L"  Icons:");
+    for (const IconRecord& icon : m_iconRecords) {
+        if (m_assistantPipe.IsOpen())
+            written = m_assistantPipe.Write(&icon, sizeof icon) && written;
+        Log(L"  ------");
+        Log(L"  Name = " + W(FieldText(icon.Name)));
+        Log(L"  Exec = " + W(FieldText(icon.Exec)));
+        Log(std::wstring(L"  Action = ") + (icon.Action ? L"Add" : L"Del"));
+    }
+    // Kelvash reports a short read itself; the line only helps reading the logs.
+    if (!written)
+        Log(L"  (a write to Kelvash failed)");
+    Log(L"");
+    Log(L"---------------------------");
+    Log(L"");
+    return true;
+}
+
+void CLogic::SendAssistantCommand()
+{
+    switch (m_assistantCommand) {
+    case eLauncherCmd_InstallKB: {
+        int32_t command = eLauncherCmd_InstallKB;
+        m_assistantPipe.Write(&command, sizeof command);
+        return;
+    }
+    case eLauncherCmd_SetLongName:
+        m_bIconStartMenu = true;
+        m_bIconPrograms = true;
+        // fall through
+    case eLauncherCmd_Install:
+    case eLauncherCmd_Uninstall:
+    case eLauncherCmd_GetRights:
+    case eLauncherCmd_IconUpdate:
+    case eLauncherCmd_KillProcess:
+        if (FillDataForAssistant())
+            SendDataToAssistant();
+        else
+            ShowMessageString(108, 3, 0, true);
+        return;
+    default:
+        ShowMessageString(102, 10, 0, false);
+        return;
+    }
+}
+
+bool CLogic::CancelAssistant()
+{
+    if (!m_hAssistantProcess)
+        return true;
+    Log(L"Send cancel to Kelvash");
+    if (m_assistantPipe.IsOpen()) {
+        int32_t cancel = eLauncherCmd_Cancel;
+        m_assistantPipe.Write(&cancel, sizeof cancel);
+    }
+    bool ended = WaitForSingleObject(m_hAssistantProcess, 5000) == WAIT_OBJECT_0;
+    if (!ended)
+        Log(L"Kelvash did not end within 5000 ms");
+    m_bAssistantConnected = false;
+    m_bAssistantRunPending = false;
+    ForgetAssistantProcess();
+    return ended;
+}
+
+void CLogic::ForgetAssistantProcess()
+{
+    if (m_hAssistantWait) {
+        // Waits for a running callback; the callback only posts a message.
+        UnregisterWaitEx(m_hAssistantWait, INVALID_HANDLE_VALUE);
+        m_hAssistantWait = nullptr;
+    }
+    if (m_hAssistantProcess) {
+        CloseHandle(m_hAssistantProcess);
+        m_hAssistantProcess = nullptr;
+    }
+    m_assistantProcessId = 0;
+}
+
+void CLogic::CheckAssistantEnded()
+{
+    if (!m_bAssistantRunPending || !m_hAssistantProcess ||
+        WaitForSingleObject(m_hAssistantProcess, 0) != WAIT_OBJECT_0)
+        return;
+    DWORD exitCode = kAssistantExitNoResult;
+    if (!GetExitCodeProcess(m_hAssistantProcess, &exitCode))
+        exitCode = kAssistantExitNoResult;
+    AssistantEndVerdict verdict =
+        DecideAssistantEnd(m_bAssistantConnected, m_assistantClaims, exitCode);
+    m_assistantClaims.clear();
+    m_bAssistantRunPending = false;
+    m_bAssistantConnected = false;
+    ForgetAssistantProcess();
+    m_assistantPipe.Close();
+    for (int32_t claim : verdict.refusedClaims)
+        Log(L"OnUserMessage: eWindowsMessage_KelvashWorkResult refused (result " +
+            std::to_wstring(claim) + L" is not the one Kelvash ended with)");
+    if (verdict.notAdmin) {
+        ShowMessageString(107, 9, 5, false);
+        return;
+    }
+    if (!verdict.connected) {
+        Log(L"OnUserMessage: eWindowsMessage_KelvashInitResult", false);
+        Log(L"::eLauncherCmd_Init", false);
+        LogUtf8(AssistantResultText(CntOpenPipe, static_cast<int>(m_assistantInitError)));
+        ShowMessageString(102, 10, 0, false);
+        return;
+    }
+    if (!verdict.reported)
+        Log(L"Kelvash ended without reporting its result");
+    Log(L"OnUserMessage: eWindowsMessage_KelvashWorkResult", false);
+    ReactToAssistantResult(m_assistantCommand, verdict.result);
+}
+
+void CLogic::DeleteUnpackedAssistant()
+{
+    if (m_strAssistantExe.empty())
+        return;
+    Log(L"Deleting Kelvash from temp");
+    DeleteFileW(m_strAssistantExe.c_str());
+    DeleteFileW((m_strAssistantExe + L".log").c_str());
+    // The system may let go of the program's file a moment after its process has ended.
+    for (int attempt = 0; attempt < 20 && !m_strAssistantFolder.empty(); ++attempt) {
+        if (RemoveDirectoryW(m_strAssistantFolder.c_str()) || GetLastError() != ERROR_DIR_NOT_EMPTY)
+            break;
+        Sleep(50);
+        DeleteFileW(m_strAssistantExe.c_str());
+    }
+}

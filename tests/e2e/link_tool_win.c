@@ -1,0 +1,169 @@
+/* Plays a hostile local process against the launcher's link with its assistant, and does the
+   small jobs the scenarios need inside Wine:
+     link_tool squat PIPE SECONDS, link_tool squat-one PIPE SECONDS
+       creates \\.\pipe\PIPE before the launcher does (default security; any number of
+       instances, or only one) and holds it;
+     link_tool click-forge CLASS PROGRAM ID COMMAND
+       clicks the button ID of the launcher window (of CLASS, whose program path contains
+       PROGRAM) and right behind the click sends it a connection report with this tool's own
+       process id (0x914) and the result 9 for COMMAND (0x915), as if it were the assistant;
+     link_tool close CLASS PROGRAM
+       asks that launcher's window to close (WM_CLOSE); exit 4 when there is none;
+     link_tool shortcut TARGET LINK
+       writes a shell link LINK that starts TARGET;
+     link_tool run COMMANDLINE
+       starts the command line exactly as given and returns its exit code.
+   Prints what it did; exit 0 when every step worked. */
+#include <windows.h>
+#include <shlobj.h>
+
+#include <stdio.h>
+#include <wchar.h>
+
+static const wchar_t* g_class;
+static const wchar_t* g_program;
+static HWND g_window;
+
+static BOOL ContainsIgnoringCase(const wchar_t* text, const wchar_t* part)
+{
+    size_t length = wcslen(part);
+    for (; *text; ++text) {
+        if (_wcsnicmp(text, part, length) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+static BOOL CALLBACK FindLauncher(HWND window, LPARAM unused)
+{
+    wchar_t cls[64];
+    wchar_t path[MAX_PATH];
+    DWORD pid = 0;
+    DWORD size = MAX_PATH;
+    (void)unused;
+    if (!GetClassNameW(window, cls, 64) || wcscmp(cls, g_class) != 0)
+        return TRUE;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return TRUE;
+    BOOL same = QueryFullProcessImageNameW(process, 0, path, &size) &&
+                ContainsIgnoringCase(path, g_program);
+    CloseHandle(process);
+    if (same) {
+        g_window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static HWND FindWindowOf(int tries)
+{
+    for (int i = 0; i < tries && !g_window; ++i) {
+        EnumWindows(FindLauncher, 0);
+        if (!g_window)
+            Sleep(100);
+    }
+    return g_window;
+}
+
+static int Squat(const wchar_t* name, int seconds, DWORD instances)
+{
+    wchar_t path[MAX_PATH];
+    swprintf(path, MAX_PATH, L"\\\\.\\pipe\\%ls", name);
+    HANDLE pipe = CreateNamedPipeW(path, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, instances,
+                                   1024, 1024, 0, NULL);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        printf("squat: create failed (%lu)\n", (unsigned long)GetLastError());
+        return 3;
+    }
+    printf("squat: holding the pipe\n");
+    fflush(stdout);
+    Sleep((DWORD)seconds * 1000);
+    CloseHandle(pipe);
+    return 0;
+}
+
+static int ClickForge(int id, int command)
+{
+    if (!FindWindowOf(300)) {
+        printf("click-forge: no launcher window\n");
+        return 4;
+    }
+    BOOL ok = PostMessageW(g_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    ok &= PostMessageW(g_window, WM_USER + 1300, (WPARAM)GetCurrentProcessId(), 0);
+    ok &= PostMessageW(g_window, WM_USER + 1301, (WPARAM)command, 9);
+    printf("click-forge: posted: %s\n", ok ? "yes" : "no");
+    return ok ? 0 : 5;
+}
+
+static int Close(void)
+{
+    if (!FindWindowOf(10))
+        return 4;
+    return PostMessageW(g_window, WM_CLOSE, 0, 0) ? 0 : 5;
+}
+
+static int Shortcut(const wchar_t* target, const wchar_t* link)
+{
+    IShellLinkW* shell = NULL;
+    IPersistFile* file = NULL;
+    HRESULT init = CoInitialize(NULL);
+    HRESULT hr = CoCreateInstance(&CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, &IID_IShellLinkW,
+                                  (void**)&shell);
+    if (SUCCEEDED(hr)) {
+        shell->lpVtbl->SetPath(shell, target);
+        hr = shell->lpVtbl->QueryInterface(shell, &IID_IPersistFile, (void**)&file);
+        if (SUCCEEDED(hr)) {
+            hr = file->lpVtbl->Save(file, link, TRUE);
+            file->lpVtbl->Release(file);
+        }
+        shell->lpVtbl->Release(shell);
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return SUCCEEDED(hr) ? 0 : 3;
+}
+
+static int Run(const wchar_t* commandLine)
+{
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process;
+    wchar_t* line = _wcsdup(commandLine);
+    if (!line ||
+        !CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+        printf("run: cannot start (%lu)\n", (unsigned long)GetLastError());
+        free(line);
+        return 255;
+    }
+    free(line);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 255;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return (int)code;
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 4 && wcscmp(argv[1], L"squat") == 0)
+        return Squat(argv[2], _wtoi(argv[3]), PIPE_UNLIMITED_INSTANCES);
+    if (argc == 4 && wcscmp(argv[1], L"squat-one") == 0)
+        return Squat(argv[2], _wtoi(argv[3]), 1);
+    if (argc == 6 && wcscmp(argv[1], L"click-forge") == 0) {
+        g_class = argv[2];
+        g_program = argv[3];
+        return ClickForge(_wtoi(argv[4]), _wtoi(argv[5]));
+    }
+    if (argc == 4 && wcscmp(argv[1], L"close") == 0) {
+        g_class = argv[2];
+        g_program = argv[3];
+        return Close();
+    }
+    if (argc == 4 && wcscmp(argv[1], L"shortcut") == 0)
+        return Shortcut(argv[2], argv[3]);
+    if (argc == 3 && wcscmp(argv[1], L"run") == 0)
+        return Run(argv[2]);
+    return 2;
+}

@@ -1,5 +1,7 @@
 #include "net/net_transport_win.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <set>
 #include <memory>
@@ -33,9 +35,14 @@ std::map<HINTERNET, CRequestHttx*> g_parked;
 // the posted report may arrive after the request has finished.
 std::mutex g_closedLock;
 std::set<HINTERNET> g_closed;
-// Request handles being closed by CloseHandleNotingConnection, and whether their connection
-// closed meanwhile.
-std::map<HINTERNET, bool> g_closing;
+// Request handles being closed by CloseHandleNotingConnection: whether their connection closed
+// meanwhile, and whether WinINet reported the handle itself closed.
+struct ClosingHandle {
+    bool connectionClosed = false;
+    bool handleClosed = false;
+};
+std::map<HINTERNET, ClosingHandle> g_closing;
+std::condition_variable g_handleClosed;
 
 constexpr UINT_PTR kTimeLimitTimer = 1;
 constexpr UINT kTimeLimitPeriodMs = 1000;
@@ -79,11 +86,18 @@ bool CloseHandleNotingConnection(void* requestHandle)
     HINTERNET handle = static_cast<HINTERNET>(requestHandle);
     {
         std::lock_guard<std::mutex> lock(g_closedLock);
-        g_closing[handle] = g_closed.count(handle) != 0;
+        g_closing[handle].connectionClosed = g_closed.count(handle) != 0;
     }
     WinInet().InternetCloseHandle(handle);
-    std::lock_guard<std::mutex> lock(g_closedLock);
-    const bool closed = g_closing[handle];
+    // WinINet drops the connection of an unfinished body when the handle's last user lets go,
+    // which may be one of its own threads still finishing the last read, after this call.
+    // Unknown after the wait counts as closed: a whole body may then be refused, never a cut one
+    // accepted.
+    std::unique_lock<std::mutex> lock(g_closedLock);
+    const bool known =
+        g_handleClosed.wait_for(lock, std::chrono::milliseconds(kHandleClosingWaitMs),
+                                [&] { return g_closing[handle].handleClosed; });
+    const bool closed = !known || g_closing[handle].connectionClosed;
     g_closing.erase(handle);
     return closed;
 }
@@ -613,6 +627,11 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
         {
             std::lock_guard<std::mutex> lock(g_closedLock);
             g_closed.erase(handle);
+            auto closing = g_closing.find(handle);
+            if (closing != g_closing.end()) {
+                closing->second.handleClosed = true;
+                g_handleClosed.notify_all();
+            }
         }
         ReleaseParked(handle);
         return;
@@ -622,7 +641,7 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
         g_closed.insert(handle);
         auto closing = g_closing.find(handle);
         if (closing != g_closing.end())
-            closing->second = true;
+            closing->second.connectionClosed = true;
     }
     if (status != INTERNET_STATUS_CONNECTION_CLOSED && status != INTERNET_STATUS_REQUEST_COMPLETE &&
         status != INTERNET_STATUS_REDIRECT)

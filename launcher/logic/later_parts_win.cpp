@@ -14,51 +14,6 @@ const int kFatalState = 10;
 
 } // namespace
 
-void CLogic::fireFilePartReceived(CBuffer&, bool)
-{
-    Log(L"fireFilePartReceived: not built yet");
-}
-
-void CLogic::fireFileReceived()
-{
-    Log(L"fireFileReceived: not built yet");
-}
-
-void CLogic::fireBytesReceived(int, bool)
-{
-}
-
-void CLogic::fireAffiliateReceived()
-{
-}
-
-void CLogic::fireNetError(int source, int error, int status, const std::string& text)
-{
-    wchar_t line[128];
-    swprintf(line, 128, L"fireNetError: source %d, error %d, status %d", source, error, status);
-    Log(line);
-    if (!text.empty())
-        LogUtf8(text);
-    Log(L"retries and server fallback: not built yet");
-    ShowMessageString(71, kFatalState, 0, false);
-}
-
-bool CLogic::OnTimer(UINT_PTR id)
-{
-    if (id < 2222 || id > 2225)
-        return false;
-    if (DialogWindow())
-        KillTimer(DialogWindow(), id);
-    Log(L"OnTimer " + std::to_wstring(static_cast<unsigned long long>(id)) +
-        L": retries not built yet");
-    return true;
-}
-
-void CLogic::RetryFailedStep()
-{
-    Log(L"RetryFailedStep: not built yet");
-}
-
 void CLogic::OnBtnClicked(int id)
 {
     // The uninstall page's button of the temporary uninstaller.
@@ -75,24 +30,6 @@ void CLogic::OnBtnClicked(int id)
 void CLogic::OnCBNSelChange(int id)
 {
     Log(L"OnCBNSelChange " + std::to_wstring(id) + L": page flow not built yet");
-}
-
-void CLogic::processStartDownload()
-{
-    if (!ProcessSilentDownloadDecision())
-        return;
-    Log(L"processStartDownload: download road not built yet");
-}
-
-void CLogic::processAfterDownload()
-{
-    Log(L"processAfterDownload: not built yet");
-    Finish();
-}
-
-bool CLogic::replaceLoader()
-{
-    return true;
 }
 
 void CLogic::ShowMessage(const std::wstring& text, int state, int buttons, bool)
@@ -124,14 +61,6 @@ void CLogic::SetInstallFolder(const std::wstring& folder)
 }
 
 void CLogic::UpdateProgress(int)
-{
-}
-
-void CLogic::UpdateDownloadProgress(int64_t)
-{
-}
-
-void CLogic::UpdateKBProgress(int, int)
 {
 }
 

@@ -131,10 +131,6 @@ public:
     std::wstring GetLangString(int number) const;
 
     // Parts built by later work on the controller; each logs that it is not built yet.
-    void processStartDownload();
-    void processAfterDownload();
-    bool replaceLoader();
-    void RetryFailedStep();
     void ShowMessage(const std::wstring& text, int state, int buttons, bool errorList);
     void ShowMessageString(int stringNumber, int state, int buttons, bool errorList);
     void ShowProgressPage(int kind);
@@ -143,9 +139,55 @@ public:
     void EnableInstallControls();
     void SetInstallFolder(const std::wstring& folder);
     void UpdateProgress(int percent);
+    void ShowResultPage(bool success);
+
+    // --- Download road, retries and server fallback, after the download and self-update ---
+    void processStartDownload();
+    void StartUnpacker();
+    bool FreeSpaceOf(const std::wstring& folder, uint64_t& freeBytes);
+    void RemoveWorkFolder(const std::wstring& path);
+    void AssignDownloadTempNames();
+    std::wstring GetDownloadTempName(const DownloadQueueEntry& entry);
+    bool QueryHeldBytes(const std::wstring& temp, int64_t& size, uint32_t& crc);
+    bool ResumeDownloadQueue();
+    void HandOverComplete(const DownloadQueueEntry& entry, const std::wstring& temp);
+    std::string LauncherRequestUrl();
+    void QueueLauncherUpdate();
+    bool CheckAssembledLauncher(const DownloadQueueEntry& entry, const std::wstring& temp);
+    bool DownloadNextFile();
+    void AddUnpackerTask(DownloadQueueEntry& entry, bool fromTmp, bool bad);
+    void OnPartRefused(FilePartResult result);
+    void ShowWrongFileMessage();
     void UpdateDownloadProgress(int64_t unpackedBytes);
     void UpdateKBProgress(int received, int total);
-    void ShowResultPage(bool success);
+    void UpdateAssistantProgress(int percent);
+    void SetProgressBar(int id, double percent);
+    void ShowDownloadProgressPage();
+    void SetCustomAddressEditText(const std::wstring& text);
+    void StartRetryTimer(unsigned timer);
+    void OnUnexpectedAnswer();
+    void LogNetworkError(const std::string& request, int error, const std::wstring& errorText,
+                         int status);
+    std::wstring GetBusyText(const std::string& body);
+    void AskUser(int failedStep);
+    void AskRetry();
+    void ReturnToSavedPage();
+    void RetryFailedStep();
+    bool RetryLicense();
+    bool RetryUpdateXml();
+    bool RetryFile();
+    void processAfterDownload();
+    bool ApplyActions();
+    bool IsStartableLauncherImage(const std::wstring& path);
+    void RestartLauncher(const std::wstring& file);
+    bool replaceLoader();
+
+    std::map<std::string, std::wstring> m_downloadTempNames; // entry -> its temporary file
+    int64_t m_unpackTotalBytes = 0; // base of the unpack percentage
+    int64_t m_lastUnpackedBytes = 0;
+    std::string m_strLauncherRequest; // address of the new launcher, with its query
+    bool m_launcherImageUnusable = false; // no launcherCRC: asking again cannot help
+    // --- end of the download road ---
 
     void StopWorker(CThread& worker, const wchar_t* name);
 

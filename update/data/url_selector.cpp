@@ -280,6 +280,24 @@ bool CUrlSelector::SelectServerURL()
     return selected;
 }
 
+bool CUrlSelector::SelectDataUpdateURL()
+{
+    if (!m_initialised || m_data.DataUpdateURLs.empty())
+        return false;
+    LogRule();
+    Log("Selecting update URL: ", 0);
+    const bool selected =
+        SelectNextURL(m_data.DataUpdateURLs, m_runtime.selectedDataUpdateURL, m_dataUpdateAttempts);
+    if (!selected) {
+        Log("list depleted");
+    } else {
+        Log(m_debug ? m_runtime.selectedDataUpdateURL.c_str() : "OK");
+    }
+    LogRule();
+    m_modified = true;
+    return selected;
+}
+
 bool CUrlSelector::UpdateCUD(const std::string& text)
 {
     if (!m_initialised)

@@ -36,6 +36,9 @@ public:
     bool InitCUD(const tinyxml2::XMLElement* predefined, const std::vector<std::string>& serverList,
                  const std::u16string& cudPath, bool debug);
     bool SelectServerURL();
+    // The next data-update address (for fetching the client update data again); false when
+    // the list has none or is depleted.
+    bool SelectDataUpdateURL();
     bool UpdateCUD(const std::string& text);
     bool SetCustomURL(const std::string& url);
     bool AcceptCustomURL();

@@ -1,0 +1,95 @@
+// The download page's progress: the text under the bar, the bar and the tray tooltip.
+#include "launcher/download/download_rules.h"
+#include "launcher/download/failure_texts.h"
+#include "launcher/logic/logic.h"
+#include "ui/controls/progress_win.h"
+
+namespace {
+
+const int kInfoText = 12410;
+const int kInfoTextSingle = 12364;
+const int kProgressText = 12411;
+const int kBar = 12412;
+const int kBarSingle = 12363;
+const int kAssistantBar = 12413;
+
+std::wstring W(const std::u16string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::u16string U16(const std::wstring& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+} // namespace
+
+void CLogic::SetProgressBar(int id, double percent)
+{
+    if (percent < 0)
+        percent = 0;
+    if (percent > 100)
+        percent = 100;
+    if (auto* bar = dynamic_cast<CSkinProgress*>(m_dialog.FindControl(id))) {
+        if (IsWindowVisible(bar->m_hWnd))
+            bar->SetPercent(static_cast<int>(percent));
+    }
+}
+
+void CLogic::ShowDownloadProgressPage()
+{
+    m_page = 3;
+    ShowStep(3);
+}
+
+void CLogic::SetCustomAddressEditText(const std::wstring& text)
+{
+    SetControlTextDirect(12422, text);
+}
+
+void CLogic::UpdateDownloadProgress(int64_t unpackedBytes)
+{
+    if (unpackedBytes > 0)
+        m_lastUnpackedBytes = unpackedBytes;
+    ProgressInput input;
+    input.totalBytes = g_downloadTotalBytes;
+    input.receivedBytes = g_downloadReceivedBytes;
+    input.unpackedBytes = m_lastUnpackedBytes;
+    input.unpackTotal = m_unpackTotalBytes;
+    input.launcherUpdate = m_bLauncherUpdate;
+    const ProgressView view = ComputeDownloadProgress(input);
+    m_lastProgressKb = static_cast<int>(m_lastUnpackedBytes >> 10);
+    const int textId = m_bSinglePageMode ? kInfoTextSingle : kInfoText;
+    if (view.unpackPhase && !m_bTray) {
+        SetControlTextDirect(textId, W(FillNumbers(U16(GetLangString(16)), {view.percent})) + L"%");
+    } else {
+        m_strTrayTooltip = W(FillNumbers(U16(GetLangString(8)), {view.percent}));
+        SetControlTextDirect(
+            textId, W(FillNumbers(U16(GetLangString(4)), {view.receivedKb, view.totalKb})));
+    }
+    SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar, view.percent);
+}
+
+void CLogic::UpdateKBProgress(int received, int total)
+{
+    const int textId = m_bSinglePageMode ? kInfoTextSingle : kInfoText;
+    const double receivedKb = received / 1024.0;
+    if (total < 0) {
+        SetControlTextDirect(textId, W(FillNumbers(U16(GetLangString(5)), {receivedKb})));
+        SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar, received * 100.0 / 1024000);
+        return;
+    }
+    SetControlTextDirect(textId,
+                         W(FillNumbers(U16(GetLangString(4)), {receivedKb, total / 1024.0})));
+    SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar,
+                   total == 0 ? 100 : received * 100.0 / total);
+}
+
+void CLogic::UpdateAssistantProgress(int percent)
+{
+    SetControlTextDirect(m_bSinglePageMode ? kInfoTextSingle : kProgressText,
+                         W(FillNumbers(U16(GetLangString(17)), {static_cast<double>(percent)})) +
+                             L"%");
+    SetProgressBar(m_bSinglePageMode ? kBarSingle : kAssistantBar, percent);
+}

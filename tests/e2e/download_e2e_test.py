@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""The download road under Wine: a guest folder updated from the local nginx through a fault
+proxy of our own. Every scenario checks the installed files by size and CRC with python's zlib,
+the launcher's log and the requests nginx and the proxy saw.
+
+  download_e2e_test.py Launcher.exe set_resource.exe forge_messages.exe close_boxes.exe WINE_RUN
+                       [TEST_CLASS_OR_METHOD ...]
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import launcher_run  # noqa: E402
+import update_server  # noqa: E402
+from fault_proxy import FaultProxy, Rule  # noqa: E402
+
+BUILD = None
+UPDATE_PATH = "/client/"
+BUSY_BODY = (b'<?xml version="1.0" encoding="utf-8"?><HTTX503><TITLE lang="en">Maintenance</TITLE>'
+             b'<TEXT lang="en">The servers are being updated.</TEXT></HTTX503>')
+
+
+def crc_of(path):
+    with open(path, "rb") as f:
+        return zlib.crc32(f.read()) & 0xFFFFFFFF
+
+
+class DownloadCase(unittest.TestCase):
+    """A guest folder (guest.dat + Launcher.exe) and the sample build on a local nginx."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="dl_", dir=BUILD.drive_c())
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.guest = os.path.join(self.root, "guest")
+        self.exe, _ = launcher_run.prepare_launcher(BUILD, self.guest, guest=True)
+        # The build names this very launcher, so no self-update runs.
+        self.server = update_server.UpdateServer(os.path.join(self.root, "server"), launcher=self.exe)
+        self.server.start()
+        self.addCleanup(self.server.stop)
+
+    def proxy(self, rules=()):
+        proxy = FaultProxy(self.server.port, rules).start()
+        self.addCleanup(proxy.stop)
+        return proxy
+
+    def fill(self, server_urls):
+        launcher_run.set_placeholders.fill(self.exe, self.exe,
+                                           {"server_url": list(server_urls), "update_path": UPDATE_PATH})
+
+    def run_launcher(self, args=("/fast",), timeout=240, while_running=None):
+        run = launcher_run.run_launcher(BUILD, self.exe, list(args), timeout=timeout,
+                                        while_running=while_running)
+        if os.environ.get("DOWNLOAD_E2E_LOG"):
+            with open(os.environ["DOWNLOAD_E2E_LOG"], "a", encoding="utf-8") as f:
+                f.write("==== %s\n%s\n" % (self.id(), run.log))
+        return run
+
+    def pack_requests(self):
+        return [r for r in self.server.access_log()
+                if r[0].startswith("GET /client/") and "update.rxml" not in r[0]
+                and "license" not in r[0]]
+
+    def assertInstalled(self, packs=("client.zip", "data.rar")):
+        """Every file of the packs lies in the guest folder with its size and CRC; tmp is gone."""
+        build = self.server.build
+        for pack in packs:
+            for name, facts in build["packs"][pack]["files"].items():
+                path = os.path.join(self.guest, *name.split("\\"))
+                self.assertTrue(os.path.exists(path), name)
+                self.assertEqual(os.path.getsize(path), facts["size"], name)
+                self.assertEqual(crc_of(path), facts["crc"] & 0xFFFFFFFF, name)
+        self.assertFalse(os.path.exists(os.path.join(self.guest, "tmp")))
+
+    def assertInOrder(self, log, lines):
+        at = 0
+        for line in lines:
+            found = log.find(line, at)
+            self.assertGreaterEqual(found, 0, "missing %r after position %d in:\n%s" % (line, at, log[-6000:]))
+            at = found + len(line)
+
+    def pack_bytes_served(self, name):
+        size = self.server.build["packs"][name]["size"]
+        return size
+
+
+class CompleteInstallTest(DownloadCase):
+    def test_update_over_the_road_installs_every_file(self):
+        proxy = self.proxy()
+        self.fill([proxy.url])
+        run = self.run_launcher()
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInOrder(run.log, ["update.rxml Received", "processStartDownload();",
+                                     "Init/start unpack thread", "filePartReceived: file: ",
+                                     "Add task for unpacker: ", "Finish unpack thread .. OK",
+                                     "processAfterDownload();", "Remove tmp directory",
+                                     "Fast update finished .. OK", "Launcher finished"])
+        self.assertInstalled()
+        # One request per pack, each from byte 0, answered 206 by nginx.
+        for name in ("client.zip", "data.rar"):
+            rows = [r for r in self.pack_requests() if r[0].startswith("GET /client/%s" % name)]
+            self.assertEqual(len(rows), 1, rows)
+            self.assertTrue(rows[0][1].startswith("bytes=0-"), rows)
+            self.assertEqual(rows[0][3], "206", rows)
+        self.assertIn("Save update.xml", run.log)
+        with open(os.path.join(self.guest, "update.xml"), "rb") as f:
+            self.assertEqual(f.read().decode("utf-8"), self.server.build["update_xml"])
+
+
+class DroppedConnectionTest(DownloadCase):
+    def test_dropped_range_continues_at_the_received_offset(self):
+        proxy = self.proxy([Rule("cut", "client.zip", count=1, after=60000)])
+        self.fill([proxy.url])
+        run = self.run_launcher()
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        rows = proxy.file_requests("client.zip")
+        self.assertEqual([r[2] for r in rows], ["cut", "pass"], rows)
+        size = self.server.build["packs"]["client.zip"]["size"]
+        # (The transport asks for one byte beyond the file's end; the server stops at the end.)
+        self.assertEqual(rows[0][1], "bytes=0-%d" % size)
+        # The second request starts where the first stopped: no byte is fetched twice.
+        self.assertEqual(rows[1][1], "bytes=60000-%d" % size)
+        self.assertEqual(rows[0][3] + rows[1][3], size)
+        self.assertInOrder(run.log, ["filePartReceived: file: client.zip (part size: 60000)",
+                                     "fireFilePartReceived() : bError", "Network error, Request: client.zip",
+                                     "continue downloading attempt #1",
+                                     "(begin: 60000, length: %d)" % (size - 60000),
+                                     "filePartReceived: file: client.zip (part size: %d)" % (size - 60000),
+                                     "Fast update finished .. OK"])
+
+    def test_whole_file_for_a_ranged_request_is_never_stored(self):
+        proxy = self.proxy([Rule("cut", "client.zip", count=1, after=50000),
+                            Rule("full200", "client.zip", count=1)])
+        self.fill([proxy.url])
+        run = self.run_launcher()
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        rows = proxy.file_requests("client.zip")
+        self.assertEqual([r[2] for r in rows], ["cut", "full200", "pass"], rows)
+        size = self.server.build["packs"]["client.zip"]["size"]
+        self.assertEqual([r[1] for r in rows[1:]], ["bytes=50000-%d" % size] * 2)
+        self.assertIn("CDownloader: answer refused (error 0x20000001", run.log)
+        self.assertNotIn("(part size: %d)" % size, run.log)
+
+
+class FallbackTest(DownloadCase):
+    def test_server_that_never_answers_gives_way_to_the_next(self):
+        # The stalled answer is held for a minute (WinINet gives up long before).
+        stalled = self.proxy([Rule("hang", "client.zip", hold=60)])
+        good = self.proxy()
+        self.fill([stalled.url, good.url])
+        run = self.run_launcher(timeout=300)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        self.assertEqual([r[2] for r in stalled.file_requests("client.zip")], ["hang"])
+        self.assertEqual([r[2] for r in good.file_requests("client.zip")], ["pass"])
+        # One stalled request ends the server's attempts: no second try there.
+        self.assertInOrder(run.log, ["Network error, Request: client.zip", "attempts run out",
+                                     "Selecting server URL: ", "continue downloading attempt #1",
+                                     "filePartReceived: file: client.zip", "Fast update finished .. OK"])
+
+    def test_busy_answer_shows_its_text_then_the_client_data_leads_on(self):
+        proxy = self.proxy([Rule("busy", "client.zip", count=1, body=BUSY_BODY)])
+        self.fill([proxy.url])
+        run = self.run_launcher(timeout=300)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        self.assertIn("Server busy: The servers are being updated.", run.log)
+        # The only server is used up at once; the client data names the server itself.
+        self.assertInOrder(run.log, ["Network error, Request: client.zip", "attempts run out",
+                                     "Selecting update URL: ", "CDownloader::DownloadCUDFile",
+                                     "filePartReceived: file: client.zip", "Fast update finished .. OK"])
+        cud_gets = [r for r in self.server.access_log() if r[0].startswith("GET /cud/cud.xml")]
+        self.assertEqual(len(cud_gets), 1, self.server.access_log())
+
+
+def with_version(source, target, file_version_ls):
+    """A copy of a launcher whose file version differs (VS_FIXEDFILEINFO patched in place)."""
+    import pefile
+    pe = pefile.PE(source)
+    pe.VS_FIXEDFILEINFO[0].FileVersionLS = file_version_ls
+    pe.write(target)
+    pe.close()
+
+
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class SelfUpdateTest(DownloadCase):
+    """Launcher A runs where the build names launcher B: B is fetched, checked, started as
+    Launcher.tmp.exe, copies itself over Launcher.exe and runs the update."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="su_", dir=BUILD.drive_c())
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.guest = os.path.join(self.root, "guest")
+        self.exe, _ = launcher_run.prepare_launcher(BUILD, self.guest, guest=True)
+        self.image_b = os.path.join(self.root, "LauncherB.exe")
+        self.server = None
+
+    def make_server_with_b(self, proxy_rules=()):
+        """The build names B. The description takes B's version, size and image CRC, which the
+        placeholders do not touch: B is made again from A once A's placeholders are filled, so
+        both point at the same server."""
+        with_version(self.exe, self.image_b, 0x00020000)
+        self.server = update_server.UpdateServer(os.path.join(self.root, "server"), launcher=self.image_b)
+        self.server.start()
+        self.addCleanup(self.server.stop)
+        proxy = self.proxy(proxy_rules)
+        self.fill([proxy.url])
+        with_version(self.exe, self.image_b, 0x00020000)
+        shutil.copyfile(self.image_b, os.path.join(self.server.folder, "www", "client", "Launcher.exe"))
+        return proxy
+
+    def logs_finished(self, count):
+        logs = [file_bytes(p).decode("utf-8", "replace") for p in launcher_run.launcher_logs(self.guest)]
+        return len(logs) >= count and all("Launcher finished" in log for log in logs)
+
+    def all_logs(self):
+        return "\n".join(file_bytes(p).decode("utf-8", "replace") for p in launcher_run.launcher_logs(self.guest))
+
+    def test_a_to_b_replaces_the_launcher_and_leaves_no_copy(self):
+        proxy = self.make_server_with_b()
+        run = self.run_launcher(timeout=300)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertTrue(launcher_run.wait_for(lambda: self.logs_finished(3), 240), self.all_logs()[-6000:])
+        logs = self.all_logs()
+        self.assertInOrder(logs, ["Finish check thread .. OK, only launcher update", "new launcher image checked .. OK",
+                                  "Finish unpack thread .. OK", "Create process Launcher.tmp.exe from Launcher.exe",
+                                  "new launcher image checked .. OK", "Process started succesful"])
+        self.assertIn("Runned temp copy of launcher", logs)
+        self.assertIn("Create process Launcher.exe from Launcher.tmp.exe", logs)
+        self.assertIn("delete Launcher.tmp.exe", logs)
+        self.assertIn("Fast update finished .. OK", logs)
+        self.assertEqual(file_bytes(self.exe), file_bytes(self.image_b))
+        self.assertFalse(os.path.exists(os.path.join(self.guest, "Launcher.tmp.exe")))
+        self.assertInstalled()
+        rows = proxy.file_requests("Launcher.exe")
+        self.assertEqual(len(rows), 1, rows)
+
+    def test_corrupt_full_size_temporary_image_is_never_started(self):
+        proxy = self.make_server_with_b()
+        facts = self.server.build["launcher"]
+        tmp = os.path.join(self.guest, "tmp")
+        os.makedirs(tmp)
+        planted = bytearray(file_bytes(self.image_b))
+        planted[len(planted) // 2] ^= 0xFF
+        with open(os.path.join(tmp, "Launcher.exe.%s.%d" % (facts["version"], facts["size"])), "wb") as f:
+            f.write(planted)
+        run = self.run_launcher(timeout=300)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertTrue(launcher_run.wait_for(lambda: self.logs_finished(3), 240), self.all_logs()[-6000:])
+        self.assertInOrder(run.log, ["new launcher image refused: wrong image CRC",
+                                     "warning: crc or size is not correct",
+                                     "CDownloader::DownloadUpdate: /client/Launcher.exe",
+                                     "new launcher image checked .. OK"])
+        self.assertEqual(file_bytes(self.exe), file_bytes(self.image_b))
+        self.assertFalse(os.path.exists(os.path.join(self.guest, "Launcher.tmp.exe")))
+        self.assertEqual(len(proxy.file_requests("Launcher.exe")), 1)
+
+    def test_locked_launcher_gives_101_attempts_then_message_94(self):
+        self.make_server_with_b()
+        tmp_copy = os.path.join(self.guest, "Launcher.tmp.exe")
+        shutil.copyfile(self.image_b, tmp_copy)
+        holder = subprocess.Popen([BUILD.wine_run, os.path.join(os.path.dirname(BUILD.close_boxes), "hold_file.exe"),
+                                   self.exe, "60"], env=BUILD.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (holder.kill(), holder.wait()))
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        before = file_bytes(self.exe)
+        start = time.time()
+        run = launcher_run.run_launcher(BUILD, tmp_copy, ["/fast", "/restart", "/auto"], timeout=120)
+        took = time.time() - start
+        self.assertEqual(run.log.count(" .. copy failed, waiting 0.25 second and try again"), 100, run.log[-3000:])
+        self.assertInOrder(run.log, ["Runned temp copy of launcher", "Copy Launcher.tmp.exe to Launcher.exe",
+                                     "Copy failed, exit", "String 94"])
+        self.assertGreaterEqual(took, 25)
+        self.assertEqual(file_bytes(self.exe), before)
+
+
+def main():
+    global BUILD
+    if len(sys.argv) < 6:
+        print(__doc__)
+        return 2
+    BUILD = launcher_run.Build(*sys.argv[1:6])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[6:], verbosity=2)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

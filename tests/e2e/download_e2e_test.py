@@ -182,6 +182,71 @@ class FallbackTest(DownloadCase):
         self.assertEqual(len(cud_gets), 1, self.server.access_log())
 
 
+class ResumeAfterKillTest(DownloadCase):
+    def test_killed_mid_download_resumes_from_tmp(self):
+        size = self.server.build["packs"]["client.zip"]["size"]
+        first = self.proxy([Rule("cut", "client.zip", count=1, after=100000),
+                            Rule("hang", "client.zip", hold=120)])
+        self.fill([first.url])
+
+        def kill_while_hanging(process):
+            hanging = launcher_run.wait_for(lambda: any(r[2] == "hang" for r in first.file_requests("client.zip")),
+                                            120)
+            self.assertTrue(hanging, first.requests)
+            process.kill()
+
+        launcher_run.run_launcher(BUILD, self.exe, ["/fast"], timeout=200, while_running=kill_while_hanging)
+        held = os.path.join(self.guest, "tmp", "%08X.%d" % (self.server.build["packs"]["client.zip"]["crc"], size))
+        self.assertEqual(os.path.getsize(held), 100000)
+        first.stop()
+
+        second = self.proxy()
+        self.fill([second.url])
+        run = self.run_launcher()
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        rows = second.file_requests("client.zip")
+        self.assertEqual([r[1] for r in rows], ["bytes=100000-%d" % size], rows)
+        # Over both runs each byte of the pack was sent once.
+        sent = sum(r[3] for r in first.file_requests("client.zip") + rows)
+        self.assertEqual(sent, size)
+
+
+class SmallDriveTest(DownloadCase):
+    """The guest folder is a 1 MiB drive (a tmpfs) with the launcher linked into it and a filler
+    file, so the download does not fit."""
+
+    def test_small_drive_shows_message_22_and_asks_for_no_file(self):
+        small = os.path.join(self.root, "small")
+        os.makedirs(small)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", small],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a 1 MiB tmpfs here: %s" % mounted.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", small])
+        proxy = self.proxy()
+        self.fill([proxy.url])
+        os.symlink(self.exe, os.path.join(small, "Launcher.exe"))
+        open(os.path.join(small, "guest.dat"), "wb").close()
+        with open(os.path.join(small, "filler"), "wb") as f:
+            f.write(b"\0" * (1024 * 1024 - 200 * 1024))
+        exe = os.path.join(small, "Launcher.exe")
+
+        def shown(process):
+            # The message waits for its OK; the run is ended once it is in the log.
+            self.assertTrue(launcher_run.wait_for(
+                lambda: any(b"String 22" in file_bytes(p) for p in launcher_run.launcher_logs(small)), 120))
+            time.sleep(2)
+            process.kill()
+
+        run = launcher_run.run_launcher(BUILD, exe, ["/fast"], timeout=200, while_running=shown)
+        self.assertIn("processStartDownload();", run.log, run.log[-4000:])
+        self.assertIn("Not enough free space", run.log)
+        self.assertIn("String 22", run.log)
+        self.assertEqual(proxy.file_requests("client.zip"), [])
+        self.assertEqual(self.pack_requests(), [])
+
+
 def with_version(source, target, file_version_ls):
     """A copy of a launcher whose file version differs (VS_FIXEDFILEINFO patched in place)."""
     import pefile

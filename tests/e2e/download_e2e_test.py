@@ -114,6 +114,30 @@ class CompleteInstallTest(DownloadCase):
             self.assertEqual(f.read().decode("utf-8"), self.server.build["update_xml"])
 
 
+class DownloadPageTest(DownloadCase):
+    def test_download_page_mid_way(self):
+        # client.zip comes at 20 kB/s: the page is photographed while it arrives.
+        proxy = self.proxy([Rule("slow", "client.zip", rate=20000)])
+        self.fill([proxy.url])
+        picture = os.path.join(BUILD.output_dir(), "download_page_mid_way.png")
+        taken = []
+
+        def photograph(process):
+            started = launcher_run.wait_for(lambda: any(
+                b"DownloadUpdate: /client/client.zip" in file_bytes(p) for p in launcher_run.launcher_logs(self.guest)),
+                120)
+            self.assertTrue(started)
+            time.sleep(5)
+            taken.append(launcher_run.screenshot(picture))
+
+        run = self.run_launcher(while_running=photograph)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        width, height, colours = taken[0]
+        self.assertGreater(width, 200)
+        self.assertGreater(colours, 16)
+
+
 class DroppedConnectionTest(DownloadCase):
     def test_dropped_range_continues_at_the_received_offset(self):
         proxy = self.proxy([Rule("cut", "client.zip", count=1, after=60000)])

@@ -11,6 +11,7 @@ part matches and whose count is not used up decides what the client gets:
             the proxy stops, then closed)
   busy      503 with `body` (a busy answer)
   empty200  200 with an empty body
+  slow      the upstream answer sent at `rate` bytes per second
 
 Every request is recorded as (path, range header, action, body bytes sent).
 
@@ -22,10 +23,11 @@ import http.server
 import socket
 import socketserver
 import threading
+import time
 
 
 class Rule:
-    def __init__(self, action, path="", count=None, after=0, offset=0, body=b"", status=503, hold=None):
+    def __init__(self, action, path="", count=None, after=0, offset=0, body=b"", status=503, hold=None, rate=0):
         self.action = action
         self.path = path
         self.count = count
@@ -34,6 +36,7 @@ class Rule:
         self.body = body
         self.status = status
         self.hold = hold
+        self.rate = rate
         self.used = 0
 
     def take(self, path):
@@ -149,6 +152,20 @@ class FaultProxy:
                         self.connection.shutdown(socket.SHUT_RDWR)
                     except OSError:
                         pass
+                    return
+                if rule.action == "slow" and verb == "GET":
+                    self.answer(answer.status, b"", passed, length=len(body))
+                    step = max(1, rule.rate // 10)
+                    for at in range(0, len(body), step):
+                        if proxy.stopping.is_set():
+                            break
+                        try:
+                            self.wfile.write(body[at:at + step])
+                            self.wfile.flush()
+                        except OSError:
+                            break
+                        time.sleep(0.1)
+                    proxy.record(path, range_header, "slow", len(body))
                     return
                 self.answer(answer.status, body if verb == "GET" else b"", passed,
                             length=len(body))

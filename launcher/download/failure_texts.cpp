@@ -111,6 +111,14 @@ std::u16string FillNumbers(const std::u16string& format, const std::vector<doubl
     return out;
 }
 
+std::u16string WithPercentSign(const std::u16string& text)
+{
+    const size_t at = text.find(u"%s");
+    if (at == std::u16string::npos)
+        return text + u"%";
+    return text.substr(0, at) + u"%" + text.substr(at + 2);
+}
+
 std::string NetworkErrorLog(const std::string& request, int error, const std::string& errorText,
                             int status)
 {

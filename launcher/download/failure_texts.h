@@ -38,6 +38,9 @@ std::u16string AttemptText(const std::u16string& label, int attempt);
 // as written, so no language string can read what was not given.
 std::u16string FillNumbers(const std::u16string& format, const std::vector<double>& values);
 
+// The "%" after a percentage: in place of the text's first "%s", or at its end.
+std::u16string WithPercentSign(const std::u16string& text);
+
 // The network error lines of the log.
 std::string NetworkErrorLog(const std::string& request, int error, const std::string& errorText,
                             int status);

@@ -62,7 +62,8 @@ void CLogic::UpdateDownloadProgress(int64_t unpackedBytes)
     m_lastProgressKb = static_cast<int>(m_lastUnpackedBytes >> 10);
     const int textId = m_bSinglePageMode ? kInfoTextSingle : kInfoText;
     if (view.unpackPhase && !m_bTray) {
-        SetControlTextDirect(textId, W(FillNumbers(U16(GetLangString(16)), {view.percent})) + L"%");
+        SetControlTextDirect(
+            textId, W(WithPercentSign(FillNumbers(U16(GetLangString(16)), {view.percent}))));
     } else {
         m_strTrayTooltip = W(FillNumbers(U16(GetLangString(8)), {view.percent}));
         SetControlTextDirect(
@@ -88,8 +89,8 @@ void CLogic::UpdateKBProgress(int received, int total)
 
 void CLogic::UpdateAssistantProgress(int percent)
 {
-    SetControlTextDirect(m_bSinglePageMode ? kInfoTextSingle : kProgressText,
-                         W(FillNumbers(U16(GetLangString(17)), {static_cast<double>(percent)})) +
-                             L"%");
+    SetControlTextDirect(
+        m_bSinglePageMode ? kInfoTextSingle : kProgressText,
+        W(WithPercentSign(FillNumbers(U16(GetLangString(17)), {static_cast<double>(percent)}))));
     SetProgressBar(m_bSinglePageMode ? kBarSingle : kAssistantBar, percent);
 }

@@ -24,8 +24,23 @@ from fault_proxy import FaultProxy, Rule  # noqa: E402
 
 BUILD = None
 UPDATE_PATH = "/client/"
-BUSY_BODY = (b'<?xml version="1.0" encoding="utf-8"?><HTTX503><TITLE lang="en">Maintenance</TITLE>'
-             b'<TEXT lang="en">The servers are being updated.</TEXT></HTTX503>')
+BUSY_BODY = (b'<html><body><div id="en"><p class="title">Maintenance</p>'
+             b'<p class="line1">The servers are being updated.</p></div></body></html>')
+
+
+def english_strings():
+    """The sample theme's English language strings by number."""
+    strings = {}
+    with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "themes", "lang", "en.txt"),
+              encoding="utf-8") as f:
+        for line in f:
+            number, sep, text = line.partition(" = ")
+            if sep and number.strip().isdigit():
+                strings[int(number)] = text.rstrip("\n")
+    return strings
+
+
+TEXT = english_strings()
 
 
 def crc_of(path):
@@ -38,16 +53,22 @@ class DownloadCase(unittest.TestCase):
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="dl_", dir=BUILD.drive_c())
-        self.addCleanup(shutil.rmtree, self.root, True)
+        if not os.environ.get("DOWNLOAD_E2E_KEEP"):
+            self.addCleanup(shutil.rmtree, self.root, True)
         self.guest = os.path.join(self.root, "guest")
-        self.exe, _ = launcher_run.prepare_launcher(BUILD, self.guest, guest=True)
+        # The configuration's data-update address is a proxy port chosen now and opened later.
+        self.cud_port = update_server.free_port()
+        config = launcher_run.sample_config().replace(
+            b"https://update.kelvash.example/cud/", b"http://127.0.0.1:%d/cud/cud.xml" % self.cud_port)
+        self.exe, _ = launcher_run.prepare_launcher(BUILD, self.guest, config_text=config, guest=True)
         # The build names this very launcher, so no self-update runs.
         self.server = update_server.UpdateServer(os.path.join(self.root, "server"), launcher=self.exe)
         self.server.start()
         self.addCleanup(self.server.stop)
+        self.cud_proxy = self.proxy(port=self.cud_port)
 
-    def proxy(self, rules=()):
-        proxy = FaultProxy(self.server.port, rules).start()
+    def proxy(self, rules=(), port=0):
+        proxy = FaultProxy(self.server.port, rules, port).start()
         self.addCleanup(proxy.stop)
         return proxy
 
@@ -198,12 +219,12 @@ class FallbackTest(DownloadCase):
         self.assertEqual(run.code, 0, run.log[-4000:])
         self.assertInstalled()
         self.assertIn("Server busy: The servers are being updated.", run.log)
+        self.assertIn(TEXT[33], run.log)
         # The only server is used up at once; the client data names the server itself.
         self.assertInOrder(run.log, ["Network error, Request: client.zip", "attempts run out",
                                      "Selecting update URL: ", "CDownloader::DownloadCUDFile",
                                      "filePartReceived: file: client.zip", "Fast update finished .. OK"])
-        cud_gets = [r for r in self.server.access_log() if r[0].startswith("GET /cud/cud.xml")]
-        self.assertEqual(len(cud_gets), 1, self.server.access_log())
+        self.assertEqual(len(self.cud_proxy.file_requests("cud.xml")), 1, self.cud_proxy.requests)
 
 
 class ResumeAfterKillTest(DownloadCase):
@@ -259,14 +280,14 @@ class SmallDriveTest(DownloadCase):
         def shown(process):
             # The message waits for its OK; the run is ended once it is in the log.
             self.assertTrue(launcher_run.wait_for(
-                lambda: any(b"String 22" in file_bytes(p) for p in launcher_run.launcher_logs(small)), 120))
+                lambda: any(TEXT[22].encode() in file_bytes(p) for p in launcher_run.launcher_logs(small)), 120))
             time.sleep(2)
             process.kill()
 
         run = launcher_run.run_launcher(BUILD, exe, ["/fast"], timeout=200, while_running=shown)
         self.assertIn("processStartDownload();", run.log, run.log[-4000:])
         self.assertIn("Not enough free space", run.log)
-        self.assertIn("String 22", run.log)
+        self.assertIn(TEXT[22], run.log)
         self.assertEqual(proxy.file_requests("client.zip"), [])
         self.assertEqual(self.pack_requests(), [])
 
@@ -371,7 +392,7 @@ class SelfUpdateTest(DownloadCase):
         took = time.time() - start
         self.assertEqual(run.log.count(" .. copy failed, waiting 0.25 second and try again"), 100, run.log[-3000:])
         self.assertInOrder(run.log, ["Runned temp copy of launcher", "Copy Launcher.tmp.exe to Launcher.exe",
-                                     "Copy failed, exit", "String 94"])
+                                     "Copy failed, exit", TEXT[94]])
         self.assertGreaterEqual(took, 25)
         self.assertEqual(file_bytes(self.exe), before)
 

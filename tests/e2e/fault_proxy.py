@@ -63,8 +63,9 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 class FaultProxy:
-    def __init__(self, upstream_port, rules=None):
+    def __init__(self, upstream_port, rules=None, port=0):
         self.upstream_port = upstream_port
+        self.listen_port = port
         self.rules = list(rules or [])
         self.requests = []
         self.lock = threading.Lock()
@@ -181,7 +182,7 @@ class FaultProxy:
                 if body:
                     self.wfile.write(body)
 
-        self.server = _Server(("127.0.0.1", 0), Handler)
+        self.server = _Server(("127.0.0.1", self.listen_port), Handler)
         self.port = self.server.server_address[1]
         self.url = "http://127.0.0.1:%d/" % self.port
         threading.Thread(target=self.server.serve_forever, daemon=True).start()

@@ -68,6 +68,9 @@ TEST(FailureTexts, NumbersFilledIntoLanguageStrings)
     EXPECT_EQ(FillNumbers(u"%.9f", {1}), u"1.000000000");
     EXPECT_EQ(FillNumbers(u"%.", {1}), u"%.");
     EXPECT_EQ(FillNumbers(u"", {1, 2}), u"");
+    EXPECT_EQ(WithPercentSign(FillNumbers(u"Unpacking files: %d%s", {42})),
+              u"Unpacking files: 42%");
+    EXPECT_EQ(WithPercentSign(u"Unpacking 42"), u"Unpacking 42%");
 }
 
 TEST(SelfUpdate, RunningCopyAndCommandLines)

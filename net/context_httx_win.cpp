@@ -42,11 +42,6 @@ bool IsAnswerRefusal(int error)
     return (static_cast<uint32_t>(error) & 0x20000000u) != 0;
 }
 
-void DropIdleConnections()
-{
-    WinInet().InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
-}
-
 std::string SystemMessage(DWORD error)
 {
     char* text = nullptr;
@@ -335,6 +330,8 @@ void CContextHttx::Finish(CRequestHttx* request)
     LogNetError(request->GetError());
     CountReceived(request->GetResponseSize());
     m_requests.remove(request);
+    if (IsAnswerRefusal(request->GetError()))
+        DropIdleConnectionsWhenClosed(request->GetHandle());
     if (request->HasPendingRead()) {
         // WinINet still owns the read block: hand the client a copy and park the original.
         CRequestHttx* copy = new CRequestHttx(*request);

@@ -43,6 +43,10 @@ struct ClosingHandle {
 };
 std::map<HINTERNET, ClosingHandle> g_closing;
 std::condition_variable g_handleClosed;
+// Request handles of refused answers: once WinINet has let go of their connection (perhaps into
+// its pool of idle connections, on one of its own threads, after the close call returned), the
+// idle connections are dropped.
+std::set<HINTERNET> g_dropIdleOnClose;
 
 constexpr UINT_PTR kTimeLimitTimer = 1;
 constexpr UINT kTimeLimitPeriodMs = 1000;
@@ -100,6 +104,19 @@ bool CloseHandleNotingConnection(void* requestHandle)
     const bool closed = !known || g_closing[handle].connectionClosed;
     g_closing.erase(handle);
     return closed;
+}
+
+void DropIdleConnections()
+{
+    WinInet().InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+}
+
+void DropIdleConnectionsWhenClosed(void* requestHandle)
+{
+    if (!requestHandle)
+        return;
+    std::lock_guard<std::mutex> lock(g_closedLock);
+    g_dropIdleOnClose.insert(static_cast<HINTERNET>(requestHandle));
 }
 
 void ParkRequestUntilHandleClosed(CRequestHttx* request)
@@ -624,6 +641,7 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
                                              LPVOID info, DWORD infoLength)
 {
     if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+        bool dropIdle = false;
         {
             std::lock_guard<std::mutex> lock(g_closedLock);
             g_closed.erase(handle);
@@ -632,7 +650,10 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
                 closing->second.handleClosed = true;
                 g_handleClosed.notify_all();
             }
+            dropIdle = g_dropIdleOnClose.erase(handle) != 0;
         }
+        if (dropIdle)
+            DropIdleConnections();
         ReleaseParked(handle);
         return;
     }

@@ -158,6 +158,12 @@ bool WasConnectionClosed(void* requestHandle);
 // Closes a request handle; true when WinINet reported its connection closed before or while
 // closing (a connection that could not be kept for the next request).
 bool CloseHandleNotingConnection(void* requestHandle);
+// Drops WinINet's idle kept-alive connections, so that no later request reuses one of them.
+void DropIdleConnections();
+// Drops the idle connections again once WinINet reports this request handle closed: a refused
+// answer may have left bytes on its connection, and WinINet may pool that connection only when
+// its last reference to the handle goes, after the close call returned.
+void DropIdleConnectionsWhenClosed(void* requestHandle);
 // A monotonic clock in microseconds.
 int64_t NetClockUs();
 

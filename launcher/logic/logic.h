@@ -19,6 +19,7 @@
 #include "launcher/client/client_tasks.h"
 #include "launcher/command_line.h"
 #include "launcher/config/launcher_config.h"
+#include "launcher/pages/control_texts.h"
 #include "launcher/startup/run_mode.h"
 #include "launcher/wizard/dialog_controls_win.h"
 
@@ -137,7 +138,7 @@ public:
     void ShowTermsPage();
     void ShowStep(int step);
     void EnableInstallControls();
-    void SetInstallFolder(const std::wstring& folder);
+    bool SetInstallFolder(const std::wstring& folder);
     void UpdateProgress(int percent);
     void ShowResultPage(bool success);
 
@@ -266,6 +267,33 @@ public:
     HANDLE m_hAssistantWait = nullptr; // the wait for the assistant's end
     std::vector<int32_t> m_assistantClaims; // final results reported by message in this run
     uint32_t m_assistantInitError = 0; // the error of a reported connection failure
+
+    // --- Wizard pages: buttons, message page, page helpers, control texts, install folder ---
+    void ShowMessageBox(const std::wstring& text, int state, int buttons, bool errorList,
+                        int extra);
+    void ShowSystemError(const std::wstring& text, DWORD error);
+    void SetMessageText(const std::wstring& text);
+    void OnMessageBoxOk();
+    void OnMessageBoxCancel();
+    void OnCustomAddressOk(const std::string& address);
+    void BringWizardToFront();
+    void ShowExtAppsPage(int page);
+    void SaveExtAppsChoice();
+    void ShowAssistantProgressPage();
+    void ShowDownloadPage();
+    void ToggleDetails(bool show);
+    void DisableInstallControls();
+    void EnableLanguageControls(bool enable);
+    void SetCheckBox(int id, bool checked);
+    bool CheckSkinControls();
+    void SetControlTextParts(int id, const TextPart& format);
+    void SetControlTextParts(int id, const TextPart& format, const TextPart& argument);
+    void SetControlTextParts(int id, const TextPart& format, const TextPart& first,
+                             const TextPart& second);
+    void RenderControlText(int id);
+    void ChangeInstallFolder();
+    ControlTextMap m_controlTexts; // texts made of parts, rendered again on a language change
+    // --- end of the wizard pages ---
 
     // Logging helpers.
     void Log(const std::wstring& text, bool newline = true);

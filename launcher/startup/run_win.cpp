@@ -93,10 +93,12 @@ bool CLogic::run()
             }
         }
         CreateWizard();
-        // An update works on the folder the program runs from; an install takes its folder
-        // from the folder page.
-        if (m_strInstallFolder.empty() && (m_runMode == rmUpdate || m_runMode == rmDownload))
-            SetInstallFolder(GetModuleDirectory());
+        // A rename and an uninstall of a given folder keep that folder; every other mode takes
+        // the registered or default folder (an update: the program's own).
+        bool givenFolder =
+            m_runMode == rmSetLongName ||
+            (m_runMode == rmUninstaller && (m_rc == rcUninstallFrom || m_rc == rcUninstallGuest));
+        SetInstallFolder(givenFolder ? m_strInstallFolder : std::wstring());
         ShowProgressPage(m_runMode == rmSetLongName ? 7 : 2);
         if (m_runMode != rmInstall)
             BuildAppID();

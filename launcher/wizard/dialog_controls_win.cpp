@@ -14,6 +14,7 @@
 #include "ui/controls/skin_list_box_win.h"
 #include "ui/controls/text_win.h"
 #include "ui/dialog/dialog_win.h"
+#include "ui/skin/skin_form_win.h"
 #include "ui/terms/terms_list_win.h"
 
 namespace {
@@ -72,8 +73,21 @@ bool CDialogControls::IsVisible(int32_t id)
 
 void CDialogControls::SetVisible(int32_t id, bool visible)
 {
-    if (ISkinable* control = m_dialog.FindControl(id))
-        control->SetVisible(visible);
+    ISkinable* control = m_dialog.FindControl(id);
+    if (control == nullptr)
+        return;
+    control->SetVisible(visible);
+    // A control of the page on screen follows at once; the others at their page's turn.
+    HWND* window = control->GetWindow();
+    CSkinForm* page = m_dialog.FindPage(m_dialog.m_currentStep);
+    if (window == nullptr || *window == nullptr || page == nullptr)
+        return;
+    for (unsigned i = 0; i < page->GetControlCount(); ++i) {
+        if (page->GetControl(i) == control) {
+            ::ShowWindow(*window, visible ? SW_SHOWNA : SW_HIDE);
+            return;
+        }
+    }
 }
 
 void CDialogControls::SetEnabled(int32_t id, bool enabled)

@@ -110,6 +110,8 @@ void CLogic::CreateWizard()
         if (ISkinable* button = m_dialog.FindControl(12371 + static_cast<int>(i)))
             button->SetVisible(m_runMode == rmInstall);
     }
+    if (!CheckSkinControls())
+        throw "Check skin controls failed";
     Log(L"Dialog skin controls .. OK");
     m_dialog.m_notify = this;
 }
@@ -239,5 +241,6 @@ bool CLogic::InitTextControls()
             }
         }
     }
+    RenderControlText(-1);
     return true;
 }

@@ -104,6 +104,25 @@ TEST_F(DialogControlsTest, TextsVisibilityAndEnablingReachTheControl)
     EXPECT_EQ(m_controls.ListMaxChars(kMissing), 0);
 }
 
+// A control of the page on screen shows or hides at once; one of another page waits for its page.
+TEST_F(DialogControlsTest, VisibilityOfThePageOnScreenFollowsAtOnce)
+{
+    HWND agree = GetDlgItem(m_dialog.m_hWnd, kAgree);
+    HWND desktop = GetDlgItem(m_dialog.m_hWnd, kIconDesktop);
+    ShowWindow(m_dialog.m_hWnd, SW_SHOWNA);
+    ASSERT_TRUE(m_controls.ShowStep(1, 0));
+    ASSERT_TRUE(IsWindowVisible(agree));
+    m_controls.SetVisible(kAgree, false);
+    EXPECT_FALSE(IsWindowVisible(agree));
+    m_controls.SetVisible(kAgree, true);
+    EXPECT_TRUE(IsWindowVisible(agree));
+    m_controls.SetVisible(kIconDesktop, true);
+    EXPECT_FALSE(IsWindowVisible(desktop));
+    ASSERT_TRUE(m_controls.ShowStep(8, 0));
+    EXPECT_TRUE(IsWindowVisible(desktop));
+    EXPECT_FALSE(IsWindowVisible(agree));
+}
+
 TEST_F(DialogControlsTest, CheckBoxesAndKinds)
 {
     EXPECT_TRUE(m_controls.IsCheckBox(kIconDesktop));

@@ -4,7 +4,7 @@ connects to the client's pipe and accepts it only when the pipe's server owns th
 and runs the installed client (<install folder>\\<Process>); a look-alike elsewhere is refused.
 
   client_pipe_e2e_test.py Launcher.exe set_resource.exe forge_messages.exe close_boxes.exe WINE_RUN
-                          client_stub.exe [TEST ...]
+                          client_stub.exe click_buttons.exe [TEST ...]
 """
 import os
 import queue
@@ -22,6 +22,7 @@ import update_server  # noqa: E402
 
 BUILD = None
 CLIENT_STUB = None
+CLICK = None
 
 
 class ClientStub:
@@ -84,6 +85,10 @@ class ClientPipeTest(unittest.TestCase):
             def close(process):
                 connected["line"] = stub.wait_line("connected ")
                 launcher_run.forge(BUILD, exe)
+                # Closed while it waits for the client, the wizard asks first: Yes.
+                if not launcher_run.wait_for(lambda: process.poll() is not None, 10):
+                    BUILD.wine(CLICK, [launcher_run.WINDOW_CLASS, launcher_run.windows_path(BUILD, exe),
+                                       "12417"], timeout=90)
 
             run = launcher_run.run_launcher(BUILD, exe, ["/download", window], timeout=180, while_running=close)
         self.assertEqual(run.code, 0)
@@ -108,4 +113,5 @@ class ClientPipeTest(unittest.TestCase):
 if __name__ == "__main__":
     BUILD = launcher_run.Build(*sys.argv[1:6])
     CLIENT_STUB = os.path.abspath(sys.argv[6])
-    unittest.main(argv=sys.argv[:1] + sys.argv[7:], verbosity=2)
+    CLICK = os.path.abspath(sys.argv[7])
+    unittest.main(argv=sys.argv[:1] + sys.argv[8:], verbosity=2)

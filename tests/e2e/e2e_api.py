@@ -194,6 +194,22 @@ class Close:
 
 
 @dataclass
+class Click:
+    """Clicks the wizard's buttons by id, one after the other, as a player would
+    (click_buttons.exe of the same build)."""
+    ids: tuple
+
+    def __call__(self, ctx):
+        root = os.path.dirname(ctx.build.launcher)
+        while root != "/" and not os.path.exists(os.path.join(root, "CMakeCache.txt")):
+            root = os.path.dirname(root)
+        click = os.path.join(root, "tests", "e2e", "click_buttons.exe")
+        out = ctx.build.wine(click, [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe)]
+                             + [str(i) for i in self.ids], timeout=90)
+        ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+@dataclass
 class Call:
     """Anything else: fn(ctx)."""
     fn: Callable

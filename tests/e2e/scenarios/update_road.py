@@ -4,7 +4,7 @@ beside the launcher that must never load. Outside references: nginx's access log
 CRC of the configuration (CIF.dat), openssl for CUD.dat."""
 import os
 
-from e2e_api import (USER_AGENT, Expect, FolderFile, Forge, HttpStatus, Request, Scenario, Screenshot, Sleep,
+from e2e_api import (USER_AGENT, Click, Expect, FolderFile, Forge, HttpStatus, Request, Scenario, Screenshot, Sleep,
                      WaitLog, WaitRequest, cif_holds_config_crc, cud_text)
 
 # The opaque part of the sample theme's terms page (step 1 of themes/default/config.xml).
@@ -62,6 +62,8 @@ SCENARIOS = [
     Scenario(
         name="guest_update_description_missing", guest=True, serve="client/",
         faults=[HttpStatus("/client/update.rxml", 404)],
+        # The failure is a message page; its OK ends the launcher.
+        steps=[WaitLog("|              MessageBox              |"), Sleep(1), Click((12419,))],
         expect=Expect(log=["Net transport successfully initialized", "fireNetError: source 4, error 0, status 404",
                            "pLogic->run() succeed", "Launcher finished"],
                       log_not=["Server info ready"], files={"CIF.dat": cif_holds_config_crc},

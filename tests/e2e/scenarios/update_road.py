@@ -58,13 +58,14 @@ SCENARIOS = [
                       files={"CIF.dat": cif_holds_config_crc, "CUD.dat": cud_names_the_server,
                              "C:\\CIF.dat": None},  # no state file in another folder
                       checks=[first_description_request])),
-    # The build description is missing: the launcher reports the error and ends by itself.
+    # The build description is missing: five attempts, the client data, then the player is asked
+    # on a message page; closing the window there ends the launcher.
     Scenario(
         name="guest_update_description_missing", guest=True, serve="client/",
         faults=[HttpStatus("/client/update.rxml", 404)],
-        # The failure is a message page; its OK ends the launcher.
-        steps=[WaitLog("|              MessageBox              |"), Sleep(1), Click((12419,))],
-        expect=Expect(log=["Net transport successfully initialized", "fireNetError: source 4, error 0, status 404",
+        steps=[WaitLog("|              MessageBox              |"), Sleep(1), Click((12345,))],
+        expect=Expect(log=["Net transport successfully initialized", "Network error, Request: update.rxml",
+                           ".. Http error code: 404", "attempts run out", "|              MessageBox              |",
                            "pLogic->run() succeed", "Launcher finished"],
                       log_not=["Server info ready"], files={"CIF.dat": cif_holds_config_crc},
                       requests=[Request("GET /client/update.rxml", agent=USER_AGENT, status="404")])),

@@ -7,6 +7,7 @@
 
 #include "foundation/file_system_win.h"
 #include "foundation/text_convert_win.h"
+#include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 
@@ -19,20 +20,6 @@ std::wstring FullPath(const std::wstring& path)
     if (length == 0 || length >= MAX_PATH * 2)
         return std::wstring();
     return buffer;
-}
-
-std::wstring ProcessImagePath(DWORD processId)
-{
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (!process)
-        return std::wstring();
-    wchar_t buffer[MAX_PATH * 2] = {};
-    DWORD size = MAX_PATH * 2;
-    std::wstring path;
-    if (QueryFullProcessImageNameW(process, 0, buffer, &size))
-        path.assign(buffer, size);
-    CloseHandle(process);
-    return path;
 }
 
 } // namespace

@@ -3,14 +3,14 @@ error paths show their "Installer Error" boxes."""
 import os
 import re
 
-from e2e_api import Call, Expect, Forge, Scenario, WaitLog, theme_config, theme_skin
+from e2e_api import Call, Click, Expect, Forge, Scenario, Sleep, WaitLog, theme_config, theme_skin
 
 import launcher_run
 
 
-def run_mode(name, args, mode, rc_line):
+def run_mode(name, args, mode, rc_line, then=()):
     return Scenario(
-        name=name, args=args, steps=[WaitLog("pLogic->init() succeed"), Forge()],
+        name=name, args=args, steps=[WaitLog("pLogic->init() succeed"), Forge()] + list(then),
         expect=Expect(log=[rc_line, "Launcher run mode: ", mode, "pLogic->init() succeed", "pLogic->run() succeed",
                            "--- Uninit finished ---", "Launcher finished"]))
 
@@ -61,7 +61,10 @@ SCENARIOS = [
     run_mode("start_guest_uninstall", ["/ug", "\"C:\\x\\Game.lnk\"", "C:\\nowhere"], "rmUninstaller",
              "g_rc = CLogic::rcNone"),
     run_mode("start_set_long_name", ["/setlongname", "\"C:\\a\"", "\"C:\\b\"", "\"s\"", "\"l\"", "\"\"", "\"\"", "0"],
-             "rmSetLongName", "g_rc = CLogic::rcNone"),
+             "rmSetLongName", "g_rc = CLogic::rcNone",
+             # C:\a is no registered installation: the assistant refuses it and the player
+             # closes the failure page.
+             then=[WaitLog("The installation failed."), Sleep(1), Click((12419,))]),
     Scenario(
         name="start_download_needs_an_installed_launcher", args=["/download", "12345"], boxes=True,
         expect=Expect(log_has=["  rmUnknown", "Installer Error: pLogic->init"], boxes=["text: pLogic->init"],

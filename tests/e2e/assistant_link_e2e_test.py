@@ -138,6 +138,24 @@ def run_command_line(command_line, folder, timeout=180, while_running=None):
     return code, read_logs(new_logs(folder, before, "*.Launcher.exe.log")), ""
 
 
+def answer_failure_page(folder, exe_windows):
+    """While the launcher runs: once its log shows the failure page, clicks its OK as a player
+    would (click_buttons.exe beside link_tool.exe)."""
+    start = time.time()
+
+    def wait():
+        while time.time() < start + 150:
+            logs = [p for p in glob.glob(os.path.join(folder, "*.Launcher.exe.log"))
+                    if os.path.getmtime(p) >= start - 1]
+            if "The installation failed." in read_logs(logs):
+                time.sleep(1)
+                BUILD.wine(os.path.join(os.path.dirname(LINK_TOOL), "click_buttons.exe"),
+                           [CLASS, exe_windows, "12419"], timeout=90)
+                return
+            time.sleep(1)
+    return wait
+
+
 def temp_folder():
     for candidate in (user_folder("Temp"), user_folder("AppData", "Local", "Temp")):
         if os.path.isdir(candidate):
@@ -349,7 +367,9 @@ class AttackTest(unittest.TestCase):
             line = '"%s\\Launcher.exe" /setlongname "%s" "%s" "%s" "%s" "%s" "%s" 0' % (
                 "C:\\LinkRun\\" + product.tag, old, new, product.short_name, product.full_name,
                 product.reg_path, product.full_name)
-            code, log, _ = run_command_line(line, runner)
+            # The refused rename ends on the failure page; its OK ends the launcher.
+            exe_windows = "C:\\LinkRun\\" + product.tag + "\\Launcher.exe"
+            code, log, _ = run_command_line(line, runner, while_running=answer_failure_page(runner, exe_windows))
             self.assertEqual(code, 0)
             self.assertIn("Launcher finished", log)
             self.assertTrue(os.path.isdir(unix_old))

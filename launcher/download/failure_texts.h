@@ -34,7 +34,7 @@ std::u16string ComposeBusyText(bool parsed, const std::u16string& text, bool tim
 std::u16string AttemptText(const std::u16string& label, int attempt);
 
 // A language string with numbers in it: "%d", "%i", "%u", "%f" and "%.Nf" (N one digit) take
-// the values in order, "%%" is "%"; any other "%" and the specifications beyond the values stay
+// the values in order, "%%" is "%"; any other "%" and the conversions beyond the values stay
 // as written, so no language string can read what was not given.
 std::u16string FillNumbers(const std::u16string& format, const std::vector<double>& values);
 

@@ -63,7 +63,7 @@ TEST(FailureTexts, NumbersFilledIntoLanguageStrings)
     EXPECT_EQ(FillNumbers(u"%.1f KB of %.1f KB", {12.25, 100}), u"12.2 KB of 100.0 KB");
     EXPECT_EQ(FillNumbers(u"Unpacking %d%%", {42.9}), u"Unpacking 42%");
     EXPECT_EQ(FillNumbers(u"%u %i %f", {1, 2, 0.5}), u"1 2 0.500000");
-    // Hostile strings: kinds that are not numbers and more specifications than values.
+    // Hostile strings: kinds that are not numbers and more conversions than values.
     EXPECT_EQ(FillNumbers(u"%s %n %d %d %x %.f %", {7}), u"%s %n 7 %d %x %.f %");
     EXPECT_EQ(FillNumbers(u"%.9f", {1}), u"1.000000000");
     EXPECT_EQ(FillNumbers(u"%.", {1}), u"%.");

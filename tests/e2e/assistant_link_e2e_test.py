@@ -122,38 +122,55 @@ def read_logs(paths):
 
 def run_command_line(command_line, folder, timeout=180, while_running=None):
     """Starts a command line exactly as given (link_tool run) from folder; returns the exit code
-    and the text of the launcher logs it wrote there."""
+    and the text of the launcher logs it wrote there. while_running(process, log_now) acts while
+    it runs, with log_now() the text of those logs so far."""
     before = set(glob.glob(os.path.join(folder, "*.log")))
+
+    def log_now():
+        return read_logs(new_logs(folder, before, "*.Launcher.exe.log"))
+
     # Programs it starts may outlive it: no pipe is shared with them.
     process = subprocess.Popen([BUILD.wine_run, LINK_TOOL, "run", command_line], cwd=folder, env=BUILD.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         if while_running:
-            while_running()
+            while_running(process, log_now)
         code = process.wait(timeout=timeout)
     finally:
         if process.poll() is None:
             process.kill()
             process.wait()
-    return code, read_logs(new_logs(folder, before, "*.Launcher.exe.log")), ""
+            # The launcher itself outlives its starter: closed, so that it holds no file or
+            # registry key of the cases that follow.
+            program = re.match(r'"[^"]*(\\[^"\\]+\\[^"\\]+)"', command_line)
+            if program:
+                wait_for_end(program.group(1), timeout=30)
+    return code, log_now(), ""
 
 
-def answer_failure_page(folder, exe_windows):
-    """While the launcher runs: once its log shows the failure page, clicks its OK as a player
-    would (click_buttons.exe beside link_tool.exe)."""
-    start = time.time()
+# A message page as the launcher's log shows it: a frame around the text.
+MESSAGE_PAGE = re.compile(r"\|\s+MessageBox\s+\|\r?\n\|-+\|\r?\n(.*?)\r?\n -{38}\r?\n", re.S)
 
-    def wait():
-        while time.time() < start + 150:
-            logs = [p for p in glob.glob(os.path.join(folder, "*.Launcher.exe.log"))
-                    if os.path.getmtime(p) >= start - 1]
-            if "The installation failed." in read_logs(logs):
-                time.sleep(1)
-                BUILD.wine(os.path.join(os.path.dirname(LINK_TOOL), "click_buttons.exe"),
-                           [CLASS, exe_windows, "12419"], timeout=90)
-                return
-            time.sleep(1)
-    return wait
+
+def answer_message_pages(exe_windows, shown, timeout=150):
+    """While the launcher runs: each message page its log shows, once its message loop runs, is
+    answered with OK as a player would (click_buttons.exe beside link_tool.exe); the pages' texts
+    are appended to shown."""
+    click_buttons = os.path.join(os.path.dirname(LINK_TOOL), "click_buttons.exe")
+
+    def answer(process, log_now):
+        end = time.time() + timeout
+        while process.poll() is None and time.time() < end:
+            log = log_now()
+            texts = MESSAGE_PAGE.findall(log)
+            if len(texts) > len(shown) and "Msg cycle - start" in log:
+                shown.extend(texts[len(shown):])
+                click = BUILD.wine(click_buttons, [CLASS, exe_windows, "12419"], timeout=90)
+                if click.returncode != 0 and process.poll() is None:
+                    raise AssertionError("OK of the message page %r not clicked: %s" % (shown[-1], click.stdout))
+            else:
+                time.sleep(0.5)
+    return answer
 
 
 def temp_folder():
@@ -266,9 +283,14 @@ class SetLongNameTest(unittest.TestCase):
         launcher_run.prepare_launcher(BUILD, runner, config_text=product.config)
         line = '"C:\\LinkRun\\Long\\Launcher.exe" /setlongname "%s" "%s" "%s" "%s" "%s" "%s" 0' % (
             old, new, product.short_name, product.full_name, product.reg_path, product.full_name)
+        shown = []
         try:
-            code, log, _ = run_command_line(line, runner)
+            # The player is told that it failed; OK ends the launcher.
+            code, log, _ = run_command_line(
+                line, runner, while_running=answer_message_pages("C:\\LinkRun\\Long\\Launcher.exe", shown))
             self.assertEqual(code, 0)
+            self.assertEqual(shown, ["The installation failed."])
+            self.assertIn("Launcher finished", log)
             self.assertIn("SetLongName - new folder refused: " + new, log)
             self.assertNotIn("Run Kelvash", log)
             self.assertTrue(os.path.isdir(unix_path(old)))
@@ -367,10 +389,16 @@ class AttackTest(unittest.TestCase):
             line = '"%s\\Launcher.exe" /setlongname "%s" "%s" "%s" "%s" "%s" "%s" 0' % (
                 "C:\\LinkRun\\" + product.tag, old, new, product.short_name, product.full_name,
                 product.reg_path, product.full_name)
-            # The refused rename ends on the failure page; its OK ends the launcher.
+            # The refused rename ends on a message page; its OK ends the launcher.
             exe_windows = "C:\\LinkRun\\" + product.tag + "\\Launcher.exe"
-            code, log, _ = run_command_line(line, runner, while_running=answer_failure_page(runner, exe_windows))
+            shown = []
+            code, log, _ = run_command_line(line, runner, while_running=answer_message_pages(exe_windows, shown))
             self.assertEqual(code, 0)
+            # Refused by the assistant: the installation failed; the assistant's pipe refused:
+            # the helper program stopped.
+            refused_pipe = "::eLauncherCmd_Init .. error: CntOpenPipe" in log
+            self.assertEqual(shown, ["The helper program stopped unexpectedly." if refused_pipe
+                                     else "The installation failed."], log)
             self.assertIn("Launcher finished", log)
             self.assertTrue(os.path.isdir(unix_old))
             self.assertFalse(os.path.exists(unix_path(new)))

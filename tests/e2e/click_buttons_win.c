@@ -2,7 +2,8 @@
      click_buttons CLASS PROGRAM ID [ID ...]
    (the window of CLASS whose process's program path ends with PROGRAM). Each click is the
    button's BN_CLICKED notification sent to the wizard; a pause of half a second follows it so
-   the page can be drawn. Exit 0 when the window was found and every button exists. */
+   the page can be drawn. Exit 0 when the window was found, every button exists and its
+   window took every click. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -60,6 +61,15 @@ int wmain(int argc, wchar_t** argv)
         HWND button = GetDlgItem(g_window, id);
         if (!button) {
             wprintf(L"no control %d\n", id);
+            ++missing;
+            continue;
+        }
+        /* A window whose thread has not taken a message for five seconds (busy before its
+           message loop, on a loaded machine) counts as hung and would drop the click. */
+        for (int wait = 0; wait < 600 && IsHungAppWindow(g_window); ++wait)
+            Sleep(100);
+        if (IsHungAppWindow(g_window)) {
+            wprintf(L"click %d not delivered: the window does not respond\n", id);
             ++missing;
             continue;
         }

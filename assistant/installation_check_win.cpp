@@ -93,11 +93,16 @@ bool IsStartupFolder(const std::wstring& folder)
     return false;
 }
 
-bool IsAllowedInstallFolderHere(const std::wstring& folder)
+namespace {
+
+bool IsAllowedFolderHere(const std::wstring& folder, bool asParent)
 {
     std::vector<std::u16string> exact;
     std::vector<std::u16string> trees;
     ForbiddenRoots(exact, trees);
+    // A new installation folder is made inside a shared folder such as the program files.
+    if (asParent)
+        exact.clear();
     if (!IsAllowedInstallFolder(Utf16(FoldPathCase(folder)), exact, trees))
         return false;
     DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -120,6 +125,18 @@ bool IsAllowedInstallFolderHere(const std::wstring& folder)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool IsAllowedInstallFolderHere(const std::wstring& folder)
+{
+    return IsAllowedFolderHere(folder, false);
+}
+
+bool IsAllowedParentFolderHere(const std::wstring& folder)
+{
+    return IsAllowedFolderHere(folder, true);
 }
 
 bool IsMissingOrEmptyFolder(const std::wstring& folder)

@@ -9,6 +9,10 @@
 // checked by its final path, so a junction on the way cannot lead into a system folder.
 bool IsAllowedInstallFolderHere(const std::wstring& folder);
 
+// The existing folder a new installation folder is made in: the same checks, except that a
+// system or profile root itself (the program files) may hold it.
+bool IsAllowedParentFolderHere(const std::wstring& folder);
+
 // The folder exists and holds nothing.
 bool IsMissingOrEmptyFolder(const std::wstring& folder);
 

@@ -75,7 +75,7 @@ CreateResult CreateInstallFolder(const std::wstring& folder)
         if (!base.Open(existing))
             return base.Refused() ? CreateResult::Refused : CreateResult::Failed;
         current = base.RootPath();
-        if (!IsAllowedInstallFolderHere(current))
+        if (!IsAllowedParentFolderHere(current))
             return CreateResult::Refused;
     }
     for (auto name = missing.rbegin(); name != missing.rend(); ++name) {

@@ -278,3 +278,16 @@ TEST(AssistantAttack, KillOfAProcessOutsideTheInstallationIsRefused)
     for (HANDLE h : {process.hProcess, process.hThread, client.hProcess, client.hThread})
         CloseHandle(h);
 }
+
+// The default place: a folder made inside the program files, which is itself no installation.
+TEST(AssistantInstall, NewFolderInsideTheProgramFilesIsMade)
+{
+    TestProduct p;
+    p.folder = SpecialFolderPath(CSIDL_PROGRAM_FILES) + L"\\" + p.fullName;
+    RemoveTree(p.folder);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()), 0);
+    EXPECT_TRUE(PathExists(p.folder));
+    EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
+    EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
+    RemoveTree(p.folder);
+}

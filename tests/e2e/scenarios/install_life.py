@@ -1,0 +1,164 @@
+"""A standard installation made from start to end: the single-page skin's "/auto" install through
+the elevated assistant against the local update server. Checked from outside: `wine reg query`
+in the 32-bit view, `wine uninstaller --list`, lnkinfo, and the installed files against the
+served build (size and zlib CRC-32).
+
+Under Wine there is no elevation prompt: the launcher counts as an administrator and starts the
+assistant without asking."""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import zlib
+
+import launcher_run
+from e2e_api import Click, Expect, Fault, Scenario, WaitLog
+
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+MESSAGE_PAGE = "|              MessageBox              |"
+# The sample build's packs an install downloads: full ones, the chosen extra application and the
+# internal one (the add-on and the increment are not part of a first install).
+INSTALLED_PACKS = ("client.zip", "data.rar", "tools.zip", "extras.zip")
+
+
+class Product:
+    """The sample configuration renamed, so that no other test shares its keys or shortcuts, and
+    with the single-page skin only."""
+
+    def __init__(self, tag):
+        self.reg_path = "SOFTWARE\\Kelvash Games\\Life%s" % tag
+        self.full_name = "Kelvash Life %s" % tag
+        self.entry = "%s\\%s 0" % (UNINSTALL_KEY, self.full_name)
+        text = launcher_run.sample_config().decode("utf-8")
+        for old, new in (("Software\\Kelvash Games\\Kelvash Launcher", self.reg_path),
+                         ("<shortName>kelvash</shortName>", "<shortName>life%s</shortName>" % tag.lower()),
+                         ("Kelvash Online</fullName>", self.full_name + "</fullName>"),
+                         ("Kelvash Online</iconName>", self.full_name + "</iconName>"),
+                         ('<theme name="Default" path="default"/>', "")):
+            assert old in text, old
+            text = text.replace(old, new)
+        self.config = text.encode("utf-8")
+
+
+def wine_tool(ctx, *args):
+    out = subprocess.run(["/usr/lib/wine/wine64"] + list(args), env=dict(ctx.build.env, WINEDEBUG="-all"),
+                         capture_output=True, timeout=120)
+    return out.returncode, out.stdout.decode("utf-8", "replace").replace("\r", "")
+
+
+def reg_value(ctx, key, name):
+    """A value as `wine reg query /reg:32` prints it (the view of the 32-bit launcher and
+    assistant); None when missing."""
+    code, out = wine_tool(ctx, "reg", "query", key, "/v", name, "/reg:32")
+    for line in out.splitlines() if code == 0 else []:
+        parts = line.strip().split("    ")
+        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
+            return parts[2] if len(parts) > 2 else ""
+    return None
+
+
+def lnk(path):
+    """Local path and arguments of a shortcut, as lnkinfo reads them."""
+    out = subprocess.run(["lnkinfo", path], capture_output=True).stdout.decode("utf-8", "replace")
+    target = re.search(r"^\s*Local path\s*: (.*)$", out, re.M)
+    arguments = re.search(r"^\s*Command line arguments\s*: (.*)$", out, re.M)
+    return (target.group(1).strip() if target else "", arguments.group(1).strip() if arguments else "")
+
+
+def user_folder(ctx, *parts):
+    users = [u for u in glob.glob(os.path.join(ctx.build.drive_c(), "users", "*"))
+             if os.path.basename(u) != "Public" and os.path.isdir(os.path.join(u, "Desktop"))]
+    return os.path.join(users[0], *parts)
+
+
+def common_programs(ctx, *parts):
+    return os.path.join(ctx.build.drive_c(), "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", *parts)
+
+
+def remove_installation(ctx, product, folder=None):
+    wine_tool(ctx, "reg", "delete", product.entry, "/f", "/reg:32")
+    wine_tool(ctx, "reg", "delete", "HKLM\\" + product.reg_path, "/f", "/reg:32")
+    for pattern in (user_folder(ctx, "Desktop", product.full_name + "*.lnk"),
+                    user_folder(ctx, "Desktop", "Replay viewer.lnk")):
+        for path in glob.glob(pattern):
+            os.remove(path)
+    shutil.rmtree(common_programs(ctx, product.full_name), ignore_errors=True)
+    for name in ("Program Files (x86)", "Program Files"):
+        shutil.rmtree(os.path.join(ctx.build.drive_c(), name, product.full_name), ignore_errors=True)
+
+
+class NoEarlierInstallation(Fault):
+    """What an earlier, failed run of the scenario may have left is removed before the start."""
+
+    def __init__(self, product):
+        self.product = product
+
+    def prepare(self, ctx):
+        remove_installation(ctx, self.product)
+
+
+def installed_folder(ctx):
+    found = re.search(r"  chInstallFolder = (.*)", ctx.run.log)
+    ctx.test.assertIsNotNone(found, "the install folder sent to the assistant")
+    return found.group(1).strip()
+
+
+def unix_path(ctx, windows):
+    ctx.test.assertEqual(windows[:3].upper(), "C:\\", windows)
+    return os.path.join(ctx.build.drive_c(), *windows[3:].split("\\"))
+
+
+def installation_is_whole(product):
+    def check(ctx):
+        t = ctx.test
+        folder = installed_folder(ctx)
+        # The default place: the program files folder, named after the product.
+        t.assertRegex(folder, r"^C:\\Program Files( \(x86\))?\\%s$" % re.escape(product.full_name))
+        launcher = folder + "\\Launcher.exe"
+        desktop_link = user_folder(ctx, "Desktop", product.full_name + ".lnk")
+        t.assertEqual(reg_value(ctx, "HKLM\\" + product.reg_path + "\\Install", "Directory"), folder)
+        t.assertEqual(reg_value(ctx, product.entry, "InstallLocation"), folder)
+        t.assertEqual(reg_value(ctx, product.entry, "DisplayName"), product.full_name)
+        windows_desktop = "C:\\users\\%s\\Desktop" % os.path.basename(user_folder(ctx))
+        t.assertEqual(reg_value(ctx, product.entry, "UninstallString"),
+                      '"%s" /uninstall "%s\\%s.lnk"' % (launcher, windows_desktop, product.full_name))
+        t.assertIn("%s 0|||%s" % (product.full_name, product.full_name), wine_tool(ctx, "uninstaller", "--list")[1])
+
+        # The desktop shortcuts are the launcher's, the menu ones the assistant's.
+        for path, target in ((desktop_link, launcher),
+                             (user_folder(ctx, "Desktop", "Replay viewer.lnk"), folder + "\\extras\\viewer.exe"),
+                             (common_programs(ctx, product.full_name, product.full_name + ".lnk"), launcher),
+                             (common_programs(ctx, product.full_name, "Replay viewer.lnk"),
+                              folder + "\\extras\\viewer.exe")):
+            t.assertTrue(os.path.exists(path), path)
+            t.assertEqual(lnk(path)[0].lower(), target.lower(), path)
+
+        # The running launcher copied itself in; the client files are the served build's.
+        with open(ctx.exe, "rb") as a, open(unix_path(ctx, launcher), "rb") as b:
+            t.assertTrue(a.read() == b.read(), "the installed launcher differs from the one that ran")
+        for pack in INSTALLED_PACKS:
+            for name, facts in ctx.server.build["packs"][pack]["files"].items():
+                with open(unix_path(ctx, folder + "\\" + name), "rb") as f:
+                    data = f.read()
+                t.assertEqual((len(data), zlib.crc32(data)), (facts["size"], facts["crc"]), name)
+        t.assertFalse(os.path.exists(unix_path(ctx, folder + "\\addon\\maps.dat")))
+        remove_installation(ctx, product)
+    return check
+
+
+AUTO = Product("Auto")
+
+SCENARIOS = [
+    # The install button is pressed by the launcher itself; after the download it starts the game
+    # client, which the sample build does not carry: the player closes that message page.
+    Scenario(
+        name="install_auto_single_page", args=["/auto"], config=AUTO.config, serve="client/",
+        faults=[NoEarlierInstallation(AUTO)], timeout=240,
+        steps=[WaitLog("RunClient()", timeout=200), WaitLog(MESSAGE_PAGE), Click((12419,))],
+        expect=Expect(log=["Launcher run mode: rmInstall", "ID_SINGLEPAGEINSTALL_BTN_INSTALL", "--- Start Install ---",
+                           "Run Kelvash .. OK", "::eLauncherCmd_Install .. OK", "Finish unpack thread .. OK",
+                           "RunClient()", MESSAGE_PAGE, "Deleting Kelvash from temp", "Launcher finished"],
+                      log_count={MESSAGE_PAGE: 1},
+                      checks=[installation_is_whole(AUTO)])),
+]

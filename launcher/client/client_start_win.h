@@ -7,6 +7,10 @@
 // The launcher waits this long for the client's start signal.
 const DWORD kClientStartWaitMs = 120000;
 
+// The wait RunClient gives the start thread: kClientStartWaitMs in Launcher.exe; the never
+// shipped test build of the launcher links its own, shorter one.
+DWORD ClientStartWaitMs();
+
 // Handed to RunClientThread, which frees it.
 struct RunClientParams {
     HWND dialog = nullptr; // receives eWindowsMessage_ExitRequest (0) or ClientStartFailed

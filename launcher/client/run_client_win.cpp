@@ -13,6 +13,7 @@
 #include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
+#include "launcher/pages/text_format.h"
 #include "launcher/placeholders.h"
 
 namespace {
@@ -20,6 +21,11 @@ namespace {
 // The client writes a task's text before it posts the task; a text that has not fully arrived
 // after this long is not waited for on the UI thread.
 const DWORD kTaskTextWaitMs = 2000;
+
+// The client did not start: language string 23 with the full name, on a fatal page with OK.
+const int kClientStartFailedString = 23;
+const int kClientStartFailedState = 10;
+const int kClientStartFailedButtons = 0;
 
 std::u16string U16(const std::wstring& text)
 {
@@ -98,6 +104,7 @@ void CLogic::RunClient()
     params->dialog = dialog;
     params->commandLine = W(command.line);
     params->clientProgram = W(command.program);
+    params->waitMs = ClientStartWaitMs();
     m_bClientStartFailed = false;
     Log(L"RunClient() : CreateThread");
     HANDLE thread = CreateThread(nullptr, 0, &RunClientThread, params, 0, nullptr);
@@ -108,6 +115,13 @@ void CLogic::RunClient()
         delete params;
     }
     Log(m_bClientStartPending ? L"  .. ok" : L"  .. fail");
+}
+
+void CLogic::ShowClientStartFailed()
+{
+    std::u16string text = FormatText(U16(GetLangString(kClientStartFailedString)),
+                                     {FormatArg::Text(U16(m_strFullNameW))});
+    ShowMessage(W(text), kClientStartFailedState, kClientStartFailedButtons, false);
 }
 
 bool CLogic::IsClientRunning()

@@ -214,6 +214,7 @@ public:
     // Game client start and client tasks (launcher/client/).
     void RunClient();
     bool IsClientRunning();
+    void ShowClientStartFailed();
     void OnClientTask(WPARAM id, LPARAM byteCount);
     bool CompleteClientTask();
 

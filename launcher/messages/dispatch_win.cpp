@@ -102,7 +102,9 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             SetSilentDownload(false);
             return;
         }
-        ShowMessageString(23, 10, 0, false);
+        if (m_bSilentDownloadAllowed && !IsClientRunning())
+            FindOtherLaunchers(0);
+        ShowClientStartFailed();
         return;
     case eWindowsMessage_ClientTask:
         if (m_bClientFinishing)

@@ -280,6 +280,7 @@ class Scenario:
     timeout: float = 180  # for the launcher's run
     exe_name: str = "Launcher.exe"
     env: Dict[str, str] = field(default_factory=dict)  # more environment for the launcher's run
+    test_seams: bool = False  # LauncherTestSeams.exe: the program with the waits tests shorten through env
 
 
 # ---- running one scenario
@@ -398,7 +399,8 @@ def run_scenario(build, scenario, keep=False):
     try:
         ctx.exe, ctx.config = launcher_run.prepare_launcher(build, ctx.folder, config_text=scenario.config,
                                                             with_theme=scenario.theme, guest=scenario.guest,
-                                                            name=scenario.exe_name, skin_text=scenario.skin)
+                                                            name=scenario.exe_name, skin_text=scenario.skin,
+                                                            test_seams=scenario.test_seams)
         down = any(isinstance(f, ServerDown) for f in scenario.faults)
         if scenario.serve is not None:
             ctx.server = update_server.UpdateServer(os.path.join(ctx.root, "server"), launcher=ctx.exe,

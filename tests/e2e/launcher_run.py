@@ -41,6 +41,7 @@ class Build:
         root = os.path.dirname(self.launcher)
         while root != "/" and not os.path.exists(os.path.join(root, "CMakeCache.txt")):
             root = os.path.dirname(root)
+        self.root = root
         self.prefix = os.environ.get("WINEPREFIX") or os.path.join(root, "wineprefix")
         # The files of the sample theme archive, as the build packed them.
         self.theme_stage = os.path.join(root, "themes", "stage")
@@ -49,6 +50,13 @@ class Build:
     def wine(self, exe, args, cwd=None, timeout=120, **kw):
         return subprocess.run([self.wine_run, exe] + list(args), cwd=cwd, env=self.env, timeout=timeout,
                               capture_output=True, text=True, **kw)
+
+    def test_seams_launcher(self):
+        return os.path.join(os.path.dirname(self.launcher), "LauncherTestSeams.exe")
+
+    def build_file(self, *parts):
+        """A file of the build folder ("tests", "standins", ...)."""
+        return os.path.join(self.root, *parts)
 
     def output_dir(self):
         """Where pictures and other results of a run are kept for people to look at."""
@@ -95,13 +103,14 @@ def config_crc(config_bytes):
 
 
 def prepare_launcher(build, folder, config_text=None, with_theme=True, guest=False, name="Launcher.exe",
-                     skin_text=None):
+                     skin_text=None, test_seams=False):
     """A launcher copy in folder (inside the prefix) with the sample theme, or with the sample
     theme under another configuration or multi-page skin; returns its path and the configuration
-    bytes it carries."""
+    bytes it carries. test_seams: a copy of the build's LauncherTestSeams.exe instead (the same
+    program with shorter waits that tests may ask for; never shipped)."""
     os.makedirs(folder, exist_ok=True)
     exe = os.path.join(folder, name)
-    shutil.copyfile(build.launcher, exe)
+    shutil.copyfile(build.test_seams_launcher() if test_seams else build.launcher, exe)
     config = sample_config()
     archive = None
     if not with_theme:

@@ -1,5 +1,6 @@
-/* Stand-in for the game client. Reads "client_script.txt" beside the program (UTF-8, one
- * "key=value" a line) and records what happens in "client_record.txt" there:
+/* Stand-in for the game client. Reads "client_script.txt" beside the program, or the file that
+ * GAME_CLIENT_STANDIN_SCRIPT names (UTF-8, one "key=value" a line), and records what happens in
+ * "client_record.txt" beside the program:
  *
  *   class=NAME        window class to register (default KelvashGameWindow)
  *   id=TEXT           identity answered to WM_COPYDATA 1000 (default kelvash)
@@ -73,7 +74,9 @@ static void ReadScript(void)
     wchar_t path[MAX_PATH];
     char line[4096];
     FILE* f;
-    swprintf(path, MAX_PATH, L"%ls\\client_script.txt", g_folder);
+    DWORD named = GetEnvironmentVariableW(L"GAME_CLIENT_STANDIN_SCRIPT", path, MAX_PATH);
+    if (named == 0 || named >= MAX_PATH)
+        swprintf(path, MAX_PATH, L"%ls\\client_script.txt", g_folder);
     f = _wfopen(path, L"rb");
     if (!f)
         return;

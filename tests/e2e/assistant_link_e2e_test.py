@@ -80,12 +80,20 @@ def uninstaller_list():
     return wine_tool("uninstaller", "--list")[1]
 
 
-def lnk_target(path):
+def lnk_field(path, field):
     out = subprocess.run(["lnkinfo", path], capture_output=True).stdout.decode("utf-8", "replace")
     for line in out.splitlines():
-        if "Local path" in line:
+        if line.strip().startswith(field):
             return line.split(":", 1)[1].strip()
     return ""
+
+
+def lnk_target(path):
+    return lnk_field(path, "Local path")
+
+
+def lnk_arguments(path):
+    return lnk_field(path, "Command line arguments")
 
 
 def unix_path(windows):
@@ -298,6 +306,64 @@ class SetLongNameTest(unittest.TestCase):
         finally:
             remove_product(product)
             shutil.rmtree(unix_path(old), ignore_errors=True)
+
+
+class GuestShortcutsTest(unittest.TestCase):
+    """A portable installation's shortcuts are the launcher's own, in the user's desktop and
+    Programs menu, with the portable suffix; each further portable installation takes the next
+    free number. Only a rename reaches them: a first start in a portable folder is an update of
+    that folder, never an install."""
+
+    def test_guest_renames_get_portable_names_in_turn(self):
+        product = Product("Guest")
+        runner = unix_path("C:\\LinkRun\\Guest")
+        exe, _ = launcher_run.prepare_launcher(BUILD, runner, config_text=product.config)
+        moves = [("C:\\LinkGames\\GuestA", "C:\\LinkGames\\GuestANew"),
+                 ("C:\\LinkGames\\GuestB", "C:\\LinkGames\\GuestBNew")]
+        # A rename makes the menu shortcuts whatever the configuration says.
+        start_menu = user_folder("AppData", "Roaming", "Microsoft", "Windows", "Start Menu")
+        programs = os.path.join(start_menu, "Programs", product.full_name)
+        remove_product(product)
+
+        def clean():
+            for old, new in moves:
+                shutil.rmtree(unix_path(old), ignore_errors=True)
+                shutil.rmtree(unix_path(new), ignore_errors=True)
+            for link in glob.glob(desktop_link(product.full_name + " Portable*")) + glob.glob(
+                    os.path.join(start_menu, product.full_name + " Portable*.lnk")):
+                os.remove(link)
+            shutil.rmtree(programs, ignore_errors=True)
+
+        clean()
+        try:
+            for old, new in moves:
+                os.makedirs(unix_path(old))
+                shutil.copyfile(exe, os.path.join(unix_path(old), "Launcher.exe"))
+                open(os.path.join(unix_path(old), "guest.dat"), "wb").close()
+                line = '"C:\\LinkRun\\Guest\\Launcher.exe" /setlongname "%s" "%s" "%s" "%s" "%s" "%s" 0' % (
+                    old, new, product.short_name, product.full_name, product.reg_path, product.full_name)
+                code, log, _ = run_command_line(line, runner)
+                self.assertEqual(code, 0, log)
+                self.assertIn("::eLauncherCmd_SetLongName .. OK", log)
+                # The renamed launcher started; it is asked to end.
+                self.assertTrue(wait_for_end(new[new.rindex("\\"):] + "\\Launcher.exe"))
+            for (old, new), name in zip(moves, ("Portable", "Portable (2)")):
+                name = "%s %s" % (product.full_name, name)
+                launcher = new + "\\Launcher.exe"
+                for link in (desktop_link(name), os.path.join(start_menu, name + ".lnk"),
+                             os.path.join(programs, name + ".lnk")):
+                    self.assertTrue(os.path.exists(link), link)
+                    self.assertEqual(lnk_target(link).lower(), launcher.lower(), link)
+                uninstall = os.path.join(programs, "Uninstall %s.lnk" % name)
+                self.assertEqual(lnk_target(uninstall).lower(), launcher.lower())
+                self.assertEqual(lnk_arguments(uninstall),
+                                 '/uninstall "%s"' % user_windows_folder("Desktop", name + ".lnk"))
+            # Nothing of a standard installation: no registration, no uninstall entry.
+            self.assertIsNone(reg_values("HKLM\\" + product.reg_path + "\\Install"))
+            self.assertNotIn(product.full_name, uninstaller_list())
+        finally:
+            clean()
+            remove_product(product)
 
 
 class UninstallThroughCopyTest(unittest.TestCase):

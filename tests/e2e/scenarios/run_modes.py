@@ -1,0 +1,161 @@
+"""Run modes of the launcher taken to their end as a player would: the multi-page install clicked
+through to the started client. Each scenario installs a product of its own (registry path and
+names), so that scenarios and earlier runs in the same prefix never share an installation."""
+import os
+import re
+import subprocess
+import zlib
+
+from e2e_api import Call, Click, Expect, Fault, Scenario, WaitLog
+
+import launcher_run
+import update_server
+
+# Button ids of the multi-page wizard.
+AGREE, NEXT_FOLDER, NEXT_SHORTCUTS, NEXT_EXTAPP, LAUNCH = 12348, 12350, 12380, 12384, 12398
+REG_PATH = "Software\\Kelvash Games\\Run Modes %s"
+UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s 0"
+
+
+def full_name(tag):
+    return "Kelvash Modes %s" % tag
+
+
+def product_config(tag):
+    """The sample configuration for a product of its own."""
+    text = launcher_run.sample_config().decode("utf-8")
+    for old, new in (("Software\\Kelvash Games\\Kelvash Launcher", REG_PATH % tag),
+                     ("<shortName>kelvash</shortName>", "<shortName>modes%s</shortName>" % tag.lower()),
+                     ("Kelvash Online</fullName>", full_name(tag) + "</fullName>"),
+                     ("Kelvash Online</iconName>", full_name(tag) + "</iconName>")):
+        assert old in text, old
+        text = text.replace(old, new)
+    return text.encode("utf-8")
+
+
+def _wine_reg(build, *args):
+    wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else "wine"
+    return subprocess.run([wine, "reg"] + list(args), env=build.env, capture_output=True, text=True, timeout=60)
+
+
+def remove_product(build, tag):
+    """What an install of the product leaves: folders, shortcuts, registry keys."""
+    drive = build.drive_c()
+    name = full_name(tag)
+    places = [os.path.join(drive, p, name) for p in ("Program Files", "Program Files (x86)")]
+    places.append(os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", name))
+    for place in places:
+        subprocess.run(["rm", "-rf", place], check=True)
+    desktop = os.path.join(drive, "users", os.environ.get("USER", "root"), "Desktop", name + ".lnk")
+    if os.path.lexists(desktop):
+        os.remove(desktop)
+    for key in ("HKLM\\" + REG_PATH % tag, "HKCU\\" + REG_PATH % tag, UNINSTALL % name):
+        _wine_reg(build, "delete", key, "/f")
+
+
+class FreshProduct(Fault):
+    """No installation of the product is left from an earlier run."""
+
+    def __init__(self, tag):
+        self.tag = tag
+
+    def prepare(self, ctx):
+        remove_product(ctx.build, self.tag)
+
+
+class StandInClient(Fault):
+    """The served build carries the stand-in game client as the configured program."""
+
+    def prepare(self, ctx):
+        build_dir = os.path.dirname(ctx.build.theme_stage.rstrip("/"))
+        build_dir = os.path.dirname(build_dir)
+        program = os.path.join(build_dir, "tests", "standins", "game_client", "game_client_standin.exe")
+        ctx.server.build = update_server.make_build(ctx.server.folder, launcher=ctx.exe, client_program=program)
+
+
+def install_folder(ctx):
+    """The folder the launcher handed the assistant, as a path of the prefix."""
+    found = re.search(r"chInstallFolder = (.+)", ctx.log_now() if ctx.run is None else ctx.run.log)
+    ctx.test.assertIsNotNone(found, "no install folder in the log")
+    return found.group(1).strip()
+
+
+def client_lives_briefly(ctx):
+    # The stand-in client signals its start and ends after three seconds.
+    with open(ctx.path(install_folder(ctx) + "\\bin\\client_script.txt"), "wb") as f:
+        f.write(b"life=3\n")
+
+
+def every_file_installed(packs):
+    """Each file of the packs lies in the install folder with the size and the zlib CRC-32 of the
+    file the server's build was made from."""
+    def check(ctx):
+        folder = install_folder(ctx)
+        for pack in packs:
+            for name, want in ctx.server.build["packs"][pack]["files"].items():
+                path = ctx.path(folder + "\\" + name)
+                ctx.test.assertTrue(os.path.isfile(path), name)
+                with open(path, "rb") as f:
+                    got = f.read()
+                ctx.test.assertEqual((len(got), zlib.crc32(got)), (want["size"], want["crc"]), name)
+        for left_out in ("addon\\maps.dat", "tmp"):  # an added pack waits for the client to ask
+            ctx.test.assertFalse(os.path.exists(ctx.path(folder + "\\" + left_out)), left_out)
+        with open(ctx.path(folder + "\\Launcher.exe"), "rb") as f, open(ctx.exe, "rb") as g:
+            ctx.test.assertTrue(f.read() == g.read(), "the launcher copy differs")
+        with open(ctx.path(folder + "\\update.xml"), "rb") as f:
+            ctx.test.assertEqual(f.read().decode("utf-8"), ctx.server.build["update_xml"])
+    return check
+
+
+def registered(tag):
+    def check(ctx):
+        folder = install_folder(ctx)
+        values = {("HKLM\\" + REG_PATH % tag + "\\Install", "Directory"): folder,
+                  (UNINSTALL % full_name(tag), "InstallLocation"): folder,
+                  (UNINSTALL % full_name(tag), "DisplayName"): full_name(tag)}
+        for (key, name), want in values.items():
+            out = _wine_reg(ctx.build, "query", key, "/v", name)
+            ctx.test.assertIn(want, out.stdout, "%s\\%s: %s" % (key, name, out.stdout + out.stderr))
+        programs = os.path.join(ctx.build.drive_c(), "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
+                                full_name(tag), full_name(tag) + ".lnk")
+        ctx.test.assertTrue(os.path.isfile(programs), programs)
+    return check
+
+
+def client_started(ctx):
+    record = ctx.path(install_folder(ctx) + "\\bin\\client_record.txt")
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: os.path.exists(record), 30), record)
+    with open(record, "rb") as f:
+        lines = f.read().decode("utf-8", "replace").splitlines()
+    ctx.test.assertIn("event set", lines)
+    argv = [line.split(" ", 2)[2] for line in lines if line.startswith("argv ") and line.count(" ") >= 2]
+    ctx.test.assertEqual(argv[0].lower(), (install_folder(ctx) + "\\" + update_server.CLIENT_PROGRAM_PATH).lower())
+    ctx.test.assertEqual(argv[1:4], ["-windowed", "-server", ctx.url], lines)
+
+
+def cleaned_up(tag):
+    def check(ctx):
+        remove_product(ctx.build, tag)
+    return check
+
+
+SCENARIOS = [
+    # Terms, folder, shortcuts, the extra application (chosen by default), then the assistant
+    # registers the installation, the packs are downloaded and checked, and the launch button
+    # starts the client with its arguments.
+    Scenario(
+        name="install_multi_page_to_the_started_client", serve="client/", config=product_config("Multi"),
+        faults=[FreshProduct("Multi"), StandInClient()], timeout=150,
+        steps=[WaitLog("Server info ready"), Click((AGREE,)), Click((NEXT_FOLDER,)), Click((NEXT_SHORTCUTS,)),
+               Click((NEXT_EXTAPP,)), WaitLog("Apply actions (sed.exe)"), Call(client_lives_briefly),
+               Click((LAUNCH,))],
+        expect=Expect(
+            log=["Launcher run mode: rmInstall", "License Ready", "Server info ready", "ID_BTN_AGREE", "ID_BTN_NEXT",
+                 "ID_BTN_NEXT_ICONS", "ID_BTN_NEXT_EXTAPP", "--- Start Install ---",
+                 "eWindowsMessage_KelvashWorkResult::eLauncherCmd_Install .. OK", "processStartDownload();",
+                 "Finish unpack thread .. OK", "processAfterDownload();", "Save update.xml", "ID_BTN_LAUNCH",
+                 "RunClient()", "Deleting Kelvash from temp", "pLogic->run() succeed", "Launcher finished"],
+            log_not=["The installation failed."],
+            checks=[every_file_installed(("client.zip", "data.rar", "extras.zip", "tools.zip")), registered("Multi"),
+                    client_started, cleaned_up("Multi")])),
+]

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""The demo's launcher run: a guest folder (guest.dat + Launcher.exe with the sample theme it
-carries) started without arguments against the local update server, as far as the launcher goes
-today: it shows its wizard, reads the build description and its checker reports "Server info
-ready"; then the demo closes it. Prints the server's requests, the launcher's log and a summary.
+"""The demo's launcher run: Launcher.exe, downloaded into a folder of the prefix, installs the
+sample build from the local update server as a player would: it accepts the terms, keeps the
+offered folder, shortcuts and extra program, lets the assistant register the installation,
+downloads and checks the packs and presses Play, which starts the stand-in game client. Prints
+the server's requests, the launcher's log and a summary.
 
   demo_run.py BUILD_DIR [SHOTS_DIR]   (build/win32 or build/win64; WINEPREFIX chooses the prefix)
 
-With SHOTS_DIR, each page the wizard shows is saved there as a PNG (the demo does this when it
-runs on its own Xvfb display).
+With SHOTS_DIR, each distinct page the wizard shows is saved there as a PNG (the demo does this
+when it runs on its own Xvfb display).
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -21,14 +24,26 @@ sys.path.insert(0, HERE)
 import launcher_run  # noqa: E402
 import update_server  # noqa: E402
 
-# Log lines after which the wizard shows a new page.
-PAGE_MOMENTS = [("Dialog successfully created", "the wizard's first page"),
-                ("Server info ready", "the page once the build description was checked")]
+# Buttons of the multi-page wizard, in the order a player presses them: (log line after which
+# the page waits for the button, button id, what the player does).
+WALK = [("Server info ready", 12348, "accepts the terms"),
+        ("ID_BTN_AGREE", 12350, "keeps the offered folder"),
+        ("ID_BTN_NEXT\n", 12380, "keeps the offered shortcuts"),
+        ("ID_BTN_NEXT_ICONS", 12384, "keeps the offered extra program"),
+        ("Apply actions (sed.exe)", 12398, "presses Play")]
+# What the wizard shows after each log line; a picture is named after the latest one.
+PAGES = [("Dialog successfully created", "loading"), ("Server info ready", "terms"),
+         ("ID_BTN_AGREE", "install folder"), ("ID_BTN_NEXT\n", "shortcuts"),
+         ("ID_BTN_NEXT_ICONS", "additional programs"), ("--- Start Install ---", "registering the installation"),
+         ("processStartDownload();", "download"), ("processAfterDownload();", "installing"),
+         ("Apply actions (sed.exe)", "ready to play"), ("ID_BTN_LAUNCH", "starting the game")]
+# The download is paced so that a person watching sees its page.
+PACE = "location ^~ /client/ { limit_rate 150k; }\n"
 
 
 def same_page(a, b):
-    """Two pictures of one page: sizes equal and at most 3% of the pixels differ (the progress
-    bar's marquee moves on a page that stays)."""
+    """Two pictures of one page: sizes equal and at most 1% of the pixels differ (the progress
+    bar and its texts move on a page that stays)."""
     size = subprocess.run(["identify", "-format", "%w %h|", a, b], capture_output=True, text=True,
                           check=True).stdout.split("|")
     if size[0] != size[1]:
@@ -40,7 +55,77 @@ def same_page(a, b):
         differing = float(out.stderr.split()[0])
     except (IndexError, ValueError):
         return False
-    return differing <= 0.03 * width * height
+    return differing <= 0.01 * width * height
+
+
+def screenshot(path):
+    """The screen cut to what differs from its black background (the launcher's window); the
+    tool's warning about a screen that is all black is left out."""
+    subprocess.run(["import", "-window", "root", "-trim", "+repage", path], check=True, timeout=60,
+                   stderr=subprocess.DEVNULL)
+    out = subprocess.run(["identify", "-format", "%w %h %k", path], check=True, capture_output=True,
+                         text=True, timeout=60).stdout.split()
+    return int(out[0]), int(out[1]), int(out[2])
+
+
+class PageRecorder:
+    """Pictures of the screen while the launcher runs, each kept when it differs from the last
+    one kept; named after the page the log says is showing."""
+
+    def __init__(self, shots, log_now):
+        self.shots = shots
+        self.log_now = log_now
+        self.pages = []  # (what, picture or None)
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def page_now(self):
+        text = self.log_now()
+        what, at = "starting", -1
+        for line, name in PAGES:
+            found = text.rfind(line)
+            if found > at:
+                what, at = name, found
+        return what
+
+    def capture(self):
+        what = self.page_now()
+        if not self.shots:
+            if not self.pages or self.pages[-1][0] != what:
+                self.pages.append((what, None))
+            return
+        picture = os.path.join(self.shots, "page%02d.png" % (len(self.pages) + 1))
+        try:
+            width, height, colours = screenshot(picture)
+        except (subprocess.SubprocessError, ValueError, IndexError):
+            return
+        # A black screen (no window yet, or gone) trims to almost nothing.
+        if width < 200 or height < 200 or colours < 20 or (self.pages and same_page(self.pages[-1][1], picture)):
+            os.remove(picture)
+            return
+        final = os.path.join(self.shots, "page%02d-%s.png" % (len(self.pages) + 1, what.replace(" ", "-")))
+        os.replace(picture, final)
+        self.pages.append((what, final))
+
+    def run(self):
+        while not self.stop.is_set():
+            self.capture()
+            self.stop.wait(0.4)
+
+    def start(self):
+        self.thread.start()
+
+    def finish(self):
+        self.stop.set()
+        self.thread.join()
+
+
+def client_record(folder):
+    path = os.path.join(folder, "bin", "client_record.txt")
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8", "replace").splitlines()
 
 
 def main():
@@ -52,71 +137,116 @@ def main():
     build = launcher_run.Build(os.path.join(build_dir, "launcher", "Launcher.exe"),
                                os.path.join(e2e, "set_resource.exe"), os.path.join(e2e, "forge_messages.exe"),
                                os.path.join(e2e, "close_boxes.exe"), os.path.join(source, "scripts", "wine-run.sh"))
+    click_tool = os.path.join(e2e, "click_buttons.exe")
+    client = os.path.join(build_dir, "tests", "standins", "game_client", "game_client_standin.exe")
     root = tempfile.mkdtemp(prefix="demo_", dir=build.drive_c())
-    guest = os.path.join(root, "guest")
-    exe, config = launcher_run.prepare_launcher(build, guest, guest=True)
-    pages = []  # (what, picture or None)
-    with update_server.UpdateServer(os.path.join(root, "server"), launcher=exe) as server:
+    setup = os.path.join(root, "download")
+    exe, config = launcher_run.prepare_launcher(build, setup)
+    recorder = None
+    failure = None
+    install = None
+    with update_server.UpdateServer(os.path.join(root, "server"), launcher=exe, locations=PACE,
+                                    client_program=client) as server:
         print("local update server:", server.url)
         launcher_run.fill_placeholders(exe, server.url, server.url + "client/")
 
         def log_now():
             text = ""
-            for p in launcher_run.launcher_logs(guest):
+            for p in launcher_run.launcher_logs(setup):
                 with open(p, "rb") as f:
                     text += f.read().decode("utf-8", "replace")
-            return text
+            return text.replace("\r\n", "\n")
 
-        def watch(process):
-            for line, what in PAGE_MOMENTS:
-                if not launcher_run.wait_for(lambda: line in log_now() or process.poll() is not None, 120):
-                    break
-                if process.poll() is not None:
-                    break
-                time.sleep(2)  # the page is drawn
-                picture = None
-                if shots:
-                    picture = os.path.join(shots, "page%02d.png" % (len(pages) + 1))
-                    launcher_run.screenshot(picture)
-                    if pages and pages[-1][1] and same_page(pages[-1][1], picture):
-                        os.remove(picture)
-                        continue  # the same page as before
-                pages.append((what, picture))
-            launcher_run.close_window(build, exe)
+        def walk(process):
+            nonlocal recorder, failure
+            recorder = PageRecorder(shots, log_now)
+            recorder.start()
+            try:
+                for line, button, what in WALK:
+                    if not launcher_run.wait_for(lambda: line in log_now() or process.poll() is not None
+                                                 or "MessageBox" in log_now(), 180):
+                        failure = "the launcher never showed %r" % line.strip()
+                        break
+                    if process.poll() is not None or "MessageBox" in log_now():
+                        failure = "the launcher stopped before %r" % line.strip()
+                        break
+                    time.sleep(1.5)  # as long as a person needs to read the page
+                    print("the player %s (button %d)" % (what, button), flush=True)
+                    out = build.wine(click_tool, [launcher_run.WINDOW_CLASS, launcher_run.windows_path(build, exe),
+                                                  str(button)], timeout=90)
+                    if out.returncode != 0:
+                        failure = "button %d: %s" % (button, out.stdout + out.stderr)
+                        break
+                if not failure:
+                    launcher_run.wait_for(lambda: process.poll() is not None, 60)
+            finally:
+                recorder.finish()
+            if process.poll() is None:
+                # A page the walk did not expect (a message, a failure): the player closes it.
+                if recorder.shots:
+                    recorder.capture()
+                launcher_run.close_window(build, exe)
 
-        run = launcher_run.run_launcher(build, exe, [], timeout=240, while_running=watch)
+        run = launcher_run.run_launcher(build, exe, [], timeout=400, while_running=walk)
         rows = server.access_log()
+        facts = server.build
     print("== server requests")
     for row in rows:
         print("  " + " | ".join(row))
     print("== launcher log (exit code %d)" % run.code)
     print(run.log)
 
-    # What the launcher wrote, against outside references: python's zlib CRC of the configuration
-    # it carries (CIF.dat) and openssl deciphering the client update data (CUD.dat).
-    checked = []
-    with open(os.path.join(guest, "CIF.dat"), "rb") as f:
-        if f.read() == (zlib.crc32(config) & 0xFFFFFFFF).to_bytes(4, "little"):
-            checked.append("CIF.dat")
-    with open(os.path.join(guest, "CUD.dat"), "rb") as f:
-        plain = subprocess.run(["openssl", "enc", "-d", "-aes-128-ecb", "-K", update_server.TEST_CUD_KEY],
-                               input=f.read(), capture_output=True).stdout
-        if ("<SelectedURL>%s</SelectedURL>" % server.url).encode() in plain:
-            checked.append("CUD.dat")
+    found = re.search(r"chInstallFolder = (.+)", run.log)
+    if found:
+        install = os.path.join(build.drive_c(), *found.group(1).strip()[3:].split("\\"))
+    # What was installed, against outside references: python's zlib CRC-32 of every file of the
+    # packs the player chose, and openssl deciphering the client update data (CUD.dat).
+    checked, wrong = 0, []
+    for pack in ("client.zip", "data.rar", "extras.zip", "tools.zip"):
+        for name, want in facts["packs"][pack]["files"].items():
+            path = os.path.join(install or "", *name.split("\\"))
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError:
+                wrong.append(name)
+                continue
+            if (len(data), zlib.crc32(data)) == (want["size"], want["crc"]):
+                checked += 1
+            else:
+                wrong.append(name)
+    cud = os.path.join(setup, "CUD.dat")
+    cud_ok = False
+    if os.path.exists(cud):
+        with open(cud, "rb") as f:
+            plain = subprocess.run(["openssl", "enc", "-d", "-aes-128-ecb", "-K", update_server.TEST_CUD_KEY],
+                                   input=f.read(), capture_output=True).stdout
+        cud_ok = ("<SelectedURL>%s</SelectedURL>" % server.url).encode() in plain
+    installed = sum(len(files) for _, _, files in os.walk(install)) if install and os.path.isdir(install) else 0
+    record = client_record(install) if install else []
+    client_ok = "event set" in record and any(line.startswith("argv 0 ") and line.endswith("KelvashGame.exe")
+                                              for line in record)
     downloaded = sum(int(r[4]) for r in rows if len(r) > 4 and r[4].isdigit())
-    ok = run.code == 0 and "Server info ready" in run.log and len(checked) == 2
+    pages = recorder.pages if recorder else []
+    ok = not failure and run.code == 0 and not wrong and checked > 0 and cud_ok and client_ok
 
     print("== summary")
     print("pages passed:          %d (%s)" % (len(pages), "; ".join(what for what, _ in pages) or "none"))
     if shots:
-        print("screenshots:           %s" % (", ".join(p for _, p in pages if p) or "none"))
+        print("screenshots:           %s" % shots)
+        for _, picture in pages:
+            print("                       %s" % os.path.basename(picture))
     print("bytes downloaded:      %d in %d request(s)" % (downloaded, len(rows)))
-    print("files installed:       0 (the launcher does not download packages or install yet)")
-    print("files checked:         %d of 2 (%s)" % (len(checked), ", ".join(checked) or "none"))
-    print("launcher log:          %s" % ", ".join(launcher_run.launcher_logs(guest)))
-    print("guest folder:          %s (%s)" % (guest, ", ".join(sorted(os.listdir(guest)))))
+    print("files installed:       %d in %s" % (installed, install or "(no install folder)"))
+    print("files checked:         %d of the build's files match size and zlib CRC-32%s; CUD.dat %s by openssl"
+          % (checked, (" (wrong: %s)" % ", ".join(wrong)) if wrong else "",
+             "deciphered" if cud_ok else "NOT deciphered"))
+    print("game client:           %s" % ("started (%s)" % next(
+        (line[7:] for line in record if line.startswith("argv 0 ")), "") if client_ok else "NOT started"))
+    print("launcher log:          %s" % ", ".join(launcher_run.launcher_logs(setup)))
     print("time taken:            %.1f s" % (time.time() - started))
-    print("result:                %s" % ("the launcher reached \"Server info ready\"" if ok else "FAILED"))
+    print("result:                %s" % ("installed and started the client" if ok else "FAILED" + (
+        ": " + failure if failure else "")))
     return 0 if ok else 1
 
 

@@ -3,8 +3,11 @@
 
 A second table holds commands the stand-in refuses (writing other files, running programs,
 names outside the current folder): it must fail and leave every file as it was.
+A third holds inputs that fail while being read and outputs that cannot be written: both programs
+must fail with the same exit code, and a file edited in place must be left as it was.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import subprocess
@@ -87,6 +90,19 @@ REFUSED = [
     ["-f", "script.sed", "f.txt"],
 ]
 
+# (arguments, stdin, stdout), run in a folder holding "f.txt" and "m.txt", a link to
+# /proc/self/mem, which opens but fails every read at its start. Stdin "write-only" is a file
+# opened for writing only, so reading it fails; "empty" is /dev/null, other texts are piped in.
+# Stdout "/dev/full" refuses every write.
+IO_ERRORS = [
+    (["s/a/b/"], "write-only", "pipe"),
+    (["s/a/b/", "m.txt"], "empty", "pipe"),
+    (["-i", "s/a/b/", "m.txt"], "empty", "pipe"),
+    (["-i", "s/a/b/", "m.txt", "f.txt"], "empty", "pipe"),
+    (["s/a/b/"], "a", "/dev/full"),
+    (["s/a/b/", "f.txt"], "empty", "/dev/full"),
+]
+
 
 def run(cmd, cwd, stdin, errors=None):
     p = subprocess.run(cmd, cwd=cwd, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -125,6 +141,63 @@ def keep_wineserver_running(exe):
         # The server forks into the background once its socket is ready; this returns then.
         subprocess.run([server, "-p60"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
+
+
+def run_io_case(prog, work, case_args, stdin_kind, stdout_kind):
+    with contextlib.ExitStack() as stack:
+        kwargs = {}
+        if stdin_kind == "write-only":
+            kwargs["stdin"] = stack.enter_context(open(work + "-stdin", "wb"))
+        elif stdin_kind == "empty":
+            kwargs["stdin"] = subprocess.DEVNULL
+        else:
+            kwargs["input"] = stdin_kind.encode()
+        if stdout_kind == "pipe":
+            kwargs["stdout"] = subprocess.PIPE
+        else:
+            kwargs["stdout"] = stack.enter_context(open(stdout_kind, "wb"))
+        p = subprocess.run(prog + case_args, cwd=work, stderr=subprocess.PIPE, timeout=120,
+                           **kwargs)
+    return p.returncode
+
+
+def check_io_errors(tmp, gnu, ours):
+    failures = 0
+    for case_args, stdin_kind, stdout_kind in IO_ERRORS:
+        codes = []
+        failed = False
+        for name, prog in (("gnu", [gnu]), ("ours", ours)):
+            work = os.path.join(tmp, "io-" + name)
+            shutil.rmtree(work, ignore_errors=True)
+            os.makedirs(work)
+            with open(os.path.join(work, "f.txt"), "wb") as h:
+                h.write(b"a\n")
+            os.symlink("/proc/self/mem", os.path.join(work, "m.txt"))
+            before = snapshot_with_links(work)
+            codes.append(run_io_case(prog, work, case_args, stdin_kind, stdout_kind))
+            after = snapshot_with_links(work)
+            if after != before or codes[-1] == 0:
+                failed = True
+                print("IO ERROR NOT REPORTED (%s)" % name, case_args, stdin_kind, stdout_kind,
+                      "exit", codes[-1], "files", after)
+        if codes[0] != codes[1]:
+            failed = True
+            print("IO ERROR EXIT CODE", case_args, "gnu", codes[0], "ours", codes[1])
+        failures += failed
+    return failures
+
+
+def snapshot_with_links(folder):
+    """Names, kinds and contents of the folder's entries, links not followed."""
+    result = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.islink(path):
+            result[name] = ("link", os.readlink(path))
+        else:
+            with open(path, "rb") as h:
+                result[name] = ("file", h.read())
+    return result
 
 
 def main():
@@ -185,7 +258,8 @@ def main():
             if rc == 0 or after != before or outside_after != b"a\n":
                 failures += 1
                 print("NOT REFUSED", case_args, "exit", rc)
-    total = len(SAME_OUTPUT) * 2 + len(REFUSED)
+        failures += check_io_errors(tmp, gnu, ours)
+    total = len(SAME_OUTPUT) * 2 + len(REFUSED) + len(IO_ERRORS)
     print("%d of %d cases agree" % (total - failures, total))
     return 1 if failures else 0
 

@@ -5,11 +5,13 @@
 
 namespace sedstub {
 
-bool ReadWholeFile(const std::string& name, std::string& data);
+enum class ReadResult { Read, CannotOpen, ReadError };
+// A read that fails after the open is an error, never the end of the input.
+ReadResult ReadWholeFile(const std::string& name, std::string& data);
 bool ReadStandardInput(std::string& data);
 // Writes next to the file first and then replaces it, so a failed write leaves it intact.
 bool ReplaceFileContents(const std::string& name, const std::string& data);
-void WriteStandardOutput(const std::string& data);
+bool WriteStandardOutput(const std::string& data);
 void WriteError(const std::string& text);
 
 // The program without its platform entry point.

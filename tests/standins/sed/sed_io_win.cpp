@@ -27,13 +27,19 @@ std::string Narrow(const wchar_t* w)
     return s;
 }
 
+// A pipe whose writer has closed ends with ERROR_BROKEN_PIPE: that is the end of the input.
+// Any other failure is a read error, never a short input.
 bool ReadHandle(HANDLE h, std::string& data)
 {
     char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0)
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr))
+            return GetLastError() == ERROR_BROKEN_PIPE;
+        if (got == 0)
+            return true;
         data.append(chunk, got);
-    return true;
+    }
 }
 
 bool WriteHandle(HANDLE h, const std::string& data)
@@ -73,13 +79,13 @@ private:
 
 } // namespace
 
-bool ReadWholeFile(const std::string& name, std::string& data)
+ReadResult ReadWholeFile(const std::string& name, std::string& data)
 {
     Handle h(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h.get() == INVALID_HANDLE_VALUE)
-        return false;
-    return ReadHandle(h.get(), data);
+        return ReadResult::CannotOpen;
+    return ReadHandle(h.get(), data) ? ReadResult::Read : ReadResult::ReadError;
 }
 
 bool ReadStandardInput(std::string& data)
@@ -104,9 +110,9 @@ bool ReplaceFileContents(const std::string& name, const std::string& data)
     return true;
 }
 
-void WriteStandardOutput(const std::string& data)
+bool WriteStandardOutput(const std::string& data)
 {
-    WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), data);
+    return WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), data);
 }
 void WriteError(const std::string& text)
 {

@@ -5,8 +5,27 @@
 
 namespace sedstub {
 
-// Exit codes as sed uses them: 1 bad script or usage, 2 an input file could not be read,
-// 4 an output could not be written.
+namespace {
+
+// Exit codes as sed uses them: 1 bad script or usage, 2 an input file could not be opened,
+// 4 an input failed while being read or an output could not be written; the run stops there.
+const int kCannotOpen = 2;
+const int kInputOutputError = 4;
+
+int ReadError(const std::string& name)
+{
+    WriteError("sed: read error on " + name + "\n");
+    return kInputOutputError;
+}
+
+int WriteFailed(const std::string& name)
+{
+    WriteError("sed: couldn't write " + name + "\n");
+    return kInputOutputError;
+}
+
+} // namespace
+
 int SedMain(const std::vector<std::string>& args)
 {
     Options options;
@@ -21,29 +40,31 @@ int SedMain(const std::vector<std::string>& args)
         return 1;
     }
     Editor editor(script, options.quiet);
-    int result = 0;
     if (options.files.empty()) {
         std::string text;
-        ReadStandardInput(text);
-        WriteStandardOutput(editor.EditText(text));
-        return 0;
+        if (!ReadStandardInput(text))
+            return ReadError("stdin");
+        return WriteStandardOutput(editor.EditText(text)) ? 0 : WriteFailed("stdout");
     }
+    int result = 0;
     for (size_t k = 0; k < options.files.size(); ++k) {
         const std::string& name = options.files[k];
         std::string text;
-        const bool read = name == "-" ? ReadStandardInput(text) : ReadWholeFile(name, text);
-        if (!read) {
+        const ReadResult read =
+            name == "-" ? (ReadStandardInput(text) ? ReadResult::Read : ReadResult::ReadError)
+                        : ReadWholeFile(name, text);
+        if (read == ReadResult::ReadError)
+            return ReadError(name == "-" ? "stdin" : name);
+        if (read == ReadResult::CannotOpen) {
             WriteError("sed: can't read " + name + ": No such file or directory\n");
-            result = 2;
+            result = kCannotOpen;
             continue;
         }
         if (options.inPlace) {
-            if (!ReplaceFileContents(name, editor.EditText(text))) {
-                WriteError("sed: couldn't write " + name + "\n");
-                return 4;
-            }
-        } else {
-            WriteStandardOutput(editor.EditText(text, k + 1 < options.files.size()));
+            if (!ReplaceFileContents(name, editor.EditText(text)))
+                return WriteFailed(name);
+        } else if (!WriteStandardOutput(editor.EditText(text, k + 1 < options.files.size()))) {
+            return WriteFailed("stdout");
         }
     }
     return result;

@@ -364,6 +364,46 @@ TEST_F(CudSelectorTest, FailedWriteKeepsDataModifiedAndDebugDumps)
     EXPECT_NE(log.text.find("Selecting server URL: A\n"), std::string::npos); // debug: the URL
 }
 
+TEST_F(CudSelectorTest, DebugLogNamesUrlsWithTheirUserInfoMasked)
+{
+    ASSERT_TRUE(InitWith("<ClientUpdateData><Face id=\"game\"><LoginURLs>"
+                         "<URL>http://player:Secret1@login.example/enter</URL></LoginURLs>"
+                         "<DataUpdateURLs><URL>https://feed:Secret2@data.example:8443/</URL>"
+                         "</DataUpdateURLs></Face></ClientUpdateData>",
+                         u"", true));
+    struct Case {
+        const char* op;
+        const char* logged; // the line the operation writes
+    } cases[] = {
+        {"select", "Selecting server URL: http://<redacted>@login.example/enter\n"},
+        {"data", "Selecting update URL: https://<redacted>@data.example:8443/\n"},
+        {"custom", "Setting custom URL: ftp://<redacted>@own.example/\n"},
+        // the data dump after it, as XML text
+        {"accept", "<URL>ftp://&lt;redacted&gt;@own.example/</URL>"},
+    };
+    for (const Case& c : cases) {
+        const std::string op = c.op;
+        bool result = false;
+        if (op == "select")
+            result = selector.SelectServerURL();
+        if (op == "data")
+            result = selector.SelectDataUpdateURL();
+        if (op == "custom")
+            result = selector.SetCustomURL("ftp://me:Secret3@own.example/");
+        if (op == "accept")
+            result = selector.AcceptCustomURL();
+        EXPECT_TRUE(result) << op;
+        EXPECT_NE(log.text.find(c.logged), std::string::npos) << op << "\n" << log.text;
+    }
+    EXPECT_NE(log.text.find("<SelectedURL>ftp://&lt;redacted&gt;@own.example/</SelectedURL>"),
+              std::string::npos)
+        << log.text;
+    EXPECT_EQ(log.text.find("Secret"), std::string::npos) << log.text;
+    // Only the log is masked: the selector still hands out the URL as configured.
+    EXPECT_EQ(selector.LoginURLs().front(), "http://player:Secret1@login.example/enter");
+    EXPECT_EQ(selector.SelectedURL(), "ftp://me:Secret3@own.example/");
+}
+
 TEST_F(CudSelectorTest, StoredFileAloneNeverSuppliesTheServerList)
 {
     // The install folder's CUD.dat is writable by its users: without a list from the

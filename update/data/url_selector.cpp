@@ -6,6 +6,7 @@
 
 #include "foundation/buffer.h"
 #include "foundation/cipher.h"
+#include "foundation/log_redact.h"
 #include "foundation/xml_query.h"
 #include "update/data/local_file.h"
 
@@ -38,6 +39,12 @@ bool ListAllows(const tinyxml2::XMLElement* element, const char* attribute,
     std::vector<std::string> list;
     SplitCommaList(text, list);
     return list.empty() || Contains(list, value);
+}
+
+void RedactEach(std::vector<std::string>& urls)
+{
+    for (std::string& url : urls)
+        url = RedactUrlUserInfo(url);
 }
 
 bool ParseXmlText(tinyxml2::XMLDocument& document, const std::string& text)
@@ -88,6 +95,11 @@ void CUrlSelector::Log(const char* text, int endOfLine) const
 void CUrlSelector::LogRule() const
 {
     Log(kRule);
+}
+
+void CUrlSelector::LogChosenURL(const std::string& url) const
+{
+    Log(m_debug ? RedactUrlUserInfo(url).c_str() : "OK");
 }
 
 bool CUrlSelector::ParseCUD(const tinyxml2::XMLElement* element, CUDData& out, bool matchId,
@@ -205,8 +217,14 @@ void CUrlSelector::DumpCUD(const char* title)
     char head[512];
     std::snprintf(head, sizeof head, "\n--- %s ---\n", title);
     Log(head);
+    CUDData data = m_data;
+    RedactEach(data.LoginURLs);
+    RedactEach(data.DataUpdateURLs);
+    RTD runtime = m_runtime;
+    runtime.SelectedURL = RedactUrlUserInfo(runtime.SelectedURL);
+    runtime.LastKnownGoodURL = RedactUrlUserInfo(runtime.LastKnownGoodURL);
     std::string xml;
-    BuildCUDXml(xml, m_data, m_runtime);
+    BuildCUDXml(xml, data, runtime);
     Log(xml.c_str());
     Log("\n--- end CUD data ---\n");
 }
@@ -273,7 +291,7 @@ bool CUrlSelector::SelectServerURL()
     if (!selected) {
         Log("list depleted");
     } else {
-        Log(m_debug ? m_runtime.SelectedURL.c_str() : "OK");
+        LogChosenURL(m_runtime.SelectedURL);
     }
     LogRule();
     m_modified = true;
@@ -291,7 +309,7 @@ bool CUrlSelector::SelectDataUpdateURL()
     if (!selected) {
         Log("list depleted");
     } else {
-        Log(m_debug ? m_runtime.selectedDataUpdateURL.c_str() : "OK");
+        LogChosenURL(m_runtime.selectedDataUpdateURL);
     }
     LogRule();
     m_modified = true;
@@ -343,7 +361,7 @@ bool CUrlSelector::SetCustomURL(const std::string& url)
     m_runtime.customURL = url;
     m_loginAttempts = 0;
     m_modified = true;
-    Log(m_debug ? url.c_str() : "OK");
+    LogChosenURL(url);
     LogRule();
     return true;
 }

@@ -68,6 +68,8 @@ public:
 private:
     void Log(const char* text, int endOfLine = 1) const;
     void LogRule() const;
+    // Debug mode names the URL, its user info masked; otherwise "OK".
+    void LogChosenURL(const std::string& url) const;
     bool WriteCUDFile();
 
     CUDData m_data;

@@ -241,8 +241,8 @@ bool CLogic::FillDataForAssistant()
     s.userName = U16(user);
     s.shortName = U16(Utf8ToWide(m_strShortName));
     s.fullName = U16(Utf8ToWide(m_strFullName));
-    std::wstring iconName = AnsiToWide(m_strIconName.empty() ? m_strFullName : m_strIconName);
-    s.iconName = U16(iconName);
+    s.iconName = IconNameText(m_strIconName, m_strFullName);
+    const std::wstring iconName = W(s.iconName);
     s.regPath = U16(Utf8ToWide(m_strRegPath));
     const tinyxml2::XMLElement* root = m_configDoc.RootElement();
     const tinyxml2::XMLElement* common = root ? root->FirstChildElement("common") : nullptr;

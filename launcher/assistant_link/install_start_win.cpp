@@ -161,7 +161,7 @@ void CLogic::StartUninstall()
         params.installFolder = m_strInstallFolder;
         params.launcherFileName = L"Launcher.exe";
         params.programsMenuFolder = Utf8ToWide(m_strFullName);
-        params.productName = AnsiToWide(m_strIconName.empty() ? m_strFullName : m_strIconName);
+        params.productName = W(IconNameText(m_strIconName, m_strFullName));
         EnterCriticalSection(&m_uninstaller.Lock());
         m_uninstaller.m_params = params;
         LeaveCriticalSection(&m_uninstaller.Lock());

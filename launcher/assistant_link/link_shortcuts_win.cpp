@@ -91,7 +91,7 @@ void CLogic::UpdateIcons(bool withMenus)
 void CLogic::CreateMenuShortcuts()
 {
     std::wstring programs = Utf8ToWide(m_strFullName);
-    std::wstring base = m_strIconName.empty() ? programs : AnsiToWide(m_strIconName);
+    std::wstring base = W(IconNameText(m_strIconName, m_strFullName));
     std::wstring launcher = m_strInstallFolder + L"\\Launcher.exe";
     int k = ChoosePortableIndex([&](int index) {
         std::wstring name = W(MakeDisplayName(U16(base), true, index));

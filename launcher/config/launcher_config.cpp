@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/utf_text.h"
 #include "foundation/xml_query.h"
 #include "update/data/url_selector.h"
 
@@ -131,6 +132,11 @@ LaunchSettings ReadLaunchSettings(const XMLDocument& config, bool automaticFromC
     s.cudKey =
         ReadText(common, "cudKey/text()", key) && IsCudKeyText(key) ? key : kDefaultCudKeyText;
     return s;
+}
+
+std::u16string IconNameText(const std::string& iconName, const std::string& fullName)
+{
+    return Utf8ToUtf16(iconName.empty() ? fullName : iconName);
 }
 
 SkinOptions ReadSkinOptions(const XMLDocument& skin)

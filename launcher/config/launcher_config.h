@@ -61,6 +61,10 @@ struct LaunchSettings {
 LaunchSettings ReadLaunchSettings(const tinyxml2::XMLDocument& config,
                                   bool automaticFromCommandLine, int osMajor, int osMinor);
 
+// The name of the product's shortcuts and uninstall entry: the icon name, or the full name when
+// the icon name is empty; both are UTF-8 as the configuration holds them.
+std::u16string IconNameText(const std::string& iconName, const std::string& fullName);
+
 // Options of the skin description; throws "theme: config/common" without its `common`.
 struct SkinOptions {
     bool backNextArrowsInText = true;

@@ -344,6 +344,31 @@ TEST(LauncherConfig, LauncherCopyNameAndCudKey)
     EXPECT_EQ(ReadLaunchSettings(Doc(text).doc, false, 10, 0).cudKey, kDefaultCudKeyText);
 }
 
+// The configuration is UTF-8: the shortcut name must come out as the publisher wrote it, in
+// any script, whichever code page the player's system uses.
+TEST(LauncherConfig, IconNameFromTheConfigurationText)
+{
+    struct Case {
+        const char* iconName; // as written in config.xml
+        const char* fullName;
+        std::u16string expected;
+    } cases[] = {
+        {"Play The Game", "The Game", u"Play The Game"},
+        {"", "The Game", u"The Game"},
+        {"Jeu d\u2019\u00e9t\u00e9", "The Game", u"Jeu d\u2019\u00e9t\u00e9"},
+        {"", "\u0418\u0433\u0440\u0430", u"\u0418\u0433\u0440\u0430"},
+        {"\u6e38\u620f \U0001F3AE", "G", u"\u6e38\u620f \U0001F3AE"},
+    };
+    for (const Case& c : cases) {
+        std::string text = kMinimalConfig;
+        text.replace(text.find("<fullName>G</fullName>"), 22,
+                     std::string("<fullName>") + c.fullName + "</fullName><iconName>" + c.iconName +
+                         "</iconName>");
+        const LaunchSettings s = ReadLaunchSettings(Doc(text).doc, false, 10, 0);
+        EXPECT_EQ(IconNameText(s.iconName, s.fullName), c.expected) << c.iconName << c.fullName;
+    }
+}
+
 // The sample theme's configuration, when the tree carries one: every key the launcher needs.
 TEST(LauncherConfig, SampleThemeConfiguration)
 {

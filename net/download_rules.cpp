@@ -202,15 +202,12 @@ bool KeptAlive(const ParsedHead& head)
     return head.minorVersion >= 1 || head.connectionKeepAlive;
 }
 
-// The last byte of a ranged answer is the asked end, or the file's last byte where the file ends
-// one byte earlier (the range's end byte is one past the part).
+// The last byte of a ranged answer is the asked end, or the file's last byte for an open end.
 bool EndsAsAsked(const AnswerExpectation& asked, uint64_t last, bool totalKnown, uint64_t total)
 {
     if (asked.end == AnswerExpectation::kOpenEnd)
         return totalKnown && last + 1 == total;
-    if (last == asked.end)
-        return true;
-    return totalKnown && last + 1 == total && last + 1 == asked.end;
+    return last == asked.end;
 }
 
 AnswerHead CheckRangedHead(const AnswerExpectation& asked, int status, const ParsedHead& head)

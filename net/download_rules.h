@@ -34,9 +34,8 @@ struct AnswerHead {
 // Judges the status line and headers (the raw head as WinINet returns it) against what was asked.
 // Range checks apply to 2xx answers only; other statuses are failures of their own.
 // A ranged request is answered rightly by 206 whose Content-Range starts at `begin` and ends at
-// `end`, or, where the file ends before `end`, at the file's last byte (which may be `end` - 1
-// only: a range reaching one byte past the file's end is the asked range), or by 200 from offset 0
-// with a known length that ends the same way; never with a content coding.
+// `end` (the file's last byte for an open end), or by 200 from offset 0 with a known length that
+// ends the same way; never with a content coding.
 AnswerHead CheckAnswerHead(const AnswerExpectation& asked, int status, const std::string& rawHead);
 
 // Judges a finished body as it arrived (still coded): 0, kErrorBodyCut or kErrorBodyTooLong

@@ -124,7 +124,7 @@ KindLimits LimitsOf(int type, int verb)
     case eDownloadType_License:
         return {NetEx::kMaxLicenseBytes, NetEx::kSmallAnswerDeadlineMs};
     case eDownloadType_Update:
-        return {NetEx::kMaxFilePartBytes + 1, NetEx::kFilePartDeadlineMs};
+        return {NetEx::kMaxFilePartBytes, NetEx::kFilePartDeadlineMs};
     case eDownloadType_UpdateXml:
     default:
         return {NetEx::kMaxUpdateXmlBytes, NetEx::kSmallAnswerDeadlineMs};
@@ -176,7 +176,7 @@ bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int 
         asked.ranged = true;
         asked.begin = rangeBegin;
         asked.end = rangeLength == 0 ? NetEx::AnswerExpectation::kOpenEnd
-                                     : static_cast<uint64_t>(rangeBegin) + rangeLength;
+                                     : static_cast<uint64_t>(rangeBegin) + rangeLength - 1;
     }
     request->SetAnswerExpectation(asked);
     request->SetTimeLimits(m_deadlineMs != 0 ? m_deadlineMs : limits.deadlineMs, m_rateWindowMs,

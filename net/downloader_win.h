@@ -56,9 +56,9 @@ public:
     bool DownloadKB(const std::string& url);
     bool DownloadLicense(const std::string& path);
     bool DownloadUpdateXml(const std::string& url);
-    // One part of a file: the bytes from `begin`, at most kMaxFilePartBytes of them (plus the
-    // range's end byte). A longer file is fetched part by part: the caller asks again from
-    // begin + the delivered size until the file is complete.
+    // One part of a file: `length` bytes from `begin`, at most kMaxFilePartBytes of them. A
+    // longer file is fetched part by part: the caller asks again from begin + the delivered size
+    // until the file is complete.
     bool DownloadUpdate(const std::string& url, int begin, int length);
     bool Connect(const std::string& serverUrl);
     void OnRequestDone(NetEx::CRequestHttx* request);

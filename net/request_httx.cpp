@@ -155,7 +155,7 @@ void CRequestHttx::AddRange(uint32_t begin, uint32_t length)
 {
     char line[128];
     if (length != 0)
-        std::snprintf(line, sizeof line, "Range: bytes=%u-%u\r\n", begin, begin + length);
+        std::snprintf(line, sizeof line, "Range: bytes=%u-%u\r\n", begin, begin + (length - 1));
     else
         std::snprintf(line, sizeof line, "Range: bytes=%u-\r\n", begin);
     AppendText(m_headers, line);

@@ -70,6 +70,8 @@ public:
     virtual void SetArgs(const char* text) = 0;
     virtual void SetUserData(uintptr_t value) = 0;
     virtual void AddHeader(const char* text) = 0;
+    // "Range: bytes=begin-last" for `length` bytes (the last byte is inclusive); an open end
+    // when `length` is 0.
     virtual void AddRange(uint32_t begin, uint32_t length) = 0;
     virtual void AddContentLength(uint32_t length) = 0;
     virtual void BeginMultipart(const char* boundary) = 0;

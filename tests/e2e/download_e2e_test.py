@@ -124,12 +124,15 @@ class CompleteInstallTest(DownloadCase):
                                      "processAfterDownload();", "Remove tmp directory",
                                      "Fast update finished .. OK", "Launcher finished"])
         self.assertInstalled()
-        # One request per pack, each from byte 0, answered 206 by nginx.
+        # One request per pack, from byte 0 to its last byte (inclusive), answered 206 by nginx
+        # with the whole pack.
         for name in ("client.zip", "data.rar"):
+            size = self.server.build["packs"][name]["size"]
             rows = [r for r in self.pack_requests() if r[0].startswith("GET /client/%s" % name)]
             self.assertEqual(len(rows), 1, rows)
-            self.assertTrue(rows[0][1].startswith("bytes=0-"), rows)
+            self.assertEqual(rows[0][1], "bytes=0-%d" % (size - 1), rows)
             self.assertEqual(rows[0][3], "206", rows)
+            self.assertEqual(rows[0][4], str(size), rows)
         self.assertIn("Save update.xml", run.log)
         with open(os.path.join(self.guest, "update.xml"), "rb") as f:
             self.assertEqual(f.read().decode("utf-8"), self.server.build["update_xml"])
@@ -169,10 +172,9 @@ class DroppedConnectionTest(DownloadCase):
         rows = proxy.file_requests("client.zip")
         self.assertEqual([r[2] for r in rows], ["cut", "pass"], rows)
         size = self.server.build["packs"]["client.zip"]["size"]
-        # (The transport asks for one byte beyond the file's end; the server stops at the end.)
-        self.assertEqual(rows[0][1], "bytes=0-%d" % size)
+        self.assertEqual(rows[0][1], "bytes=0-%d" % (size - 1))
         # The second request starts where the first stopped: no byte is fetched twice.
-        self.assertEqual(rows[1][1], "bytes=60000-%d" % size)
+        self.assertEqual(rows[1][1], "bytes=60000-%d" % (size - 1))
         self.assertEqual(rows[0][3] + rows[1][3], size)
         self.assertInOrder(run.log, ["filePartReceived: file: client.zip (part size: 60000)",
                                      "fireFilePartReceived() : bError", "Network error, Request: client.zip",
@@ -191,7 +193,7 @@ class DroppedConnectionTest(DownloadCase):
         rows = proxy.file_requests("client.zip")
         self.assertEqual([r[2] for r in rows], ["cut", "full200", "pass"], rows)
         size = self.server.build["packs"]["client.zip"]["size"]
-        self.assertEqual([r[1] for r in rows[1:]], ["bytes=50000-%d" % size] * 2)
+        self.assertEqual([r[1] for r in rows[1:]], ["bytes=50000-%d" % (size - 1)] * 2)
         self.assertIn("CDownloader: answer refused (error 0x20000001", run.log)
         self.assertNotIn("(part size: %d)" % size, run.log)
 
@@ -251,7 +253,7 @@ class ResumeAfterKillTest(DownloadCase):
         self.assertEqual(run.code, 0, run.log[-4000:])
         self.assertInstalled()
         rows = second.file_requests("client.zip")
-        self.assertEqual([r[1] for r in rows], ["bytes=100000-%d" % size], rows)
+        self.assertEqual([r[1] for r in rows], ["bytes=100000-%d" % (size - 1)], rows)
         # Over both runs each byte of the pack was sent once.
         sent = sum(r[3] for r in first.file_requests("client.zip") + rows)
         self.assertEqual(sent, size)

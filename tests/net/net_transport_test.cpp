@@ -243,7 +243,7 @@ TEST_F(NetWithServers, RangedPartsAreTheBytesCurlGets)
     EXPECT_NE(
         std::string::npos,
         log.find(
-            "GET /files/big.bin HTTP/1.1|bytes=1000-3145851|application/xml|LauncherTest/1.0|206"))
+            "GET /files/big.bin HTTP/1.1|bytes=1000-3145850|application/xml|LauncherTest/1.0|206"))
         << log;
 }
 
@@ -271,7 +271,7 @@ TEST_F(NetWithServers, ClientVersionAndOutsideValuesAreEncoded)
     EXPECT_EQ(5000u, notify_.events[0].body.size());
     EXPECT_NE(
         std::string::npos,
-        AccessLog().find("GET /base/files/small.bin?1.2%20beta%26x%3D1 HTTP/1.1|bytes=0-5000|"));
+        AccessLog().find("GET /base/files/small.bin?1.2%20beta%26x%3D1 HTTP/1.1|bytes=0-4999|"));
 }
 
 TEST_F(NetWithServers, RedirectsAreFollowedTwiceAndRelativeOnesKeepTheBasePathOnce)
@@ -538,7 +538,7 @@ TEST_F(NetWithServers, PathsFromOutsideStayPaths)
     EXPECT_EQ(404, notify_.events[2].c);
     const std::string log = AccessLog();
     EXPECT_NE(std::string::npos, log.find("GET /files/update.rxml?"));
-    EXPECT_NE(std::string::npos, log.find("GET /files/small.bin HTTP/1.1|bytes=0-5000|"));
+    EXPECT_NE(std::string::npos, log.find("GET /files/small.bin HTTP/1.1|bytes=0-4999|"));
     EXPECT_NE(std::string::npos, log.find("GET /files/a%3Fb%26c%23d%3De.bin HTTP/1.1|")) << log;
 }
 

@@ -21,13 +21,16 @@ TEST(RequestHttx, HeaderLines)
 {
     CRequestHttx request;
     request.AddRange(100, 50);
+    request.AddRange(100, 1);
     request.AddRange(100, 0);
     request.AddRange(4000000000u, 0);
     request.AddContentLength(7);
     request.AddHeader("Accept: application/xml\r\n");
     request.AddHeader("");
     request.AddHeader(nullptr);
-    EXPECT_EQ("Range: bytes=100-150\r\nRange: bytes=100-\r\nRange: bytes=4000000000-\r\n"
+    // The last byte position is inclusive (RFC 9110, 14.1.2): 50 bytes from 100 end at 149.
+    EXPECT_EQ("Range: bytes=100-149\r\nRange: bytes=100-100\r\nRange: bytes=100-\r\n"
+              "Range: bytes=4000000000-\r\n"
               "Content-Length: 7\r\nAccept: application/xml\r\n",
               Text(request.GetHeaders()));
 }

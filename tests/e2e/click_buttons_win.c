@@ -74,8 +74,13 @@ int wmain(int argc, wchar_t** argv)
             continue;
         }
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(g_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button,
-                            SMTO_ABORTIFHUNG, 10000, &result);
+        if (!SendMessageTimeoutW(g_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button,
+                                 SMTO_ABORTIFHUNG, 60000, &result) &&
+            IsWindow(g_window)) {
+            wprintf(L"click %d not taken within a minute\n", id);
+            ++missing;
+            continue;
+        }
         wprintf(L"clicked %d\n", id);
         fflush(stdout);
         Sleep(500);

@@ -43,6 +43,49 @@ def english_strings():
 TEXT = english_strings()
 
 
+MESSAGE_HEAD = "|              MessageBox              |\n|--------------------------------------|\n"
+MESSAGE_END = "\n --------------------------------------"
+OK_BUTTON = 12419
+
+
+def shown_messages(log):
+    """The texts of the message pages a log shows, in order. The page logs its text wrapped into
+    the list's lines (a log has Windows line ends); each text is given back on one line."""
+    texts = []
+    log = log.replace("\r\n", "\n")
+    at = log.find(MESSAGE_HEAD)
+    while at >= 0:
+        start = at + len(MESSAGE_HEAD)
+        end = log.find(MESSAGE_END, start)
+        if end < 0:
+            break
+        texts.append(" ".join(log[start:end].split()))
+        at = log.find(MESSAGE_HEAD, end)
+    return texts
+
+
+def message_text(number):
+    """A language string as the message page shows it, on one line."""
+    return " ".join(TEXT[number].split())
+
+
+def logs_of(folder):
+    return "\n".join(file_bytes(p).decode("utf-8", "replace") for p in launcher_run.launcher_logs(folder))
+
+
+def wait_for_message(folder, number, timeout=240):
+    """Waits until a launcher log of the folder shows message `number` on its page."""
+    return launcher_run.wait_for(lambda: message_text(number) in shown_messages(logs_of(folder)), timeout)
+
+
+def click(exe, *ids):
+    """Clicks buttons of the wizard of the launcher running exe, as a player would."""
+    out = BUILD.wine(os.path.join(os.path.dirname(BUILD.close_boxes), "click_buttons.exe"),
+                     [launcher_run.WINDOW_CLASS, launcher_run.windows_path(BUILD, exe)] + [str(i) for i in ids],
+                     timeout=120)
+    return out.returncode == 0, out.stdout + out.stderr
+
+
 def crc_of(path):
     with open(path, "rb") as f:
         return zlib.crc32(f.read()) & 0xFFFFFFFF
@@ -280,16 +323,16 @@ class SmallDriveTest(DownloadCase):
         exe = os.path.join(small, "Launcher.exe")
 
         def shown(process):
-            # The message waits for its OK; the run is ended once it is in the log.
-            self.assertTrue(launcher_run.wait_for(
-                lambda: any(TEXT[22].encode() in file_bytes(p) for p in launcher_run.launcher_logs(small)), 120))
-            time.sleep(2)
-            process.kill()
+            # The message page waits for its OK, which ends the run (an update, not an install).
+            self.assertTrue(wait_for_message(small, 22), logs_of(small)[-4000:])
+            clicked, out = click(exe, OK_BUTTON)
+            self.assertTrue(clicked, out)
 
-        run = launcher_run.run_launcher(BUILD, exe, ["/fast"], timeout=200, while_running=shown)
-        self.assertIn("processStartDownload();", run.log, run.log[-4000:])
-        self.assertIn("Not enough free space", run.log)
-        self.assertIn(TEXT[22], run.log)
+        run = launcher_run.run_launcher(BUILD, exe, ["/fast"], timeout=240, while_running=shown)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInOrder(run.log, ["processStartDownload();", "Not enough free space", "MessageBox",
+                                     "Launcher finished"])
+        self.assertEqual(shown_messages(run.log), [message_text(22)])
         self.assertEqual(proxy.file_requests("client.zip"), [])
         self.assertEqual(self.pack_requests(), [])
 
@@ -314,7 +357,8 @@ class SelfUpdateTest(DownloadCase):
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="su_", dir=BUILD.drive_c())
-        self.addCleanup(shutil.rmtree, self.root, True)
+        if not os.environ.get("DOWNLOAD_E2E_KEEP"):
+            self.addCleanup(shutil.rmtree, self.root, True)
         self.guest = os.path.join(self.root, "guest")
         self.exe, _ = launcher_run.prepare_launcher(BUILD, self.guest, guest=True)
         self.image_b = os.path.join(self.root, "LauncherB.exe")
@@ -384,17 +428,28 @@ class SelfUpdateTest(DownloadCase):
         self.make_server_with_b()
         tmp_copy = os.path.join(self.guest, "Launcher.tmp.exe")
         shutil.copyfile(self.image_b, tmp_copy)
+        # Held until the test ends, however slowly the launcher gets to its copies.
         holder = subprocess.Popen([BUILD.wine_run, os.path.join(os.path.dirname(BUILD.close_boxes), "hold_file.exe"),
-                                   self.exe, "60"], env=BUILD.env, stdout=subprocess.PIPE, text=True)
+                                   self.exe, "3600"], env=BUILD.env, stdout=subprocess.PIPE, text=True)
         self.addCleanup(lambda: (holder.kill(), holder.wait()))
         self.assertEqual(holder.stdout.readline().strip(), "held")
         before = file_bytes(self.exe)
+
+        def answer_message_94(process):
+            # The failure is a page of the wizard: its OK ends the launcher.
+            self.assertTrue(wait_for_message(self.guest, 94), logs_of(self.guest)[-4000:])
+            clicked, out = click(tmp_copy, OK_BUTTON)
+            self.assertTrue(clicked, out)
+
         start = time.time()
-        run = launcher_run.run_launcher(BUILD, tmp_copy, ["/fast", "/restart", "/auto"], timeout=120)
+        run = launcher_run.run_launcher(BUILD, tmp_copy, ["/fast", "/restart", "/auto"], timeout=240,
+                                        while_running=answer_message_94)
         took = time.time() - start
         self.assertEqual(run.log.count(" .. copy failed, waiting 0.25 second and try again"), 100, run.log[-3000:])
         self.assertInOrder(run.log, ["Runned temp copy of launcher", "Copy Launcher.tmp.exe to Launcher.exe",
-                                     "Copy failed, exit", TEXT[94]])
+                                     "Copy failed, exit", "MessageBox", "Launcher finished"])
+        self.assertEqual(shown_messages(run.log), [message_text(94)])
+        self.assertNotIn("Create process Launcher.exe", run.log)
         self.assertGreaterEqual(took, 25)
         self.assertEqual(file_bytes(self.exe), before)
 

@@ -1,9 +1,11 @@
 """Run modes of the launcher taken to their end as a player would: the multi-page install clicked
 through to the started client. Each scenario installs a product of its own (registry path and
 names), so that scenarios and earlier runs in the same prefix never share an installation."""
+import glob
 import os
 import re
 import subprocess
+import time
 import zlib
 
 from e2e_api import Call, Click, Expect, Fault, Scenario, WaitLog
@@ -13,6 +15,7 @@ import update_server
 
 # Button ids of the multi-page wizard.
 AGREE, NEXT_FOLDER, NEXT_SHORTCUTS, NEXT_EXTAPP, LAUNCH = 12348, 12350, 12380, 12384, 12398
+UNINSTALL_BUTTON = 12399
 REG_PATH = "Software\\Kelvash Games\\Run Modes %s"
 UNINSTALL = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s 0"
 
@@ -139,7 +142,86 @@ def cleaned_up(tag):
     return check
 
 
+# A portable installation the player removes from its folder: "/uninstall" starts a temporary copy
+# of the launcher with "/ug" and the folder; the player confirms on the copy's page. A file beside
+# the folder is the player's own.
+PORTABLE_FILES = {"bin\\KelvashGame.exe": b"MZ client", "data\\level1.dat": update_server.sample_bytes(2, 150000),
+                  "update.xml": b"<UPDATE/>", "CUD.dat": b"x"}
+
+
+def beside(ctx):
+    return os.path.join(os.path.dirname(ctx.folder), "my notes.txt")
+
+
+class PortableInstallation(Fault):
+    def prepare(self, ctx):
+        for name, data in PORTABLE_FILES.items():
+            path = ctx.path(name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        with open(beside(ctx), "wb") as f:
+            f.write(b"keep")
+
+
+def temporary_copy(ctx):
+    found = re.search(r'temporary uninstaller: "([^"]+)"', ctx.extra["first log"])
+    ctx.test.assertIsNotNone(found, ctx.extra["first log"])
+    return found.group(1)
+
+
+def copy_log(ctx):
+    path = ctx.path(temporary_copy(ctx))
+    text = ""
+    for log in sorted(glob.glob(os.path.join(os.path.dirname(path), "*" + os.path.basename(path) + ".log"))):
+        with open(log, "rb") as f:
+            text += f.read().decode("utf-8", "replace")
+    return text
+
+
+def confirm_on_the_copy(ctx):
+    # The first launcher's log lies in the folder that goes: kept before the player confirms.
+    ctx.extra["first log"] = ctx.log_now()
+    copy = temporary_copy(ctx)
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: "Msg cycle - start" in copy_log(ctx), 90), copy_log(ctx))
+    click = os.path.join(os.path.dirname(ctx.build.close_boxes), "click_buttons.exe")
+    out = ctx.build.wine(click, [launcher_run.WINDOW_CLASS, copy[2:], str(UNINSTALL_BUTTON)], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    # The copy's uninstaller removes the files (its result page writes nothing to the log).
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: not os.path.exists(ctx.path("guest.dat"))
+                                              and not os.path.exists(ctx.path("bin")), 90), copy_log(ctx))
+    time.sleep(1)
+    # The player closes the result page.
+    out = ctx.build.wine(ctx.build.forge_messages, [launcher_run.WINDOW_CLASS, copy[2:], "close"], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: "Launcher finished" in copy_log(ctx), 60), copy_log(ctx))
+
+
+def portable_removed(ctx):
+    log = copy_log(ctx)
+    at = 0
+    folder = "Install Folder: C:" + launcher_run.windows_path(ctx.build, ctx.folder)
+    for line in ["g_rc = CLogic::rcNone", "Launcher run mode: rmUninstaller", "ID_BTN_UNINSTALL",
+                 "Process Uninstall Started in Guest mode", folder, "Launcher finished"]:
+        found = log.find(line, at)
+        ctx.test.assertGreaterEqual(found, 0, line + " in\n" + log)
+        at = found
+    ctx.test.assertNotIn("could not be removed", log)
+    # Files named like the launcher stay (the program and the first start's log); nothing else.
+    left = [os.path.relpath(os.path.join(d, n), ctx.folder) for d, _, names in os.walk(ctx.folder) for n in names]
+    ctx.test.assertIn("Launcher.exe", left)
+    ctx.test.assertEqual([n for n in left if "Launcher.exe" not in n], [])
+    with open(beside(ctx), "rb") as f:
+        ctx.test.assertEqual(f.read(), b"keep")
+    ctx.test.assertIn("Temporary uninstaller successfully started", ctx.extra["first log"])
+
+
 SCENARIOS = [
+    Scenario(
+        name="guest_uninstall_from_the_portable_folder", guest=True, args=["/uninstall", "C:\\x\\Portable.lnk"],
+        faults=[PortableInstallation()], timeout=60,
+        steps=[WaitLog("Temporary uninstaller successfully started"), Call(confirm_on_the_copy)],
+        expect=Expect(checks=[portable_removed])),
     # Terms, folder, shortcuts, the extra application (chosen by default), then the assistant
     # registers the installation, the packs are downloaded and checked, and the launch button
     # starts the client with its arguments.

@@ -216,7 +216,58 @@ def portable_removed(ctx):
     ctx.test.assertIn("Temporary uninstaller successfully started", ctx.extra["first log"])
 
 
+# "/fast" (the start after a self-update): only files whose entry differs between the saved build
+# description and the served one are fetched; the files themselves are not read. The saved
+# description knows an older readme (client.zip); music.ogg (data.rar) on disk is damaged but its
+# entry is unchanged.
+OLD_README = b"The sample client, first edition.\r\n"
+DAMAGED_MUSIC = b"damaged"
+
+
+class InstalledGuestBuild(Fault):
+    """Every file of the sample build's packs a guest install holds, with an older readme and a
+    damaged music file, and the saved description of that older build."""
+
+    def prepare(self, ctx):
+        files = update_server.sample_files()
+        chosen = dict(files["client.zip"], **files["data.rar"], **files["extras.zip"])
+        chosen["readme.txt"] = OLD_README
+        chosen["data\\music.ogg"] = DAMAGED_MUSIC
+        for name, data in chosen.items():
+            path = ctx.path(name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        readme = files["client.zip"]["readme.txt"]
+        old = ctx.server.build["update_xml"].replace(
+            '<FILE file="readme.txt" crc="%u" size="%d"/>' % (zlib.crc32(readme), len(readme)),
+            '<FILE file="readme.txt" crc="%u" size="%d"/>' % (zlib.crc32(OLD_README), len(OLD_README)))
+        ctx.test.assertNotEqual(old, ctx.server.build["update_xml"])
+        with open(ctx.path("update.xml"), "wb") as f:
+            f.write(old.encode("utf-8"))
+
+
+def fast_update_fetched_only_the_changed_pack(ctx):
+    packs = [p for p in ctx.request_paths() if p.startswith("/client/") and not p.endswith("update.rxml")]
+    ctx.test.assertEqual(packs, ["/client/client.zip"])
+    with open(ctx.path("readme.txt"), "rb") as f:
+        ctx.test.assertEqual(f.read(), update_server.sample_files()["client.zip"]["readme.txt"])
+    with open(ctx.path("data\\music.ogg"), "rb") as f:
+        ctx.test.assertEqual(f.read(), DAMAGED_MUSIC)
+    with open(ctx.path("update.xml"), "rb") as f:
+        ctx.test.assertEqual(f.read().decode("utf-8"), ctx.server.build["update_xml"])
+
+
 SCENARIOS = [
+    Scenario(
+        name="fast_start_fetches_only_what_the_description_changed", args=["/fast"], guest=True, serve="client/",
+        faults=[InstalledGuestBuild()], timeout=90,
+        expect=Expect(log=["Parse command line", "Launcher run mode:   Portable, rmUpdate", "update.rxml Received",
+                           "Init check thread (fast mode)", "run blocker: [cmd - fast check]",
+                           "CDownloader::DownloadUpdate: /client/client.zip", "Finish unpack thread .. OK",
+                           "Save update.xml", "Fast update finished .. OK", "Launcher finished"],
+                      log_not=["Run external applications", "ID_BTN_LAUNCH", "RunClient()"],
+                      checks=[fast_update_fetched_only_the_changed_pack])),
     Scenario(
         name="guest_uninstall_from_the_portable_folder", guest=True, args=["/uninstall", "C:\\x\\Portable.lnk"],
         faults=[PortableInstallation()], timeout=60,

@@ -8,6 +8,7 @@
 #include "foundation/process_kill_win.h"
 #include "foundation/text_convert_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
+#include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
 
 namespace {
@@ -137,6 +138,14 @@ void CLogic::StartUninstall()
     Log(guest ? L"Process Uninstall Started in Guest mode"
               : L"Process Uninstall Started in Standard mode");
     ClearVirtualStore();
+    // Launchers of this installation would hold its files: they are shown and ended first.
+    FindOtherLaunchers(1);
+    Sleep(100);
+    if (!FindProcessesByPath(m_strInstallFolder + L"\\Launcher.exe").empty()) {
+        Log(L"Other launchers of the installation still run");
+        ShowMessageString(109, kFatalState, 0, false);
+        return;
+    }
     if (!guest) {
         RunAssistant(eLauncherCmd_Uninstall);
         return;
@@ -170,10 +179,15 @@ void CLogic::StartUninstall()
     }
     AddUninstallLogLine(GetLangString(100));
     Log(L"Process Uninstall Finished");
-    ShowResultPage(true);
+    // The result page with the line above only (no second, contrary verdict under it).
+    m_page = m_bSinglePageMode ? 3 : 7;
+    ShowStep(m_page);
 }
 
 void CLogic::AddUninstallLogLine(const std::wstring& text)
 {
     Log(L"uninstall list: " + text);
+    const int32_t kUninstallList = 12408;
+    if (m_wizardControls.Exists(kUninstallList))
+        m_wizardControls.AppendListLine(kUninstallList, U16(text));
 }

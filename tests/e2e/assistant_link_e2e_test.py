@@ -21,6 +21,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import launcher_run  # noqa: E402
+import update_server  # noqa: E402
 
 BUILD = None
 LINK_TOOL = None
@@ -188,12 +189,20 @@ def temp_folder():
     raise RuntimeError("no temporary folder in the prefix")
 
 
+def no_outside_server(exe):
+    """The launcher's server list names a loopback port nobody listens on: the launchers that
+    the scenarios start (a renamed one, one beside an uninstall) reach no other machine."""
+    url = "http://127.0.0.1:%d/" % update_server.free_port()
+    launcher_run.fill_placeholders(exe, url, url + "client/")
+
+
 def prepare_installation(product, folder, desktop_shortcut="x", files=None):
     """A registered standard installation of product in folder (a C: path), as the assistant's
     install leaves it: the launcher, the client, the install-folder list and the uninstall entry."""
     unix = unix_path(folder)
     shutil.rmtree(unix, ignore_errors=True)
     exe, _ = launcher_run.prepare_launcher(BUILD, unix, config_text=product.config)
+    no_outside_server(exe)
     for name, data in (files or {"game.exe": b"MZ client", "data\\level.dat": b"level"}).items():
         path = os.path.join(unix, *name.split("\\"))
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -318,6 +327,7 @@ class GuestShortcutsTest(unittest.TestCase):
         product = Product("Guest")
         runner = unix_path("C:\\LinkRun\\Guest")
         exe, _ = launcher_run.prepare_launcher(BUILD, runner, config_text=product.config)
+        no_outside_server(exe)
         moves = [("C:\\LinkGames\\GuestA", "C:\\LinkGames\\GuestANew"),
                  ("C:\\LinkGames\\GuestB", "C:\\LinkGames\\GuestBNew")]
         # A rename makes the menu shortcuts whatever the configuration says.
@@ -391,6 +401,7 @@ class UninstallThroughCopyTest(unittest.TestCase):
         make_shortcut(folder + "\\Launcher.exe", link)
         temp = temp_folder()
         before = set(glob.glob(os.path.join(temp, "*.log")))
+        other = None
         try:
             line = '"%s\\Launcher.exe" /uninstall "%s"' % (folder, windows_link)
             code, log, _ = run_command_line(line, unix_path(folder))
@@ -401,6 +412,12 @@ class UninstallThroughCopyTest(unittest.TestCase):
             # messages right behind it.
             copy = re.search(r'temporary uninstaller: "[^"]*(\\UNS[0-9a-fA-F]+\.exe)"', log)
             self.assertIsNotNone(copy, log)
+            # Another launcher of the installation runs while the player looks at the page.
+            logs = set(glob.glob(os.path.join(unix_path(folder), "*.log")))
+            other = subprocess.Popen([BUILD.wine_run, exe], cwd=unix_path(folder), env=BUILD.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.assertTrue(launcher_run.wait_for(
+                lambda: "Msg cycle - start" in read_logs(new_logs(unix_path(folder), logs)), timeout=90))
             click = tool("click-forge", CLASS, copy.group(1), "12399", "3")
             self.assertEqual(click.returncode, 0, click.stdout)
             self.assertTrue(launcher_run.wait_for(
@@ -413,6 +430,8 @@ class UninstallThroughCopyTest(unittest.TestCase):
             self.assertIn("eWindowsMessage_KelvashWorkResult refused (result 9 is not the one Kelvash ended with)",
                           copy_log)
             self.assertIn("::eLauncherCmd_Uninstall .. OK", copy_log)
+            # It was shown and ended before anything was removed.
+            self.assertIsNotNone(other.poll(), "the other launcher of the installation still runs")
 
             self.assertIsNone(reg_values(product.entry))
             self.assertNotIn("%s 0|||" % product.full_name, uninstaller_list())
@@ -425,6 +444,10 @@ class UninstallThroughCopyTest(unittest.TestCase):
             for path in (beside, above, os.path.join(victim, "keep.txt")):
                 self.assertTrue(os.path.exists(path), path)
         finally:
+            if other and other.poll() is None:
+                wait_for_end("\\KelUn\\Launcher.exe", timeout=30)
+                other.kill()
+                other.wait()
             remove_product(product)
             shutil.rmtree(unix_path(parent), ignore_errors=True)
             shutil.rmtree(victim, ignore_errors=True)

@@ -9,6 +9,8 @@
        process id (0x914) and the result 9 for COMMAND (0x915), as if it were the assistant;
      link_tool close CLASS PROGRAM
        asks that launcher's window to close (WM_CLOSE); exit 4 when there is none;
+     link_tool list CLASS PROGRAM ID
+       prints each line of the list view ID of that launcher window ("line: TEXT");
      link_tool shortcut TARGET LINK
        writes a shell link LINK that starts TARGET;
      link_tool run COMMANDLINE
@@ -145,6 +147,47 @@ static int Run(const wchar_t* commandLine)
     return (int)code;
 }
 
+/* The lines of a list view of that launcher window, read through the launcher's own memory
+   (a list view hands its texts only to its own process). */
+static int PrintList(int id)
+{
+    HWND window = FindWindowOf(50);
+    HWND list = window ? GetDlgItem(window, id) : NULL;
+    if (!list) {
+        wprintf(L"no list %d\n", id);
+        return 1;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process)
+        return 1;
+    enum { kChars = 512 };
+    SIZE_T size = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
+    BYTE* remote = (BYTE*)VirtualAllocEx(process, NULL, size, MEM_COMMIT, PAGE_READWRITE);
+    int result = remote ? 0 : 1;
+    int count = remote ? (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) : 0;
+    for (int i = 0; i < count; ++i) {
+        LVITEMW item = {0};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = (LPWSTR)(remote + sizeof(LVITEMW));
+        item.cchTextMax = kChars;
+        wchar_t text[kChars + 1] = {0};
+        if (!WriteProcessMemory(process, remote, &item, sizeof(item), NULL) ||
+            SendMessageW(list, LVM_GETITEMTEXTW, i, (LPARAM)remote) < 0 ||
+            !ReadProcessMemory(process, remote + sizeof(LVITEMW), text, kChars * sizeof(wchar_t), NULL)) {
+            result = 1;
+            break;
+        }
+        wprintf(L"line: %ls\n", text);
+    }
+    if (remote)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return result;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc == 4 && wcscmp(argv[1], L"squat") == 0)
@@ -160,6 +203,11 @@ int wmain(int argc, wchar_t** argv)
         g_class = argv[2];
         g_program = argv[3];
         return Close();
+    }
+    if (argc == 5 && wcscmp(argv[1], L"list") == 0) {
+        g_class = argv[2];
+        g_program = argv[3];
+        return PrintList(_wtoi(argv[4]));
     }
     if (argc == 4 && wcscmp(argv[1], L"shortcut") == 0)
         return Shortcut(argv[2], argv[3]);

@@ -13,7 +13,7 @@ import subprocess
 import zlib
 
 import launcher_run
-from e2e_api import Click, Expect, Fault, Scenario, WaitLog
+from e2e_api import Call, Click, Close, Expect, Fault, Scenario, Screenshot, WaitLog
 
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 MESSAGE_PAGE = "|              MessageBox              |"
@@ -147,6 +147,24 @@ def installation_is_whole(product):
     return check
 
 
+def result_list(ctx):
+    """The lines of the result page's list (link_tool reads them from the window)."""
+    root = os.path.dirname(ctx.build.launcher)
+    while root != "/" and not os.path.exists(os.path.join(root, "CMakeCache.txt")):
+        root = os.path.dirname(root)
+    out = ctx.build.wine(os.path.join(root, "tests", "e2e", "link_tool.exe"),
+                         ["list", launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe), "12408"],
+                         timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout)
+    ctx.extra["result_list"] = [line[6:] for line in out.stdout.splitlines() if line.startswith("line: ")]
+
+
+def result_list_is(lines):
+    def check(ctx):
+        ctx.test.assertEqual(ctx.extra["result_list"], lines)
+    return check
+
+
 AUTO = Product("Auto")
 
 SCENARIOS = [
@@ -161,4 +179,15 @@ SCENARIOS = [
                            "RunClient()", MESSAGE_PAGE, "Deleting Kelvash from temp", "Launcher finished"],
                       log_count={MESSAGE_PAGE: 1},
                       checks=[installation_is_whole(AUTO)])),
+    # A portable uninstall whose folder is gone: the player confirms, and the result page lists
+    # that the game could not be removed completely, and nothing else. (Wine quotes the shortcut
+    # argument, which has a blank, as the temporary uninstaller's command line does.)
+    Scenario(
+        name="guest_uninstall_of_a_missing_folder", args=["/ug", "C:\\My Games\\Game.lnk", "C:\\nowhere"],
+        steps=[WaitLog("Msg cycle - start"), Click((12399,)), WaitLog("Process Uninstall Finished"),
+               Call(result_list), Screenshot("result_page", min_colours=50), Close()],
+        expect=Expect(log=["Process Uninstall Started in Guest mode", "Install Folder: C:\\nowhere",
+                           "uninstall list: The game could not be removed completely.", "Process Uninstall Finished",
+                           "Launcher finished"],
+                      checks=[result_list_is(["The game could not be removed completely."])])),
 ]

@@ -207,10 +207,11 @@ def portable_removed(ctx):
         ctx.test.assertGreaterEqual(found, 0, line + " in\n" + log)
         at = found
     ctx.test.assertNotIn("could not be removed", log)
-    # Files named like the launcher stay (the program and the first start's log); nothing else.
+    # The launcher that started the copy is ended before the uninstall begins, so nothing holds
+    # its program or its log: the folder goes with everything in it.
     left = [os.path.relpath(os.path.join(d, n), ctx.folder) for d, _, names in os.walk(ctx.folder) for n in names]
-    ctx.test.assertIn("Launcher.exe", left)
-    ctx.test.assertEqual([n for n in left if "Launcher.exe" not in n], [])
+    ctx.test.assertEqual(left, [])
+    ctx.test.assertFalse(os.path.exists(ctx.folder))
     with open(beside(ctx), "rb") as f:
         ctx.test.assertEqual(f.read(), b"keep")
     ctx.test.assertIn("Temporary uninstaller successfully started", ctx.extra["first log"])

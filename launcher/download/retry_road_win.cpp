@@ -17,6 +17,7 @@ const int kCustomAddressState = 2;
 const int kButtonsOk = 0;
 const int kButtonsRetryCancel = 5;
 const int kCustomAddressLabel = 113;
+const int kMessageEditLabel = 12424;
 const int kAttemptString = 37;
 const int kUnexpectedAnswerString = 30;
 
@@ -208,6 +209,7 @@ void CLogic::AskUser(int failedStep)
         m_savedMessageState = failedStep;
         m_savedPage = m_page;
         m_messageStringId = kCustomAddressLabel;
+        SetControlText(kMessageEditLabel, m_messageStringId);
         ShowMessage(m_strNetErrorText, kCustomAddressState, kButtonsOk, false);
         if (!m_urlSelector.CustomURL().empty()) {
             SetCustomAddressEditText(Utf8ToWide(m_urlSelector.CustomURL()));

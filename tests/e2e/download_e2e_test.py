@@ -101,14 +101,17 @@ class DownloadCase(unittest.TestCase):
         self.guest = os.path.join(self.root, "guest")
         # The configuration's data-update address is a proxy port chosen now and opened later.
         self.cud_port = update_server.free_port()
-        config = launcher_run.sample_config().replace(
-            b"https://update.kelvash.example/cud/", b"http://127.0.0.1:%d/cud/cud.xml" % self.cud_port)
-        self.exe, _ = launcher_run.prepare_launcher(BUILD, self.guest, config_text=config, guest=True)
+        self.exe, _ = launcher_run.prepare_launcher(BUILD, self.guest, config_text=self.launcher_config(),
+                                                    guest=True)
         # The build names this very launcher, so no self-update runs.
         self.server = update_server.UpdateServer(os.path.join(self.root, "server"), launcher=self.exe)
         self.server.start()
         self.addCleanup(self.server.stop)
         self.cud_proxy = self.proxy(port=self.cud_port)
+
+    def launcher_config(self):
+        return launcher_run.sample_config().replace(
+            b"https://update.kelvash.example/cud/", b"http://127.0.0.1:%d/cud/cud.xml" % self.cud_port)
 
     def proxy(self, rules=(), port=0):
         proxy = FaultProxy(self.server.port, rules, port).start()
@@ -270,6 +273,105 @@ class FallbackTest(DownloadCase):
                                      "Selecting update URL: ", "CDownloader::DownloadCUDFile",
                                      "filePartReceived: file: client.zip", "Fast update finished .. OK"])
         self.assertEqual(len(self.cud_proxy.file_requests("cud.xml")), 1, self.cud_proxy.requests)
+
+
+RETRY_BUTTON = 12420
+MESSAGE_EDIT = 12422
+# Where the multi-page skin puts the message page's edit box (themes/default/config.xml).
+MESSAGE_EDIT_AT = (184, 318)
+
+
+class FlippedByteTest(DownloadCase):
+    def test_flipped_byte_asks_to_retry_and_the_retry_installs(self):
+        size = self.server.build["packs"]["client.zip"]["size"]
+        proxy = self.proxy([Rule("flip", "client.zip", count=1, offset=size // 2)])
+        self.fill([proxy.url])
+        picture = os.path.join(BUILD.output_dir(), "download_message_40.png")
+        taken = []
+
+        def retry(process):
+            self.assertTrue(wait_for_message(self.guest, 40), logs_of(self.guest)[-4000:])
+            taken.append(launcher_run.screenshot(picture))
+            clicked, out = click(self.exe, RETRY_BUTTON)
+            self.assertTrue(clicked, out)
+
+        run = self.run_launcher(while_running=retry)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        self.assertEqual(shown_messages(run.log), [message_text(40)])
+        # The whole pack is fetched again from its first byte, the second time unharmed.
+        rows = proxy.file_requests("client.zip")
+        self.assertEqual([(r[1], r[2], r[3]) for r in rows],
+                         [("bytes=0-%d" % (size - 1), "flip", size), ("bytes=0-%d" % (size - 1), "pass", size)])
+        self.assertInOrder(run.log, ["filePartReceived: file: client.zip (part size: %d)" % size, "MessageBox",
+                                     "filePartReceived: file: client.zip (part size: %d)" % size,
+                                     "Fast update finished .. OK", "Launcher finished"])
+        width, height, colours = taken[0]
+        self.assertGreater(width, 200)
+        self.assertGreater(colours, 16)
+
+
+def dead_url():
+    """An address on loopback where nobody listens."""
+    return "http://127.0.0.1:%d/" % update_server.free_port()
+
+
+def type_into_message_edit(text):
+    """Clicks into the message page's edit box and types the text through the X server, as a
+    player would (xdotool)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvash Online$"],
+                           capture_output=True, text=True, timeout=60)
+    windows = found.stdout.split()
+    if not windows:
+        return False
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", windows[0]],
+                              capture_output=True, text=True, timeout=60).stdout
+    at = dict(line.split("=", 1) for line in geometry.split())
+    x = int(at["X"]) + MESSAGE_EDIT_AT[0] + 20
+    y = int(at["Y"]) + MESSAGE_EDIT_AT[1] + 8
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True, timeout=60)
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True, timeout=120)
+    return True
+
+
+class EveryServerDownTest(DownloadCase):
+    def launcher_config(self):
+        # The data-update address refuses connections (its proxy is stopped below), and the
+        # configuration lets the player name a server.
+        return super().launcher_config().replace(b'<Face id="kelvash">', b'<Face id="kelvash" askLoginURL="true">')
+
+    def test_every_server_down_asks_for_an_address_and_the_typed_one_installs(self):
+        self.cud_proxy.stop()
+        self.fill([dead_url(), dead_url()])
+        working = self.proxy()
+        picture = os.path.join(BUILD.output_dir(), "download_server_address.png")
+        taken = []
+
+        def name_a_server(process):
+            self.assertTrue(launcher_run.wait_for(
+                lambda: "|              MessageBox              |" in logs_of(self.guest), 240),
+                logs_of(self.guest)[-4000:])
+            self.assertTrue(launcher_run.wait_for(lambda: "Msg cycle - start" in logs_of(self.guest), 60))
+            self.assertTrue(type_into_message_edit(working.url))
+            taken.append(launcher_run.screenshot(picture))
+            clicked, out = click(self.exe, OK_BUTTON)
+            self.assertTrue(clicked, out)
+
+        run = self.run_launcher(while_running=name_a_server)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInstalled()
+        self.assertEqual(len(shown_messages(run.log)), 1, run.log[-4000:])
+        self.assertInOrder(run.log, ["Network error, Request: update.rxml", "attempts run out",
+                                     "Selecting server URL: ", "attempts run out", "Selecting update URL: ",
+                                     "MessageBox", "update.rxml Received", "Fast update finished .. OK",
+                                     "Launcher finished"])
+        self.assertEqual([r[2] for r in working.file_requests("client.zip")], ["pass"])
+        # The typed address is kept in the client data.
+        with open(os.path.join(self.guest, "CUD.dat"), "rb") as f:
+            cud = update_server.decrypt_cud(f.read(), update_server.TEST_CUD_KEY)
+        self.assertIn(working.url.encode(), cud)
+        width, height, colours = taken[0]
+        self.assertGreater(width, 200)
 
 
 class ResumeAfterKillTest(DownloadCase):

@@ -276,9 +276,10 @@ class FallbackTest(DownloadCase):
 
 
 RETRY_BUTTON = 12420
-MESSAGE_EDIT = 12422
-# Where the multi-page skin puts the message page's edit box (themes/default/config.xml).
+# Where the multi-page skin puts the message page's edit box and OK button
+# (themes/default/config.xml).
 MESSAGE_EDIT_AT = (184, 318)
+MESSAGE_OK_CENTRE = (504 + 56, 402 + 18)
 
 
 class FlippedByteTest(DownloadCase):
@@ -316,22 +317,29 @@ def dead_url():
     return "http://127.0.0.1:%d/" % update_server.free_port()
 
 
-def type_into_message_edit(text):
-    """Clicks into the message page's edit box and types the text through the X server, as a
-    player would (xdotool)."""
+def wizard_window_at():
+    """The X position of the launcher's wizard window (its title is the game's name), or None."""
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvash Online$"],
                            capture_output=True, text=True, timeout=60)
     windows = found.stdout.split()
     if not windows:
-        return False
+        return None
     geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", windows[0]],
                               capture_output=True, text=True, timeout=60).stdout
     at = dict(line.split("=", 1) for line in geometry.split())
-    x = int(at["X"]) + MESSAGE_EDIT_AT[0] + 20
-    y = int(at["Y"]) + MESSAGE_EDIT_AT[1] + 8
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True, timeout=60)
+    return int(at["X"]), int(at["Y"])
+
+
+def mouse_click(window, point):
+    subprocess.run(["xdotool", "mousemove", "--sync", str(window[0] + point[0]), str(window[1] + point[1]),
+                    "click", "1"], check=True, timeout=60)
+
+
+def type_into_message_edit(window, text):
+    """Clicks into the message page's edit box and types the text through the X server, as a
+    player would (xdotool)."""
+    mouse_click(window, (MESSAGE_EDIT_AT[0] + 20, MESSAGE_EDIT_AT[1] + 8))
     subprocess.run(["xdotool", "type", "--delay", "30", text], check=True, timeout=120)
-    return True
 
 
 class EveryServerDownTest(DownloadCase):
@@ -351,11 +359,12 @@ class EveryServerDownTest(DownloadCase):
             self.assertTrue(launcher_run.wait_for(
                 lambda: "|              MessageBox              |" in logs_of(self.guest), 240),
                 logs_of(self.guest)[-4000:])
-            self.assertTrue(launcher_run.wait_for(lambda: "Msg cycle - start" in logs_of(self.guest), 60))
-            self.assertTrue(type_into_message_edit(working.url))
+            window = wizard_window_at()
+            self.assertIsNotNone(window)
+            type_into_message_edit(window, working.url)
             taken.append(launcher_run.screenshot(picture))
-            clicked, out = click(self.exe, OK_BUTTON)
-            self.assertTrue(clicked, out)
+            # OK by mouse too: X delivers it after the typed keys.
+            mouse_click(window, MESSAGE_OK_CENTRE)
 
         run = self.run_launcher(while_running=name_a_server)
         self.assertEqual(run.code, 0, run.log[-4000:])

@@ -1,7 +1,8 @@
 /* Posts forged messages to a running launcher, as another local process could:
-     forge_messages CLASS PROGRAM [close]
+     forge_messages CLASS PROGRAM [close | post MESSAGE WPARAM LPARAM]
    (the window of CLASS whose process's program path ends with PROGRAM; with "close", only the
-   request to close)
+   request to close; with "post", only that message, numbers in C notation, e.g. the shell's
+   notification-area callback)
    the check result with a pointer in wParam (0xA41), a finished request with a pointer in
    lParam (0xA9B), an assistant result while no assistant runs (0x915), an assistant start with
    a foreign process id (0x914), a client task with an oversized byte count (0xA0E) and a
@@ -53,7 +54,8 @@ static BOOL Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const 
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3 && !(argc == 4 && wcscmp(argv[3], L"close") == 0))
+    int post = argc == 7 && wcscmp(argv[3], L"post") == 0;
+    if (argc != 3 && !post && !(argc == 4 && wcscmp(argv[3], L"close") == 0))
         return 2;
     g_class = argv[1];
     g_program = argv[2];
@@ -67,6 +69,11 @@ int wmain(int argc, wchar_t** argv)
         return 3;
     if (argc == 4)
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
+    if (post)
+        return PostMessageW(window, (UINT)wcstoul(argv[4], NULL, 0), (WPARAM)wcstoul(argv[5], NULL, 0),
+                            (LPARAM)wcstoul(argv[6], NULL, 0))
+                   ? 0
+                   : 4;
     BOOL ok = TRUE;
     ok &= PostMessageW(window, WM_USER + 1601, (WPARAM)0x0BADF00D, 2);
     ok &= PostMessageW(window, WM_USER + 1691, 0, (LPARAM)0x0BADF00D);

@@ -4,6 +4,7 @@ client (tests/standins/game_client) records its command line as the system's Com
 reads it back. A client that never signals its start is ended after the wait (shortened in the
 test build of the launcher) and the player sees string 23."""
 import os
+import signal
 
 from e2e_api import Call, Click, Expect, Fault, FolderFile, Scenario, Screenshot, Sleep, WaitLog, theme_config
 
@@ -118,6 +119,16 @@ def client_processes(ctx):
         if name in line and b"KelvashGame.exe" in line:
             found.append(int(pid))
     return found
+
+
+def end_client(ctx):
+    """The stand-in client of this scenario ends with it: another run must not find its window."""
+    for pid in client_processes(ctx):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: not client_processes(ctx), 30), client_processes(ctx))
 
 
 def never_signalled_client_ended(ctx):

@@ -1,0 +1,130 @@
+"""Silent download in the notification area under Wine: an installed guest folder whose player
+keeps a newly offered extra application downloads it hidden while the game client runs; a
+second start of the same launcher asks the first one, which answers that it is in the tray; the
+tray menu's Show brings the wizard back; the finished download waits in tmp with silent.dat and
+the balloon ends the launcher.
+
+Wine draws its notification area as a small "Wine System Tray" window when the desktop has no
+tray of its own; it draws no balloons there, so the balloon's click is the callback message the
+shell posts for it."""
+import os
+import subprocess
+import sys
+import time
+
+from e2e_api import Call, Click, Expect, Scenario, Sleep, SlowDown, WaitLog
+
+import launcher_run
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from client_start import PLACEHOLDERS, SCRIPT_ENV, end_client, installed  # noqa: E402
+
+TOOLS = "tools.zip"
+
+
+def windows():
+    """{X window id: (title, program)} of the display's top-level windows."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=30).stdout
+    found = {}
+    for line in out.splitlines():
+        parts = line.strip().split(" ", 1)
+        if len(parts) == 2 and parts[0].startswith("0x") and '": ("' in parts[1]:
+            title = parts[1].split('"')[1]
+            program = parts[1].split('("')[1].split('"')[0]
+            found[parts[0]] = (title, program)
+    return found
+
+
+def mapped(window):
+    out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, timeout=30).stdout
+    return "IsViewable" in out
+
+
+def window_of(title, program):
+    for window, (t, p) in windows().items():
+        if t == title and p == program:
+            return window
+    return None
+
+
+def wizard_window():
+    return window_of("Kelvash Online", "launcher.exe")
+
+
+def shot_of(ctx, window, name):
+    path = os.path.join(ctx.build.output_dir(), "e2e_%s_%s.png" % (ctx.scenario.name, name))
+    subprocess.run(["import", "-window", window, path], check=True, timeout=60)
+    out = subprocess.run(["identify", "-format", "%w %h %k", path], check=True, capture_output=True, text=True,
+                         timeout=60).stdout.split()
+    ctx.extra.setdefault("shots", {})[name] = tuple(int(v) for v in out)
+    return path
+
+
+def tray_icon_shown_and_wizard_hidden(ctx):
+    tray = []
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: tray.append(window_of("Wine System Tray", "explorer.exe"))
+                                              or (tray[-1] and mapped(tray[-1])), 30), windows())
+    ctx.extra["tray"] = tray[-1]
+    shot_of(ctx, tray[-1], "tray_icon")
+    wizard = wizard_window()
+    ctx.test.assertIsNotNone(wizard, windows())
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: not mapped(wizard), 10), "the wizard is still shown")
+    ctx.extra["wizard"] = wizard
+
+
+def second_start(ctx):
+    # The first one downloads in the tray: the second brings the running client forward and ends.
+    second = launcher_run.run_launcher(ctx.build, ctx.exe, [], timeout=90, env=SCRIPT_ENV)
+    ctx.test.assertEqual(second.code, 0, second.log)
+    at = 0
+    for line in ["Searching for launcher windows...", "SilentDownloadMode == sdmRun", "Searching for client windows...",
+                 "Found client window, checking Id... match.", "Launcher finished"]:
+        at = second.log.find(line, at)
+        ctx.test.assertGreaterEqual(at, 0, line + " in\n" + second.log)
+    ctx.test.assertNotIn("RunClient()", second.log)
+    ctx.test.assertNotIn("Dialog successfully created", second.log)
+    ctx.test.assertIn("AnswerSilentDownload()", ctx.log_now())
+
+
+def show_from_the_tray_menu(ctx):
+    # The player right-clicks the icon and takes the menu's first item, Show.
+    subprocess.run(["xdotool", "mousemove", "--window", ctx.extra["tray"], "10", "10", "click", "3"], check=True,
+                   timeout=30)
+    time.sleep(1)
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True, timeout=30)
+    wizard = ctx.extra["wizard"]
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: mapped(wizard), 20), "Show did not bring the wizard back")
+    time.sleep(1)
+    shot_of(ctx, wizard, "shown_again")
+
+
+def balloon_clicked(ctx):
+    out = ctx.build.wine(ctx.build.forge_messages, [launcher_run.WINDOW_CLASS,
+                                                    launcher_run.windows_path(ctx.build, ctx.exe),
+                                                    "post", "0xAA5", "1", "0x405"], timeout=60)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+def tool_waits_in_tmp(ctx):
+    ctx.test.assertFalse(os.path.exists(ctx.path("tools\\editor.exe")))
+    names = os.listdir(ctx.path("tmp"))
+    ctx.test.assertEqual(len(names), 1, names)
+    size = ctx.server.build["packs"][TOOLS]["size"]
+    ctx.test.assertTrue(names[0].endswith(".%d" % size), names)
+    ctx.test.assertEqual(os.path.getsize(ctx.path("tmp\\" + names[0])), size)
+    width, height, colours = ctx.extra["shots"]["shown_again"]
+    ctx.test.assertGreater(colours, 50)
+
+
+SCENARIOS = [
+    Scenario(
+        name="tray_silent_download_second_start_and_show", guest=True, serve="client/", env=SCRIPT_ENV,
+        faults=installed(["life=60"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1k")],
+        # The player keeps the offered extra application (chosen by default) and goes on.
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"), Call(tray_icon_shown_and_wizard_hidden), Call(second_start),
+               Call(show_from_the_tray_menu), WaitLog("ShowTrayBalloon(true);", 60), Call(balloon_clicked)],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "bCanRun = true", "SetSilentDownload(true);", "RunClient()",
+                           "ShowTrayIcon(true);", "AnswerSilentDownload()", "Exit .. silentDownload_finish",
+                           "ShowTrayBalloon(true);", "WM_BALLOONCLICK or WM_BALLOONCLOSE - exit", "Launcher finished"],
+                      files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp])),
+]

@@ -66,14 +66,17 @@ class FreshProduct(Fault):
         remove_product(ctx.build, self.tag)
 
 
+def stand_in_program(ctx):
+    build_dir = os.path.dirname(os.path.dirname(ctx.build.theme_stage.rstrip("/")))
+    return os.path.join(build_dir, "tests", "standins", "game_client", "game_client_standin.exe")
+
+
 class StandInClient(Fault):
     """The served build carries the stand-in game client as the configured program."""
 
     def prepare(self, ctx):
-        build_dir = os.path.dirname(ctx.build.theme_stage.rstrip("/"))
-        build_dir = os.path.dirname(build_dir)
-        program = os.path.join(build_dir, "tests", "standins", "game_client", "game_client_standin.exe")
-        ctx.server.build = update_server.make_build(ctx.server.folder, launcher=ctx.exe, client_program=program)
+        ctx.server.build = update_server.make_build(ctx.server.folder, launcher=ctx.exe,
+                                                    client_program=stand_in_program(ctx))
 
 
 def install_folder(ctx):
@@ -259,7 +262,80 @@ def fast_update_fetched_only_the_changed_pack(ctx):
         ctx.test.assertEqual(f.read().decode("utf-8"), ctx.server.build["update_xml"])
 
 
+# An installed build, registered in the product's folder list, started from its folder: the
+# launcher checks every file on disk, fetches the packs of the wrong and missing ones, removes
+# files the build no longer lists (never the ignored ones, logs or the player's screenshots) and
+# starts the client by itself.
+OLD_FILES = {"old_level.dat": b"left from an older build", "bin\\old_tool.exe": b"MZ old"}
+KEPT_FILES = {"config\\user.cfg": b"fov=90", "screenshots\\shot1.png": b"png", "game.log": b"log"}
+
+
+class RegisteredInstallation(Fault):
+    """The launcher's folder holds an older install of the build (an old readme, damaged music,
+    no replay viewer, files of an older build, the player's own files) and is registered in the
+    product's folder list."""
+
+    def __init__(self, tag):
+        self.tag = tag
+
+    def prepare(self, ctx):
+        files = update_server.sample_files(stand_in_program(ctx))
+        installed = dict(files["client.zip"], **files["data.rar"], **OLD_FILES, **KEPT_FILES)
+        installed["readme.txt"] = OLD_README
+        installed["data\\music.ogg"] = DAMAGED_MUSIC
+        for name, data in installed.items():
+            path = ctx.path(name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        with open(ctx.path("update.xml"), "wb") as f:
+            f.write(ctx.server.build["update_xml"].encode("utf-8"))
+        folder = "C:" + launcher_run.windows_path(ctx.build, ctx.folder)
+        out = _wine_reg(ctx.build, "add", "HKLM\\" + REG_PATH % self.tag + "\\Install", "/v", "Directory", "/t",
+                        "REG_SZ", "/d", folder, "/f")
+        ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+def close_the_client(ctx):
+    """The stand-in client lives on after the launcher ends: closed as a player would."""
+    record = ctx.path("bin\\client_record.txt")
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: os.path.exists(record), 30), record)
+    ctx.build.wine(ctx.build.forge_messages, ["KelvashGameWindow",
+                                              launcher_run.windows_path(ctx.build, ctx.path(
+                                                  update_server.CLIENT_PROGRAM_PATH)), "close"], timeout=90)
+
+
+def update_brought_the_build_up_to_date(ctx):
+    for pack in ("client.zip", "data.rar", "extras.zip", "tools.zip"):
+        for name, want in ctx.server.build["packs"][pack]["files"].items():
+            with open(ctx.path(name), "rb") as f:
+                got = f.read()
+            ctx.test.assertEqual((len(got), zlib.crc32(got)), (want["size"], want["crc"]), name)
+    for name in OLD_FILES:
+        ctx.test.assertFalse(os.path.exists(ctx.path(name)), name)
+    for name, data in KEPT_FILES.items():
+        with open(ctx.path(name), "rb") as f:
+            ctx.test.assertEqual(f.read(), data, name)
+    packs = sorted(p for p in ctx.request_paths() if p.startswith("/client/") and not p.endswith("update.rxml"))
+    ctx.test.assertEqual(packs, ["/client/client.zip", "/client/data.rar", "/client/extras.zip",
+                                   "/client/tools.zip"])
+    with open(ctx.path("bin\\client_record.txt"), "rb") as f:
+        ctx.test.assertIn("event set", f.read().decode("utf-8", "replace").splitlines())
+
+
 SCENARIOS = [
+    Scenario(
+        name="update_of_a_registered_installation", serve="client/", config=product_config("Update"),
+        faults=[FreshProduct("Update"), StandInClient(), RegisteredInstallation("Update")], timeout=120,
+        # The extra program the build offers now is shown first; the player keeps it.
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Click((NEXT_EXTAPP,)), WaitLog("Launcher finished"),
+               Call(close_the_client)],
+        expect=Expect(log=["Launcher run mode: rmUpdate", "update.rxml Received", "bCanDelete = true",
+                           "Server info ready", "ID_BTN_NEXT_ICONS", "ID_BTN_NEXT_EXTAPP", "processStartDownload();",
+                           "Finish unpack thread .. OK", "Save update.xml", "ID_BTN_LAUNCH", "RunClient()",
+                           "Launcher finished"],
+                      log_not=["Portable", "--- Start Install ---"],
+                      checks=[update_brought_the_build_up_to_date, cleaned_up("Update")])),
     Scenario(
         name="fast_start_fetches_only_what_the_description_changed", args=["/fast"], guest=True, serve="client/",
         faults=[InstalledGuestBuild()], timeout=90,

@@ -5,7 +5,6 @@ import glob
 import os
 import re
 import subprocess
-import time
 import zlib
 
 from e2e_api import Call, Click, Expect, Fault, Scenario, WaitLog
@@ -182,6 +181,10 @@ def copy_log(ctx):
     return text
 
 
+def files_left(ctx):
+    return [os.path.relpath(os.path.join(d, n), ctx.folder) for d, _, names in os.walk(ctx.folder) for n in names]
+
+
 def confirm_on_the_copy(ctx):
     # The first launcher's log lies in the folder that goes: kept before the player confirms.
     ctx.extra["first log"] = ctx.log_now()
@@ -190,10 +193,8 @@ def confirm_on_the_copy(ctx):
     click = os.path.join(os.path.dirname(ctx.build.close_boxes), "click_buttons.exe")
     out = ctx.build.wine(click, [launcher_run.WINDOW_CLASS, copy[2:], str(UNINSTALL_BUTTON)], timeout=90)
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
-    # The copy's uninstaller removes the files (its result page writes nothing to the log).
-    ctx.test.assertTrue(launcher_run.wait_for(lambda: not os.path.exists(ctx.path("guest.dat"))
-                                              and not os.path.exists(ctx.path("bin")), 90), copy_log(ctx))
-    time.sleep(1)
+    # The copy's uninstaller removes the folder last (its result page writes nothing to the log).
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: not os.path.exists(ctx.folder), 90), files_left(ctx))
     # The player closes the result page.
     out = ctx.build.wine(ctx.build.forge_messages, [launcher_run.WINDOW_CLASS, copy[2:], "close"], timeout=90)
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
@@ -212,8 +213,7 @@ def portable_removed(ctx):
     ctx.test.assertNotIn("could not be removed", log)
     # The launcher that started the copy is ended before the uninstall begins, so nothing holds
     # its program or its log: the folder goes with everything in it.
-    left = [os.path.relpath(os.path.join(d, n), ctx.folder) for d, _, names in os.walk(ctx.folder) for n in names]
-    ctx.test.assertEqual(left, [])
+    ctx.test.assertEqual(files_left(ctx), [])
     ctx.test.assertFalse(os.path.exists(ctx.folder))
     with open(beside(ctx), "rb") as f:
         ctx.test.assertEqual(f.read(), b"keep")

@@ -270,12 +270,12 @@ OLD_FILES = {"old_level.dat": b"left from an older build", "bin\\old_tool.exe": 
 KEPT_FILES = {"config\\user.cfg": b"fov=90", "screenshots\\shot1.png": b"png", "game.log": b"log"}
 
 
-class RegisteredInstallation(Fault):
+class OlderInstallation(Fault):
     """The launcher's folder holds an older install of the build (an old readme, damaged music,
-    no replay viewer, files of an older build, the player's own files) and is registered in the
-    product's folder list."""
+    no replay viewer, files of an older build, the player's own files); with a product tag it is
+    registered in that product's folder list."""
 
-    def __init__(self, tag):
+    def __init__(self, tag=None):
         self.tag = tag
 
     def prepare(self, ctx):
@@ -290,6 +290,8 @@ class RegisteredInstallation(Fault):
                 f.write(data)
         with open(ctx.path("update.xml"), "wb") as f:
             f.write(ctx.server.build["update_xml"].encode("utf-8"))
+        if not self.tag:
+            return
         folder = "C:" + launcher_run.windows_path(ctx.build, ctx.folder)
         out = _wine_reg(ctx.build, "add", "HKLM\\" + REG_PATH % self.tag + "\\Install", "/v", "Directory", "/t",
                         "REG_SZ", "/d", folder, "/f")
@@ -323,19 +325,25 @@ def update_brought_the_build_up_to_date(ctx):
         ctx.test.assertIn("event set", f.read().decode("utf-8", "replace").splitlines())
 
 
-SCENARIOS = [
-    Scenario(
-        name="update_of_a_registered_installation", serve="client/", config=product_config("Update"),
-        faults=[FreshProduct("Update"), StandInClient(), RegisteredInstallation("Update")], timeout=120,
+def update_scenario(name, guest):
+    tag = None if guest else "Update"
+    mode = "Launcher run mode:   Portable, rmUpdate" if guest else "Launcher run mode: rmUpdate"
+    return Scenario(
+        name=name, serve="client/", guest=guest, config=None if guest else product_config(tag),
+        faults=([] if guest else [FreshProduct(tag)]) + [StandInClient(), OlderInstallation(tag)], timeout=120,
         # The extra program the build offers now is shown first; the player keeps it.
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Click((NEXT_EXTAPP,)), WaitLog("Launcher finished"),
                Call(close_the_client)],
-        expect=Expect(log=["Launcher run mode: rmUpdate", "update.rxml Received", "bCanDelete = true",
-                           "Server info ready", "ID_BTN_NEXT_ICONS", "ID_BTN_NEXT_EXTAPP", "processStartDownload();",
-                           "Finish unpack thread .. OK", "Save update.xml", "ID_BTN_LAUNCH", "RunClient()",
-                           "Launcher finished"],
-                      log_not=["Portable", "--- Start Install ---"],
-                      checks=[update_brought_the_build_up_to_date, cleaned_up("Update")])),
+        expect=Expect(log=[mode, "update.rxml Received", "bCanDelete = true", "Server info ready", "ID_BTN_NEXT_ICONS",
+                           "ID_BTN_NEXT_EXTAPP", "processStartDownload();", "Finish unpack thread .. OK",
+                           "Save update.xml", "ID_BTN_LAUNCH", "RunClient()", "Launcher finished"],
+                      log_not=["--- Start Install ---"] + ([] if guest else ["Portable"]),
+                      checks=[update_brought_the_build_up_to_date] + ([] if guest else [cleaned_up(tag)])))
+
+
+SCENARIOS = [
+    update_scenario("update_of_a_registered_installation", guest=False),
+    update_scenario("update_of_a_guest_installation", guest=True),
     Scenario(
         name="fast_start_fetches_only_what_the_description_changed", args=["/fast"], guest=True, serve="client/",
         faults=[InstalledGuestBuild()], timeout=90,

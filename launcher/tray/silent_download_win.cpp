@@ -222,7 +222,9 @@ void CLogic::SetSilentDownload(bool on)
 
 bool CLogic::ProcessSilentDownloadDecision()
 {
-    if (!m_bSilentDownloadAllowed)
+    // A launcher that the running game client started with "/download" works on the client's
+    // tasks: the client always runs then, and the table would end the run before its task.
+    if (!m_bSilentDownloadAllowed || m_runMode == rmDownload)
         return true;
     DownloadStartInput input;
     input.mode = m_silentDownloadMode;

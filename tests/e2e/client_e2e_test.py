@@ -14,6 +14,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -43,6 +44,14 @@ class ClientCase(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="client_", dir=BUILD.drive_c())
         self.addCleanup(shutil.rmtree, self.root, True)
+
+    @staticmethod
+    def log_of(folder):
+        text = ""
+        for path in launcher_run.launcher_logs(folder):
+            with open(path, "rb") as f:
+                text += f.read().decode("utf-8", "replace")
+        return text
 
     def assertInOrder(self, text, lines):
         at = 0
@@ -101,6 +110,43 @@ class ClientTasksTest(ClientCase):
             data = f.read()
         self.assertEqual(len(data) % 128, 0)
         self.assertEqual(data, listed)
+
+    def test_task_for_a_new_pack_is_downloaded(self):
+        """A task naming the build's add-on pack: the launcher downloads and unpacks it, answers
+        (id, 3), lists the pack in addpkg.dat and ends with (0, 2) once no task is left."""
+        folder = os.path.join(self.root, "addon")
+        exe, _ = launcher_run.prepare_launcher(BUILD, folder, guest=True)
+        os.makedirs(os.path.join(folder, "bin"))
+        shutil.copyfile(STANDIN, os.path.join(folder, "bin", "KelvashGame.exe"))
+        script = ["class=KelvashGameWindow", "id=kelvash", "life=150",
+                  "download=C:" + launcher_run.windows_path(BUILD, exe), "task=31 text addon.zip"]
+        with open(os.path.join(folder, "bin", "client_script.txt"), "w") as f:
+            f.write("\n".join(script) + "\n")
+        with update_server.UpdateServer(os.path.join(self.root, "server"), launcher=exe) as server:
+            launcher_run.fill_placeholders(exe, server.url, server.url + "client/")
+            result = BUILD.wine(os.path.join(folder, "bin", "KelvashGame.exe"), [], cwd=folder, timeout=200)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            launcher_run.wait_for(lambda: "Launcher finished" in self.log_of(folder), 60)
+            requests = [r for r in server.access_log() if r[0].startswith("GET /client/addon.zip")]
+            facts = server.build["packs"]["addon.zip"]
+        record = read_record(os.path.join(folder, "bin"))
+        log = self.log_of(folder)
+        states = [line for line in record if line.startswith(("connected", "state"))]
+        self.assertEqual(states, ["connected 1 0", "state 31 3", "state 0 2"], "\n".join(record) + "\n" + log)
+        self.assertInOrder(log, ["New task received: addon.zip", "CDownloader::DownloadUpdate: /client/addon.zip",
+                                 "Finish unpack thread .. OK", "processAfterDownload();", "PostQuitMessage(0)",
+                                 "Send finish to client", "Launcher finished"])
+        self.assertEqual(len(requests), 1, requests)
+        self.assertEqual(requests[0][3], "206", requests)
+        # The pack's files, checked by size and zlib's CRC-32 against the served build.
+        for name, want in facts["files"].items():
+            path = os.path.join(folder, *name.split("\\"))
+            with open(path, "rb") as f:
+                data = f.read()
+            self.assertEqual((len(data), zlib.crc32(data)), (want["size"], want["crc"]), name)
+        with open(os.path.join(folder, "addpkg.dat"), "rb") as f:
+            self.assertEqual(f.read(), addpkg_record("addon.zip"))
+        self.assertFalse(os.path.exists(os.path.join(folder, "tmp")))
 
     def test_pipe_of_another_program_is_refused(self):
         """A window of a program other than the installation's client: its pipe is not opened."""

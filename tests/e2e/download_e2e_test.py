@@ -24,6 +24,7 @@ from fault_proxy import FaultProxy, Rule  # noqa: E402
 
 BUILD = None
 UPDATE_PATH = "/client/"
+MBOX_YES = 12417  # the "yes" button of the wizard's message page
 BUSY_BODY = (b'<html><body><div id="en"><p class="title">Maintenance</p>'
              b'<p class="line1">The servers are being updated.</p></div></body></html>')
 
@@ -259,6 +260,29 @@ class FallbackTest(DownloadCase):
         self.assertInOrder(run.log, ["Network error, Request: client.zip", "attempts run out",
                                      "Selecting server URL: ", "continue downloading attempt #1",
                                      "filePartReceived: file: client.zip", "Fast update finished .. OK"])
+
+    def test_player_quits_while_a_server_stalls_and_the_launcher_ends(self):
+        # The stalled connection is held until the proxy stops: a launcher that waited for it
+        # at its end would run into the time-out below.
+        stalled = self.proxy([Rule("hang", "client.zip")])
+        self.fill([stalled.url])
+        click = os.path.join(os.path.dirname(BUILD.forge_messages), "click_buttons.exe")
+
+        def quit_while_stalled(process):
+            self.assertTrue(launcher_run.wait_for(
+                lambda: any(r[2] == "hang" for r in stalled.file_requests("client.zip")), 120))
+            self.assertEqual(launcher_run.close_window(BUILD, self.exe).returncode, 0)
+            self.assertTrue(launcher_run.wait_for(lambda: any(
+                b"Do you really want to quit?" in file_bytes(p) for p in launcher_run.launcher_logs(self.guest)), 60))
+            out = BUILD.wine(click, [launcher_run.WINDOW_CLASS, launcher_run.windows_path(BUILD, self.exe),
+                                     str(MBOX_YES)], timeout=90)
+            self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+        run = self.run_launcher(timeout=120, while_running=quit_while_stalled)
+        self.assertEqual(run.code, 0, run.log[-4000:])
+        self.assertInOrder(run.log, ["ID_MBOX_BTN_YES", "Downloader uninit .. OK",
+                                     "Net transport shutdown .. OK", "Launcher finished"])
+        self.assertEqual([r[2] for r in stalled.file_requests("client.zip")], ["hang"])
 
     def test_busy_answer_shows_its_text_then_the_client_data_leads_on(self):
         proxy = self.proxy([Rule("busy", "client.zip", count=1, body=BUSY_BODY)])

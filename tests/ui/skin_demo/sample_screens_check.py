@@ -13,20 +13,21 @@ them is left there too (contact_sheet.png). Checks:
 - every control of the page lies inside the window, and no two shown controls overlap;
 - the German page differs from the English one (its texts are localized);
 - each screenshot matches its golden PNG (tests/ui/golden/sample_*.png) within the stated
-  tolerance: ImageMagick "compare -metric AE -fuzz 10%" at most GOLDEN_MAX_PIXELS differing
+  tolerance: ImageMagick "compare -metric AE -fuzz 10%" at most 300 differing
   pixels;
 - no run ends with "terminate called".
 UPDATE_GOLDEN=1 writes the golden PNGs from this run instead of comparing."""
 import os
-import shutil
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 GOLDEN = os.path.join(SOURCE, "tests", "ui", "golden")
-GOLDEN_FUZZ = "10%"
-GOLDEN_MAX_PIXELS = 300
+
+sys.path.insert(0, HERE)
+import golden_compare  # noqa: E402
+
 ALPHA_SENSE = 128
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
@@ -91,25 +92,10 @@ def parse_rects(output):
 
 
 def check_golden(name, shot):
-    golden = os.path.join(GOLDEN, "sample_" + name + ".png")
-    if os.environ.get("UPDATE_GOLDEN") == "1":
-        os.makedirs(GOLDEN, exist_ok=True)
-        shutil.copy(shot, golden)
-        return
-    if not os.path.exists(golden):
-        fail("%s: no golden PNG %s" % (name, golden))
-        return
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", GOLDEN_FUZZ, golden, shot,
-                             "null:"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    text = result.stderr.decode().strip().split()[0] if result.stderr else "?"
-    try:
-        differing = float(text)
-    except ValueError:
-        fail("%s: compare failed: %s" % (name, result.stderr.decode().strip()))
-        return
-    if differing > GOLDEN_MAX_PIXELS:
-        fail("%s: %d pixels differ from the golden PNG (at most %d)" % (name, differing,
-                                                                       GOLDEN_MAX_PIXELS))
+    problem = golden_compare.check_golden(name, shot,
+                                          os.path.join(GOLDEN, "sample_" + name + ".png"))
+    if problem:
+        fail(problem)
 
 
 def check_outside_region(name, shot, root_shot, page_image):

@@ -11,7 +11,7 @@ saved as a PNG in OUT_FOLDER, with a contact sheet of all of them. Checks:
 - a page reached from another page looks exactly like the page shown directly;
 - an action changes pixels only inside the acted-on control's rectangle, and does change some;
 - each screenshot matches its golden PNG (tests/ui/golden/wizard_*.png) within the stated tolerance:
-  ImageMagick "compare -metric AE -fuzz 10%" at most GOLDEN_MAX_PIXELS differing pixels;
+  ImageMagick "compare -metric AE -fuzz 10%" at most 300 differing pixels;
 - a broken skin reports its load error (0, 1, 3, 4) and no run ends with "terminate called".
 UPDATE_GOLDEN=1 writes the golden PNGs from this run instead of comparing."""
 import os
@@ -22,10 +22,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 GOLDEN = os.path.join(SOURCE, "tests", "ui", "golden")
-GOLDEN_FUZZ = "10%"
-GOLDEN_MAX_PIXELS = 300
 
 sys.path.insert(0, HERE)
+import golden_compare  # noqa: E402
 import make_test_theme  # noqa: E402
 
 failures = []
@@ -117,25 +116,10 @@ def diff_box(a, b):
 
 
 def check_golden(name, shot):
-    golden = os.path.join(GOLDEN, "wizard_" + name + ".png")
-    if os.environ.get("UPDATE_GOLDEN") == "1":
-        os.makedirs(GOLDEN, exist_ok=True)
-        shutil.copy(shot, golden)
-        return
-    if not os.path.exists(golden):
-        fail("%s: no golden PNG %s" % (name, golden))
-        return
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", GOLDEN_FUZZ, golden, shot,
-                             "null:"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    text = result.stderr.decode().strip().split()[0] if result.stderr else "?"
-    try:
-        differing = float(text)
-    except ValueError:
-        fail("%s: compare failed: %s" % (name, result.stderr.decode().strip()))
-        return
-    if differing > GOLDEN_MAX_PIXELS:
-        fail("%s: %d pixels differ from the golden PNG (at most %d)" % (name, differing,
-                                                                       GOLDEN_MAX_PIXELS))
+    problem = golden_compare.check_golden(name, shot,
+                                          os.path.join(GOLDEN, "wizard_" + name + ".png"))
+    if problem:
+        fail(problem)
 
 
 def check_outside_region(shot, root_shot, width, height):

@@ -54,3 +54,20 @@ void DeleteBitmap(HBITMAP& bitmap)
         ::DeleteObject(bitmap);
     bitmap = nullptr;
 }
+
+bool PaintImageControl(HWND window, UINT message, bool visible,
+                       const std::function<void(HDC)>& draw, LRESULT& result)
+{
+    if (message != WM_PAINT)
+        return false;
+    result = 0;
+    if (!visible) {
+        ::ValidateRect(window, nullptr);
+        return true;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(window, &paint);
+    draw(dc);
+    ::EndPaint(window, &paint);
+    return true;
+}

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace tinyxml2 {
 class XMLElement;
 }
@@ -30,3 +32,9 @@ bool SliceAndDelete(HBITMAP& image, TexturePieces& pieces);
 SIZE BitmapSize(HBITMAP bitmap);
 
 void DeleteBitmap(HBITMAP& bitmap);
+
+// Answers WM_PAINT of a control that only draws images: draw(dc) between BeginPaint and EndPaint,
+// or, while the control is hidden, the window validated without drawing. False for any other
+// message.
+bool PaintImageControl(HWND window, UINT message, bool visible,
+                       const std::function<void(HDC)>& draw, LRESULT& result);

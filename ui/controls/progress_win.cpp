@@ -41,26 +41,16 @@ void CSkinProgress::SetPercent(int percent)
 bool CSkinProgress::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
                                          LRESULT& result)
 {
-    if (message != WM_PAINT)
-        return false;
-    OnPaint();
-    result = 0;
-    return true;
+    return PaintImageControl(
+        m_hWnd, message, IsVisible(), [this](HDC dc) { Draw(dc); }, result);
 }
 
-void CSkinProgress::OnPaint()
+void CSkinProgress::Draw(HDC dc)
 {
-    if (!IsVisible()) {
-        ::ValidateRect(m_hWnd, nullptr);
-        return;
-    }
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
     SIZE size = BitmapSize(m_background);
     if (m_background != nullptr)
         BlendSkinBitmap(dc, 0, 0, size.cx, size.cy, m_background, 0, 0, size.cx, size.cy);
     int barWidth = ProgressBarWidth(m_percent, BitmapSize(m_bar).cx);
     if (m_bar != nullptr && barWidth > 0)
         BlendSkinBitmap(dc, 0, 0, barWidth, size.cy, m_bar, 0, 0, barWidth, size.cy);
-    ::EndPaint(m_hWnd, &paint);
 }

@@ -19,7 +19,7 @@ public:
     int GetPercent() const { return m_percent; }
 
 private:
-    void OnPaint();
+    void Draw(HDC dc);
 
     HBITMAP m_background = nullptr;
     HBITMAP m_bar = nullptr;

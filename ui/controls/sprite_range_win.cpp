@@ -33,24 +33,14 @@ bool CSkinSpriteRange::Load(const tinyxml2::XMLElement* element,
 bool CSkinSpriteRange::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
                                             LRESULT& result)
 {
-    if (message != WM_PAINT)
-        return false;
-    OnPaint();
-    result = 0;
-    return true;
+    return PaintImageControl(
+        m_hWnd, message, IsVisible(), [this](HDC dc) { Draw(dc); }, result);
 }
 
-void CSkinSpriteRange::OnPaint()
+void CSkinSpriteRange::Draw(HDC dc)
 {
-    if (!IsVisible()) {
-        ::ValidateRect(m_hWnd, nullptr);
-        return;
-    }
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
     if (m_background != nullptr)
         BlendSkinBitmap(dc, 0, 0, m_background);
     if (m_bar != nullptr)
         BlendSkinBitmap(dc, SpriteRangeX(m_tick, m_range), 0, m_bar);
-    ::EndPaint(m_hWnd, &paint);
 }

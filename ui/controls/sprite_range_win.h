@@ -24,7 +24,7 @@ public:
     int GetRange() const { return m_range; }
 
 private:
-    void OnPaint();
+    void Draw(HDC dc);
 
     HBITMAP m_background = nullptr;
     HBITMAP m_bar = nullptr;

@@ -47,18 +47,12 @@ void CSkinSprite::Reload()
 bool CSkinSprite::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
                                        LRESULT& result)
 {
-    if (message != WM_PAINT)
-        return false;
-    OnPaint();
-    result = 0;
-    return true;
+    return PaintImageControl(
+        m_hWnd, message, true, [this](HDC dc) { Draw(dc); }, result);
 }
 
-void CSkinSprite::OnPaint()
+void CSkinSprite::Draw(HDC dc)
 {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
     if (m_image != nullptr)
         BlendSkinBitmap(dc, 0, 0, m_image);
-    ::EndPaint(m_hWnd, &paint);
 }

@@ -17,7 +17,7 @@ public:
                               LRESULT& result) override;
 
 private:
-    void OnPaint();
+    void Draw(HDC dc);
 
     HBITMAP m_image = nullptr;
     const tinyxml2::XMLElement* m_element = nullptr;

@@ -1,5 +1,6 @@
 #include "launcher/assistant_link/assistant_link_rules.h"
 
+#include "foundation/argv_quote.h"
 #include "foundation/path_rules.h"
 
 namespace {
@@ -135,13 +136,7 @@ bool QuoteArgument(const std::u16string& value, std::u16string& quoted)
         if (c == u'"' || IsControl(c))
             return false;
     }
-    quoted = u"\"" + value;
-    // Backslashes before the closing quote would escape it: each is doubled.
-    size_t trailing = 0;
-    while (trailing < value.size() && value[value.size() - 1 - trailing] == u'\\')
-        ++trailing;
-    quoted.append(trailing, u'\\');
-    quoted += u"\"";
+    quoted = QuoteArgvArgument(value, true);
     return true;
 }
 

@@ -139,7 +139,10 @@ TEST(CommandLines, QuotingRoundTripsThroughTheArgumentRules)
         ASSERT_TRUE(QuoteArgument(value, quoted));
         EXPECT_EQ(ReadFirstArgument(quoted + u" rest"), value);
     }
+    // The assistant always gets its values quoted, with or without blanks.
     std::u16string quoted;
+    ASSERT_TRUE(QuoteArgument(u"C:\\Games\\", quoted));
+    EXPECT_EQ(quoted, u"\"C:\\Games\\\\\"");
     EXPECT_FALSE(QuoteArgument(u"C:\\a\" /evil", quoted));
     EXPECT_FALSE(QuoteArgument(u"C:\\a\nb", quoted));
     EXPECT_EQ(ReadFirstArgument(u"  plain next"), u"plain");

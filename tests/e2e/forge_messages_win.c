@@ -13,33 +13,7 @@
 #include <stdio.h>
 #include <wchar.h>
 
-static const wchar_t* g_class;
-static const wchar_t* g_program;
-static HWND g_window;
-
-static BOOL CALLBACK FindLauncher(HWND window, LPARAM unused)
-{
-    wchar_t cls[64];
-    wchar_t path[MAX_PATH];
-    DWORD pid = 0;
-    DWORD size = MAX_PATH;
-    (void)unused;
-    if (!GetClassNameW(window, cls, 64) || wcscmp(cls, g_class) != 0)
-        return TRUE;
-    GetWindowThreadProcessId(window, &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return TRUE;
-    size_t tail = wcslen(g_program);
-    BOOL same = QueryFullProcessImageNameW(process, 0, path, &size) && size >= tail &&
-                _wcsicmp(path + size - tail, g_program) == 0;
-    CloseHandle(process);
-    if (same) {
-        g_window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
+#include "program_window_win.h"
 
 static BOOL Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const char* what)
 {
@@ -57,14 +31,7 @@ int wmain(int argc, wchar_t** argv)
     int post = argc == 7 && wcscmp(argv[3], L"post") == 0;
     if (argc != 3 && !post && !(argc == 4 && wcscmp(argv[3], L"close") == 0))
         return 2;
-    g_class = argv[1];
-    g_program = argv[2];
-    for (int i = 0; i < 100 && !g_window; ++i) {
-        EnumWindows(FindLauncher, 0);
-        if (!g_window)
-            Sleep(100);
-    }
-    HWND window = g_window;
+    HWND window = FindProgramWindow(argv[1], argv[2], kProgramPathEndsWith, 100);
     if (!window)
         return 3;
     if (argc == 4)

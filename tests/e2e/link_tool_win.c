@@ -22,52 +22,7 @@
 #include <stdio.h>
 #include <wchar.h>
 
-static const wchar_t* g_class;
-static const wchar_t* g_program;
-static HWND g_window;
-
-static BOOL ContainsIgnoringCase(const wchar_t* text, const wchar_t* part)
-{
-    size_t length = wcslen(part);
-    for (; *text; ++text) {
-        if (_wcsnicmp(text, part, length) == 0)
-            return TRUE;
-    }
-    return FALSE;
-}
-
-static BOOL CALLBACK FindLauncher(HWND window, LPARAM unused)
-{
-    wchar_t cls[64];
-    wchar_t path[MAX_PATH];
-    DWORD pid = 0;
-    DWORD size = MAX_PATH;
-    (void)unused;
-    if (!GetClassNameW(window, cls, 64) || wcscmp(cls, g_class) != 0)
-        return TRUE;
-    GetWindowThreadProcessId(window, &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return TRUE;
-    BOOL same = QueryFullProcessImageNameW(process, 0, path, &size) &&
-                ContainsIgnoringCase(path, g_program);
-    CloseHandle(process);
-    if (same) {
-        g_window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-static HWND FindWindowOf(int tries)
-{
-    for (int i = 0; i < tries && !g_window; ++i) {
-        EnumWindows(FindLauncher, 0);
-        if (!g_window)
-            Sleep(100);
-    }
-    return g_window;
-}
+#include "program_window_win.h"
 
 static int Squat(const wchar_t* name, int seconds, DWORD instances)
 {
@@ -86,24 +41,26 @@ static int Squat(const wchar_t* name, int seconds, DWORD instances)
     return 0;
 }
 
-static int ClickForge(int id, int command)
+static int ClickForge(const wchar_t* windowClass, const wchar_t* program, int id, int command)
 {
-    if (!FindWindowOf(300)) {
+    HWND window = FindProgramWindow(windowClass, program, kProgramPathContains, 300);
+    if (!window) {
         printf("click-forge: no launcher window\n");
         return 4;
     }
-    BOOL ok = PostMessageW(g_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    ok &= PostMessageW(g_window, WM_USER + 1300, (WPARAM)GetCurrentProcessId(), 0);
-    ok &= PostMessageW(g_window, WM_USER + 1301, (WPARAM)command, 9);
+    BOOL ok = PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    ok &= PostMessageW(window, WM_USER + 1300, (WPARAM)GetCurrentProcessId(), 0);
+    ok &= PostMessageW(window, WM_USER + 1301, (WPARAM)command, 9);
     printf("click-forge: posted: %s\n", ok ? "yes" : "no");
     return ok ? 0 : 5;
 }
 
-static int Close(void)
+static int Close(const wchar_t* windowClass, const wchar_t* program)
 {
-    if (!FindWindowOf(10))
+    HWND window = FindProgramWindow(windowClass, program, kProgramPathContains, 10);
+    if (!window)
         return 4;
-    return PostMessageW(g_window, WM_CLOSE, 0, 0) ? 0 : 5;
+    return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 5;
 }
 
 static int Shortcut(const wchar_t* target, const wchar_t* link)
@@ -149,9 +106,9 @@ static int Run(const wchar_t* commandLine)
 
 /* The lines of a list view of that launcher window, read through the launcher's own memory
    (a list view hands its texts only to its own process). */
-static int PrintList(int id)
+static int PrintList(const wchar_t* windowClass, const wchar_t* program, int id)
 {
-    HWND window = FindWindowOf(50);
+    HWND window = FindProgramWindow(windowClass, program, kProgramPathContains, 50);
     HWND list = window ? GetDlgItem(window, id) : NULL;
     if (!list) {
         wprintf(L"no list %d\n", id);
@@ -194,21 +151,12 @@ int wmain(int argc, wchar_t** argv)
         return Squat(argv[2], _wtoi(argv[3]), PIPE_UNLIMITED_INSTANCES);
     if (argc == 4 && wcscmp(argv[1], L"squat-one") == 0)
         return Squat(argv[2], _wtoi(argv[3]), 1);
-    if (argc == 6 && wcscmp(argv[1], L"click-forge") == 0) {
-        g_class = argv[2];
-        g_program = argv[3];
-        return ClickForge(_wtoi(argv[4]), _wtoi(argv[5]));
-    }
-    if (argc == 4 && wcscmp(argv[1], L"close") == 0) {
-        g_class = argv[2];
-        g_program = argv[3];
-        return Close();
-    }
-    if (argc == 5 && wcscmp(argv[1], L"list") == 0) {
-        g_class = argv[2];
-        g_program = argv[3];
-        return PrintList(_wtoi(argv[4]));
-    }
+    if (argc == 6 && wcscmp(argv[1], L"click-forge") == 0)
+        return ClickForge(argv[2], argv[3], _wtoi(argv[4]), _wtoi(argv[5]));
+    if (argc == 4 && wcscmp(argv[1], L"close") == 0)
+        return Close(argv[2], argv[3]);
+    if (argc == 5 && wcscmp(argv[1], L"list") == 0)
+        return PrintList(argv[2], argv[3], _wtoi(argv[4]));
     if (argc == 4 && wcscmp(argv[1], L"shortcut") == 0)
         return Shortcut(argv[2], argv[3]);
     if (argc == 3 && wcscmp(argv[1], L"run") == 0)

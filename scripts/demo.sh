@@ -20,8 +20,6 @@ file "$root/build/win32/launcher/Launcher.exe" "$root/build/win32/assistant/Kelv
 
 # A fresh private prefix for every demo.
 export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all
-# No menu entries or desktop files written into the user's own desktop by Wine's menu builder.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX"
 work=$(mktemp -d)
 cleanup() {
@@ -50,11 +48,6 @@ cp "$build/launcher/Launcher.exe" "$work/"
 echo "== Launcher.exe /crc (the image CRC every distributed copy of this build shares)"
 (cd "$work" && timeout 120 "$root/scripts/wine-run.sh" "$work/Launcher.exe" /crc) || true
 if [ -e "$work/crc.txt" ]; then echo "crc.txt: $(cat "$work/crc.txt")"; else echo "no crc.txt written"; fi
-# Wine links the prefix's desktop, documents and the like to the user's home folder: the
-# installed shortcuts stay inside the prefix instead.
-for link in "$WINEPREFIX"/drive_c/users/*/*; do
-    if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
-done
 echo "== Launcher.exe installs the sample build from the local update server and starts the game client"
 py=/usr/bin/python3; [ -x "$py" ] || py=python3
 WINEPREFIX=$WINEPREFIX timeout 400 "$py" "$root/tests/e2e/demo_run.py" "$build" "${shots[@]}" || echo "the demo run failed"

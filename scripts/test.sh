@@ -79,10 +79,15 @@ wineserver=/usr/lib/wine/wineserver64
 wine_prefixes=()
 prepare_wine() {
     local prefix=$root/build/$1/wineprefix loader=$2
-    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
     if [ ! -e "$prefix/system.reg" ]; then
         WINEPREFIX=$prefix WINELOADER=$loader "$loader" wineboot -i >/dev/null 2>&1
         WINEPREFIX=$prefix "$wineserver" -w
+        # The prefix's desktop and documents are its own folders, not links to the user's home:
+        # shortcuts the tests make never land there.
+        for link in "$prefix"/drive_c/users/*/*; do
+            if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+        done
     fi
     WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
     # Start Wine's background services now, with their streams on /dev/null: started by the first

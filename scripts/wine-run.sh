@@ -20,7 +20,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=;mshtml=}
+# No menu entries or desktop files of Wine's menu builder in the user's home.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=;mshtml=;winemenubuilder.exe=d}
 
 # PE32+ programs need the 64-bit loader; PE32 ones the 32-bit loader.
 machine=$(od -An -tx1 -j "$(( $(od -An -tu4 -j 60 -N 4 "$exe") + 4 ))" -N 2 "$exe" | tr -d ' \n')
@@ -39,6 +40,11 @@ if [ ! -e "$WINEPREFIX/system.reg" ]; then
         if [ ! -e "$WINEPREFIX/system.reg" ]; then
             "$loader" wineboot -i >/dev/null 2>&1 || true
             wineserver -w || true
+            # Wine links the prefix's desktop, documents and the like to the user's home folder:
+            # shortcuts the programs make stay inside the prefix instead.
+            for link in "$WINEPREFIX"/drive_c/users/*/*; do
+                if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+            done
         fi
     ) 9>"$WINEPREFIX.lock"
 fi

@@ -41,9 +41,8 @@ PAGES = [("Dialog successfully created", "loading"), ("Server info ready", "term
 PACE = "location ^~ /client/ { limit_rate 150k; }\n"
 
 
-def same_page(a, b):
-    """Two pictures of one page: sizes equal and at most 1% of the pixels differ (the progress
-    bar and its texts move on a page that stays)."""
+def same_page(a, b, share):
+    """Two pictures of one page: sizes equal and at most this share of the pixels differ."""
     size = subprocess.run(["identify", "-format", "%w %h|", a, b], capture_output=True, text=True,
                           check=True).stdout.split("|")
     if size[0] != size[1]:
@@ -55,7 +54,7 @@ def same_page(a, b):
         differing = float(out.stderr.split()[0])
     except (IndexError, ValueError):
         return False
-    return differing <= 0.01 * width * height
+    return differing <= share * width * height
 
 
 def screenshot(path):
@@ -100,7 +99,12 @@ class PageRecorder:
         except (subprocess.SubprocessError, ValueError, IndexError):
             return
         # A black screen (no window yet, or gone) trims to almost nothing.
-        if width < 200 or height < 200 or colours < 20 or (self.pages and same_page(self.pages[-1][1], picture)):
+        # The progress bar and its texts move on a page that stays: within a page the log names,
+        # a picture counts as new only when a tenth of it changed (a message shown over it).
+        if self.pages:
+            last_what, last_picture = self.pages[-1]
+            repeated = same_page(last_picture, picture, 0.1 if last_what == what else 0.002)
+        if width < 200 or height < 200 or colours < 20 or (self.pages and repeated):
             os.remove(picture)
             return
         final = os.path.join(self.shots, "page%02d-%s.png" % (len(self.pages) + 1, what.replace(" ", "-")))

@@ -4,15 +4,13 @@ connects to the client's pipe and accepts it only when the pipe's server owns th
 and runs the installed client (<install folder>\\<Process>); a look-alike elsewhere is refused.
 
   client_pipe_e2e_test.py Launcher.exe set_resource.exe forge_messages.exe close_boxes.exe WINE_RUN
-                          client_stub.exe click_buttons.exe [TEST ...]
+                          game_client_standin.exe click_buttons.exe [TEST ...]
 """
 import os
-import queue
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,37 +19,36 @@ import launcher_run  # noqa: E402
 import update_server  # noqa: E402
 
 BUILD = None
-CLIENT_STUB = None
+STANDIN = None
 CLICK = None
 
 
 class ClientStub:
-    """The stand-in client, started from the given program path; its printed lines are queued."""
+    """The stand-in game client (tests/standins/game_client), started from the given program
+    path with a script that has it open its window and the client pipe only; its record lines
+    are read as they come."""
 
     def __init__(self, program):
-        self.process = subprocess.Popen([BUILD.wine_run, program, "120"], cwd=os.path.dirname(program),
-                                        env=BUILD.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        text=True)
-        self.lines = queue.Queue()
+        folder = os.path.dirname(program)
+        with open(os.path.join(folder, "client_script.txt"), "w") as f:
+            f.write("class=KelvashGameWindow\nid=kelvash\nlife=120\npipe=1\n")
+        self.record = os.path.join(folder, "client_record.txt")
+        self.process = subprocess.Popen([BUILD.wine_run, program], cwd=folder, env=BUILD.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
 
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(line.strip())
+    def lines(self):
+        if not os.path.exists(self.record):
+            return []
+        with open(self.record, "rb") as f:
+            self.seen = f.read().decode("utf-8", "replace").splitlines()
+        return self.seen
 
     def wait_line(self, prefix, timeout=90):
-        for line in self.seen:
-            if line.startswith(prefix):
-                return line
-        try:
-            while True:
-                line = self.lines.get(timeout=timeout)
-                self.seen.append(line)
-                if line.startswith(prefix):
-                    return line
-        except queue.Empty:
-            return None
+        found = []
+        launcher_run.wait_for(lambda: found.extend(l for l in self.lines() if l.startswith(prefix)) or found,
+                              timeout)
+        return found[0] if found else None
 
     def stop(self):
         if self.process.poll() is None:
@@ -69,7 +66,7 @@ class ClientPipeTest(unittest.TestCase):
         exe, _ = launcher_run.prepare_launcher(BUILD, guest, guest=True)
         program = os.path.join(guest, stub_folder, "KelvashGame.exe")
         os.makedirs(os.path.dirname(program), exist_ok=True)
-        shutil.copyfile(CLIENT_STUB, program)
+        shutil.copyfile(STANDIN, program)
         stub = ClientStub(program)
         self.addCleanup(stub.stop)
         line = stub.wait_line("window ")
@@ -93,8 +90,8 @@ class ClientPipeTest(unittest.TestCase):
             run = launcher_run.run_launcher(BUILD, exe, ["/download", window], timeout=180, while_running=close)
         self.assertEqual(run.code, 0)
         # Connected: the dialog window in wParam, 0 in lParam; the end reported as task state 2.
-        self.assertEqual(connected["line"], "connected 0 1", run.log)
-        self.assertIsNotNone(stub.wait_line("task state 2"), stub.seen)
+        self.assertEqual(connected["line"], "connected 1 0", run.log)
+        self.assertIsNotNone(stub.wait_line("state 0 2"), stub.seen)
         self.assertIn("Init pipe: \\\\.\\pipe\\launcher_%s .. ok" % window, run.log)
         self.assertIn("Send finish to client", run.log)
 
@@ -105,6 +102,7 @@ class ClientPipeTest(unittest.TestCase):
             run = launcher_run.run_launcher(BUILD, exe, ["/download", window], timeout=180)
         self.assertEqual(run.code, 0)
         self.assertEqual(stub.wait_line("connected "), "connected 1 1", run.log)
+        self.assertIsNotNone(stub.wait_line("state 0 2"), stub.seen)
         self.assertIn("Init pipe: \\\\.\\pipe\\launcher_%s .. pipe server does not run the installed client"
                       " .. fail" % window, run.log)
         self.assertIn("PostQuitMessage(0)", run.log)
@@ -112,6 +110,6 @@ class ClientPipeTest(unittest.TestCase):
 
 if __name__ == "__main__":
     BUILD = launcher_run.Build(*sys.argv[1:6])
-    CLIENT_STUB = os.path.abspath(sys.argv[6])
+    STANDIN = os.path.abspath(sys.argv[6])
     CLICK = os.path.abspath(sys.argv[7])
     unittest.main(argv=sys.argv[:1] + sys.argv[8:], verbosity=2)

@@ -7,10 +7,12 @@
  *   event=set|never   set the launcher's start event (default set)
  *   life=SECONDS      end after this long (default 60)
  *   download=PATH     create \\.\pipe\launcher_<hwnd>, start "PATH /download <hwnd>"
+ *   pipe=1            only create that pipe (whoever runs the test starts the launcher)
  *   task=ID text T    a task with the UTF-16LE text T (written, then posted with its byte count)
  *   task=ID raw N     a task of N filler bytes
  *
  * Record lines: "cmdline <line>", "argc <n>", "argv <i> <arg>", "event set", "copydata <ok>",
+ * "window <hwnd>", "pipe <ok>",
  * "connected <wParam> <lParam>", "state <id> <value>", "started <ok>". */
 #include <windows.h>
 #include <shellapi.h>
@@ -35,6 +37,7 @@ static wchar_t g_class[128] = L"KelvashGameWindow";
 static char g_identity[128] = "kelvash";
 static int g_setEvent = 1;
 static int g_life = 60;
+static int g_pipeOnly;
 static wchar_t g_launcher[MAX_PATH];
 static struct Task g_tasks[MAX_TASKS];
 static int g_taskCount;
@@ -88,6 +91,8 @@ static void ReadScript(void)
             snprintf(g_identity, sizeof g_identity, "%s", line + 3);
         } else if (!strcmp(line, "event=never")) {
             g_setEvent = 0;
+        } else if (!strcmp(line, "pipe=1")) {
+            g_pipeOnly = 1;
         } else if (!strncmp(line, "life=", 5)) {
             g_life = atoi(line + 5);
         } else if (!strncmp(line, "download=", 9)) {
@@ -127,19 +132,25 @@ static void SendTasks(HWND launcher)
     }
 }
 
-static void StartLauncher(HWND window)
+static void CreateClientPipe(HWND window)
 {
     wchar_t pipeName[64];
-    wchar_t line[MAX_PATH * 2];
-    STARTUPINFOW startup;
-    PROCESS_INFORMATION process;
-    BOOL ok;
     swprintf(pipeName, 64, L"\\\\.\\pipe\\launcher_%d", (int)(INT_PTR)window);
     g_pipe = CreateNamedPipeW(pipeName, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
                                   PIPE_REJECT_REMOTE_CLIENTS,
                               1, 65536, 65536, 0, NULL);
+    Record("window %d", (int)(INT_PTR)window);
     Record("pipe %d", g_pipe != INVALID_HANDLE_VALUE);
+}
+
+static void StartLauncher(HWND window)
+{
+    wchar_t line[MAX_PATH * 2];
+    STARTUPINFOW startup;
+    PROCESS_INFORMATION process;
+    BOOL ok;
+    CreateClientPipe(window);
     swprintf(line, MAX_PATH * 2, L"\"%ls\" /download %d", g_launcher, (int)(INT_PTR)window);
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
@@ -234,6 +245,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
     }
     if (g_launcher[0])
         StartLauncher(window);
+    else if (g_pipeOnly)
+        CreateClientPipe(window);
     SetTimer(window, 1, (UINT)g_life * 1000, NULL);
     while (GetMessageW(&msg, NULL, 0, 0) > 0) {
         TranslateMessage(&msg);

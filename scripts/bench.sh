@@ -17,3 +17,15 @@ for preset in host win64; do
         esac
     done
 done
+# The launcher updating a build of 256 MiB from nginx on loopback, against plain blocking WinINet
+# in the same run (bench/update_road_bench.py), on the product's 32-bit build where this machine
+# runs 32-bit programs.
+preset=win64
+/usr/lib/wine/wine --version >/dev/null 2>&1 && preset=win32
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+echo "== $preset: update_road_bench"
+# The system's python, which has the packages scripts/setup.sh installs.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" "$root/bench/update_road_bench.py" "$root/build/$preset"

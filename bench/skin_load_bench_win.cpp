@@ -1,17 +1,19 @@
-// Loading a theme into the wizard window (unpack the archive, read the skin, decode and slice
-// every image, build every page and control, show the first page) against decoding the theme's
-// PNG files with libpng alone, in the same run.
+// Loading a theme into the wizard window until its first page appears (unpack the archive, read
+// the skin, decode and slice the first page's images, build its controls, show and draw it)
+// against decoding every PNG file of the theme with libpng alone, in the same run. The other
+// pages are built after the first paint; the time that takes is printed apart.
 //
 //   bench_skin_load.exe [THEME.rar [FOLDER [SKIN]]]
 //
 // Without arguments: the test theme the build generates, then the sample theme's two skins.
-// Prints both times, where our time goes, the overhead ratio (ours / bare decode) and whether
-// the first page appears within 1.5 x the bare decode.
+// Prints both times, where our time goes, the overhead ratio (ours / bare decode), whether the
+// first page appears within 1.5 x the bare decode, and how long the other pages take after it.
 #include "bench/bench_timer.h"
 
 #include "ui/dialog/dialog_win.h"
 #include "ui/images/skin_load_profile.h"
 #include "ui/images/theme_image_lookup.h"
+#include "ui/skin/skin_form_win.h"
 
 #include "foundation/text_convert_win.h"
 #include "update/archive/archive_helper_rar.h"
@@ -100,6 +102,7 @@ int RunBench(const std::string& archivePath, const std::string& folder, const st
     double ours = 1e30;
     SkinLoadProfile split;
     double archiveIndex = 0;
+    double laterPages = 0;
     for (int round = 0; round < 5 && built; ++round) {
         SkinLoadProfile profile;
         SetSkinLoadProfile(&profile);
@@ -129,16 +132,29 @@ int RunBench(const std::string& archivePath, const std::string& folder, const st
             ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             ::GdiFlush();
         }
-        // The first page's own image is decoded when it is shown: counted in its stages.
-        profile.firstPage -= (profile.unpack - beforeShow.unpack) +
-                             (profile.decode - beforeShow.decode) +
-                             (profile.region - beforeShow.region);
+        // The first page's images and controls are built when it is shown: counted in their
+        // stages.
+        profile.firstPage -=
+            (profile.unpack - beforeShow.unpack) + (profile.decode - beforeShow.decode) +
+            (profile.slice - beforeShow.slice) + (profile.region - beforeShow.region) +
+            (profile.fonts - beforeShow.fonts) + (profile.windows - beforeShow.windows);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         SetSkinLoadProfile(nullptr);
+        // The other pages, built from the messages the first paint posted.
+        auto laterStart = std::chrono::steady_clock::now();
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&message);
+        for (CSkinForm* page : dialog.Pages()) {
+            if (!page->ControlsBuilt())
+                std::printf("a page was not built after the first paint\n");
+        }
+        std::chrono::duration<double> later = std::chrono::steady_clock::now() - laterStart;
         if (took.count() < ours) {
             ours = took.count();
             split = profile;
             archiveIndex = indexed.count();
+            laterPages = later.count();
         }
         dialog.CloseSkin();
         dialog.DestroyWindow();
@@ -158,8 +174,7 @@ int RunBench(const std::string& archivePath, const std::string& folder, const st
     }
     double overhead = bare > 0 ? ours / bare : 0.0;
     std::printf("theme: %zu PNG files\n", pngs.size());
-    std::printf("unpack, decode, slice, build every page, first page shown: %.2f ms\n",
-                ours * 1000.0);
+    std::printf("unpack, decode, slice, build and show the first page: %.2f ms\n", ours * 1000.0);
     const double gdi =
         ours - archiveIndex - split.unpack - split.decode - split.slice - split.region;
     std::printf("  unpack (archive index %.2f ms, image files %.2f ms): %.2f ms\n",
@@ -177,6 +192,7 @@ int RunBench(const std::string& archivePath, const std::string& folder, const st
     std::printf("overhead ratio (ours / libpng alone): %.2f\n", overhead);
     std::printf("ratio: %.3f\n", ours > 0 ? bare / ours : 0.0);
     std::printf("first page within 1.5 x the bare decode: %s\n", overhead <= 1.5 ? "yes" : "no");
+    std::printf("the other pages, built after the first paint: %.2f ms\n", laterPages * 1000.0);
     return 0;
 }
 

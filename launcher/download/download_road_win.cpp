@@ -78,7 +78,7 @@ void CLogic::processStartDownload()
     if (!ProcessSilentDownloadDecision())
         return;
     if (m_bSinglePageMode && DialogWindow()) {
-        if (HWND wait = GetDlgItem(DialogWindow(), 12367))
+        if (HWND wait = m_dialog.ItemWindow(12367))
             ShowWindow(wait, SW_HIDE);
     }
     StartUnpacker();

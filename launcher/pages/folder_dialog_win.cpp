@@ -157,8 +157,7 @@ bool CLogic::SetInstallFolder(const std::wstring& folder)
         return true;
     }
     std::u16string text = DisplayedFolder(U16(m_strInstallFolder), U16(m_strTypedFolder));
-    if (HWND item = DialogWindow() ? ::GetDlgItem(DialogWindow(), display) : nullptr)
-        ::SetWindowTextW(item, Wide(text).c_str());
+    m_dialog.SetItemText(display, Wide(text));
     return true;
 }
 
@@ -200,6 +199,5 @@ void CLogic::ChangeInstallFolder()
     }
     m_strTypedFolder = Wide(typed);
     int display = m_bSinglePageMode ? 12365 : 12409;
-    if (HWND item = DialogWindow() ? ::GetDlgItem(DialogWindow(), display) : nullptr)
-        ::SetWindowTextW(item, m_strTypedFolder.c_str());
+    m_dialog.SetItemText(display, m_strTypedFolder);
 }

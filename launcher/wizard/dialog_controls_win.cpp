@@ -28,12 +28,12 @@ std::wstring Wide(const std::u16string& text)
 
 HWND CDialogControls::Item(int32_t id)
 {
-    return m_dialog.m_hWnd ? ::GetDlgItem(m_dialog.m_hWnd, id) : nullptr;
+    return m_dialog.ItemWindow(id);
 }
 
 bool CDialogControls::Exists(int32_t id)
 {
-    return Item(id) != nullptr;
+    return m_dialog.HasItem(id);
 }
 
 bool CDialogControls::IsCheckBox(int32_t id)
@@ -112,8 +112,7 @@ bool CDialogControls::IsEnabled(int32_t id)
 
 void CDialogControls::SetText(int32_t id, const std::u16string& text)
 {
-    if (HWND item = Item(id))
-        ::SetWindowTextW(item, Wide(text).c_str());
+    m_dialog.SetItemText(id, Wide(text));
 }
 
 std::u16string CDialogControls::GetText(int32_t id)

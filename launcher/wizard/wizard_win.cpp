@@ -182,15 +182,13 @@ void CLogic::ReleaseStartupResources()
 
 bool CLogic::SetControlText(int id, int stringNumber)
 {
-    if (HWND item = m_dialog.m_hWnd ? GetDlgItem(m_dialog.m_hWnd, id) : nullptr)
-        SetWindowTextW(item, GetLangString(stringNumber).c_str());
+    m_dialog.SetItemText(id, GetLangString(stringNumber));
     return true;
 }
 
 void CLogic::SetControlTextDirect(int id, const std::wstring& text)
 {
-    if (HWND item = m_dialog.m_hWnd ? GetDlgItem(m_dialog.m_hWnd, id) : nullptr)
-        SetWindowTextW(item, text.c_str());
+    m_dialog.SetItemText(id, text);
 }
 
 bool CLogic::InitTextControls()
@@ -202,7 +200,7 @@ bool CLogic::InitTextControls()
         for (const FixedText& text : kSinglePageTexts)
             SetControlText(text.id, text.string);
         SetControlText(12354, m_runMode == rmUninstaller ? 48 : 64);
-        if (GetDlgItem(m_dialog.m_hWnd, 12351))
+        if (m_dialog.HasItem(12351))
             SetControlText(12351, 48);
     }
     for (const FixedText& text : kFixedTexts) {
@@ -214,7 +212,7 @@ bool CLogic::InitTextControls()
     SetControlText(12424, m_messageStringId);
     Log(L"OK");
 
-    HWND combo = GetDlgItem(m_dialog.m_hWnd, 12370);
+    HWND combo = m_dialog.ItemWindow(12370);
     auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(12370));
     if (combo && skinCombo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
         for (const LanguageEntry& entry : m_languages.entries) {

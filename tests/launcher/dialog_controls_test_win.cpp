@@ -58,8 +58,7 @@ protected:
 
     int ListCount(int id)
     {
-        return static_cast<int>(
-            SendMessageW(GetDlgItem(m_dialog.m_hWnd, id), LVM_GETITEMCOUNT, 0, 0));
+        return static_cast<int>(SendMessageW(m_dialog.ItemWindow(id), LVM_GETITEMCOUNT, 0, 0));
     }
 
     std::vector<uint8_t> m_bytes;
@@ -107,8 +106,8 @@ TEST_F(DialogControlsTest, TextsVisibilityAndEnablingReachTheControl)
 // A control of the page on screen shows or hides at once; one of another page waits for its page.
 TEST_F(DialogControlsTest, VisibilityOfThePageOnScreenFollowsAtOnce)
 {
-    HWND agree = GetDlgItem(m_dialog.m_hWnd, kAgree);
-    HWND desktop = GetDlgItem(m_dialog.m_hWnd, kIconDesktop);
+    HWND agree = m_dialog.ItemWindow(kAgree);
+    HWND desktop = m_dialog.ItemWindow(kIconDesktop);
     ShowWindow(m_dialog.m_hWnd, SW_SHOWNA);
     ASSERT_TRUE(m_controls.ShowStep(1, 0));
     ASSERT_TRUE(IsWindowVisible(agree));

@@ -4,6 +4,7 @@
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/progress_win.h"
 #include "ui/controls/sprite_range_win.h"
+#include "ui/controls/sprite_win.h"
 #include "ui/controls/text_win.h"
 #include "ui/dialog/dialog_win.h"
 #include "ui/fonts/private_fonts_win.h"
@@ -176,7 +177,9 @@ TEST_F(WizardTest, BuildsEveryPageAndStyleAndHidesTheWindow)
     EXPECT_EQ(std::wstring(title), L"Wizard test");
     ASSERT_NE(m_dialog.m_textCaption, nullptr);
     EXPECT_EQ(m_dialog.m_textCaption->Text(), L"Example ");
-    // Every control window carries the id of its func and the class of its type.
+    // Every control window carries the id of its func and the class of its type (once the page
+    // is shown).
+    ASSERT_TRUE(m_dialog.ShowStep(1, -1));
     HWND next = ::GetDlgItem(hWnd, FuncNameToId("next"));
     ASSERT_NE(next, nullptr);
     wchar_t className[64] = {};
@@ -327,6 +330,64 @@ TEST_F(WizardTest, FindControlFirstInPageOrderNeverShared)
     // Pages are found by num wherever they stand.
     ASSERT_TRUE(m_dialog.ShowStep(1, -1));
     EXPECT_EQ(m_dialog.FindPage(1), m_dialog.Pages()[1]);
+}
+
+// A page's controls are built when the page is shown, when one of them is looked up, or after
+// the window's first paint; lookups, texts set before the build and the order of the windows
+// are as if every page had been built at once.
+TEST_F(WizardTest, PagesBuiltLateAsIfBuiltAtOnce)
+{
+    ASSERT_TRUE(LoadSkin());
+    HWND hWnd = Create();
+    ASSERT_NE(hWnd, nullptr);
+    const int cancel = FuncNameToId("cancel_download"); // page 2
+    const int launch = FuncNameToId("launch"); // page 3
+    EXPECT_EQ(::GetDlgItem(hWnd, cancel), nullptr);
+    EXPECT_TRUE(m_dialog.HasItem(cancel));
+    EXPECT_FALSE(m_dialog.HasItem(12437));
+    EXPECT_FALSE(m_dialog.Pages()[1]->ControlsBuilt());
+
+    // The second page shown first; the progress bar both pages have is still the first page's.
+    ASSERT_TRUE(m_dialog.ShowStep(2, -1));
+    EXPECT_TRUE(IsShown(Control<CSkinButtonTextCommon>("cancel_download")));
+    CSkinProgress* progress = Control<CSkinProgress>("download_progress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress, m_dialog.Pages()[0]->FindBuiltControl(FuncNameToId("download_progress")));
+    EXPECT_FALSE(IsShown(progress));
+
+    // A text set before its page is built is the one the control shows.
+    m_dialog.SetItemText(launch, L"Spielen");
+    m_dialog.SetItemText(launch, L"Jetzt spielen");
+    EXPECT_FALSE(m_dialog.Pages()[2]->ControlsBuilt());
+    HWND play = m_dialog.ItemWindow(launch);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(Control<CSkinButtonTextCommon>("launch")->Text(), L"Jetzt spielen");
+    EXPECT_FALSE(::GetWindowLongPtrW(play, GWL_STYLE) & WS_VISIBLE);
+
+    // The first paint leads to the rest; then every page's windows stand in page order, above
+    // the shared controls.
+    ::ShowWindow(hWnd, SW_SHOWNA);
+    ::UpdateWindow(hWnd);
+    Pump();
+    std::vector<HWND> expected;
+    for (CSkinForm* page : m_dialog.Pages()) {
+        EXPECT_TRUE(page->ControlsBuilt());
+        for (unsigned i = 0; i < page->BuiltControlCount(); ++i)
+            expected.push_back(*page->BuiltControl(i)->GetWindow());
+    }
+    ISkinable* const shared[] = {m_dialog.m_spriteStepBg, m_dialog.m_textCaption,
+                                 m_dialog.m_textStep, m_dialog.m_textVersion};
+    for (ISkinable* control : shared) {
+        if (control != nullptr)
+            expected.push_back(*control->GetWindow());
+    }
+    std::vector<HWND> children;
+    for (HWND child = ::GetWindow(hWnd, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    EXPECT_EQ(children, expected);
+    EXPECT_TRUE(IsShown(Control<CSkinButtonTextCommon>("cancel_download")));
+    EXPECT_FALSE(IsShown(Control<CSkinButtonTextCommon>("next")));
 }
 
 TEST_F(WizardTest, SkinLoadErrorsLeaveNoWindow)

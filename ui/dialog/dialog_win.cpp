@@ -108,6 +108,7 @@ uint32_t CDialog::AnimationTick()
 BOOL CDialog::LoadSkin(const tinyxml2::XMLElement* root)
 {
     ::ShowWindow(m_hWnd, SW_HIDE);
+    m_laterPagesPosted = false;
     m_bigIcon = static_cast<HICON>(
         ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 32, 32, 0));
     m_smallIcon = static_cast<HICON>(
@@ -129,26 +130,8 @@ BOOL CDialog::LoadSkin(const tinyxml2::XMLElement* root)
             delete page;
             throw static_cast<int>(slePageFailed);
         }
+        page->SetParentWindow(m_hWnd, CSkinForm::BuiltCallback{this, &CDialog::OnPageBuilt});
         m_pages.push_back(page);
-    }
-
-    {
-        SkinLoadStage windowsStage(&SkinLoadProfile::windows);
-        for (CSkinForm* page : m_pages) {
-            for (unsigned i = 0; i < page->GetControlCount(); ++i) {
-                ISkinable* control = page->GetControl(i);
-                const SkinControlClass* kind = page->GetControlClass(i);
-                int type = control->GetType();
-                if (kind == nullptr || type < 1 || type > 10)
-                    continue;
-                std::string func;
-                control->GetFunc(func);
-                kind->createWindow(control, m_hWnd, FuncNameToId(func));
-                HWND* window = control->GetWindow();
-                if (window == nullptr || *window == nullptr || !::IsWindow(*window))
-                    throw static_cast<int>(sleNoWindow);
-            }
-        }
     }
 
     const tinyxml2::XMLElement* stepBackground = layout.forms->FirstChildElement("sprite_stepbg");
@@ -242,6 +225,7 @@ bool CDialog::ShowStep(int step, int sizeVariant)
     for (CSkinForm* page : m_pages) {
         if (page->GetNum() != step)
             continue;
+        page->BuildControls(true);
         page->EnsureImages();
         page->SelectSize(sizeVariant);
         HRGN pageRegion = *page->GetRegion();
@@ -278,8 +262,8 @@ bool CDialog::ShowStep(int step, int sizeVariant)
         for (CSkinForm* page : m_pages) {
             if (page == shown)
                 continue;
-            for (unsigned i = 0; i < page->GetControlCount(); ++i)
-                ShowByFlag(page->GetControl(i), false);
+            for (unsigned i = 0; i < page->BuiltControlCount(); ++i)
+                ShowByFlag(page->BuiltControl(i), false);
         }
         for (unsigned i = 0; i < shown->GetControlCount(); ++i) {
             ISkinable* control = shown->GetControl(i);
@@ -322,18 +306,95 @@ void CDialog::SetStepNumber(int step, int number)
 
 ISkinable* CDialog::FindControl(int id)
 {
-    HWND item = ::GetDlgItem(m_hWnd, id);
-    if (item == nullptr || !::IsWindow(item))
-        return nullptr;
     for (CSkinForm* page : m_pages) {
-        for (unsigned i = 0; i < page->GetControlCount(); ++i) {
-            ISkinable* control = page->GetControl(i);
-            HWND* window = control->GetWindow();
-            if (window != nullptr && *window == item)
-                return control;
-        }
+        if (!page->DescribesControl(id))
+            continue;
+        page->BuildControls(false);
+        if (ISkinable* control = page->FindBuiltControl(id))
+            return control;
     }
     return nullptr;
+}
+
+HWND CDialog::ItemWindow(int id)
+{
+    if (m_hWnd == nullptr)
+        return nullptr;
+    ISkinable* control = FindControl(id);
+    HWND* window = control != nullptr ? control->GetWindow() : nullptr;
+    return window != nullptr && *window != nullptr ? *window : ::GetDlgItem(m_hWnd, id);
+}
+
+bool CDialog::HasItem(int id)
+{
+    if (m_hWnd == nullptr)
+        return false;
+    for (CSkinForm* page : m_pages) {
+        if (page->DescribesControl(id))
+            return true;
+    }
+    return ::GetDlgItem(m_hWnd, id) != nullptr;
+}
+
+void CDialog::SetItemText(int id, const std::wstring& text)
+{
+    if (m_hWnd == nullptr)
+        return;
+    for (CSkinForm* page : m_pages) {
+        if (!page->DescribesControl(id))
+            continue;
+        if (!page->ControlsBuilt()) {
+            page->SetPendingText(id, text);
+            return;
+        }
+        ::SetWindowTextW(*page->FindBuiltControl(id)->GetWindow(), text.c_str());
+        return;
+    }
+    if (HWND item = ::GetDlgItem(m_hWnd, id))
+        ::SetWindowTextW(item, text.c_str());
+}
+
+void CDialog::BuildAllPages()
+{
+    for (CSkinForm* page : m_pages)
+        page->BuildControls(false);
+}
+
+void CDialog::BuildNextPage()
+{
+    for (CSkinForm* page : m_pages) {
+        if (page->ControlsBuilt())
+            continue;
+        page->BuildControls(false);
+        ::PostMessageW(m_hWnd, kBuildNextPageMessage, 0, 0);
+        return;
+    }
+}
+
+void CDialog::OnPageBuilt(void* context, CSkinForm* page)
+{
+    static_cast<CDialog*>(context)->PlacePageWindows(page);
+}
+
+// A page's windows go where building every page in order would have put them: after those of
+// the pages before it, above the shared controls. The order is the tab order, and the order in
+// which siblings overlap.
+void CDialog::PlacePageWindows(CSkinForm* built)
+{
+    HWND after = HWND_TOP;
+    for (CSkinForm* page : m_pages) {
+        if (page == built)
+            break;
+        if (!page->Windows().empty())
+            after = page->Windows().back();
+    }
+    for (HWND window : built->Windows()) {
+        HWND previous = ::GetWindow(window, GW_HWNDPREV);
+        if (after == HWND_TOP ? previous != nullptr : previous != after)
+            ::SetWindowPos(window, after, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+        after = window;
+    }
 }
 
 void CDialog::UpdateStepText()
@@ -391,6 +452,9 @@ bool CDialog::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARA
         return true;
     case WM_PAINT:
         OnPaint();
+        return true;
+    case kBuildNextPageMessage:
+        BuildNextPage();
         return true;
     case WM_ERASEBKGND:
         OnEraseBackground(reinterpret_cast<HDC>(wParam));
@@ -496,6 +560,10 @@ void CDialog::OnPaint()
     ShowSharedControls();
     m_pageShown = false;
     ::EndPaint(m_hWnd, &paint);
+    if (!m_laterPagesPosted && ::IsWindowVisible(m_hWnd)) {
+        m_laterPagesPosted = true;
+        ::PostMessageW(m_hWnd, kBuildNextPageMessage, 0, 0);
+    }
 }
 
 void CDialog::OnEraseBackground(HDC dc)

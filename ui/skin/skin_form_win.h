@@ -2,6 +2,7 @@
 
 #include "ui/skin/skinable_win.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,8 +10,18 @@ struct SkinControlClass;
 
 // One wizard page: its background image (with an optional bottom strip and size variants), its
 // window region and its controls, built from a `step` element of the skin.
+//
+// Loading reads only what the page is and which controls it describes. Its controls (their
+// images and windows) are built when first needed: BuildControls, or any GetControl and
+// GetControlCount. The Built* accessors never build.
 class CSkinForm : public CSkinBase<CSkinForm, ISkinForm> {
 public:
+    // Called once a page's controls and their windows are built.
+    struct BuiltCallback {
+        void* context = nullptr;
+        void (*function)(void* context, CSkinForm* page) = nullptr;
+    };
+
     CSkinForm();
     ~CSkinForm() override;
 
@@ -28,13 +39,39 @@ public:
     void Close() override;
     void Reload() override;
 
+    // The window the controls' windows are made children of (none: controls without windows),
+    // and who hears of each build.
+    void SetParentWindow(HWND parent, BuiltCallback built);
+    bool ControlsBuilt() const { return m_controlsBuilt; }
+    // Loads the controls and creates their windows (hidden unless visible), then gives them the
+    // texts set while they did not exist. Once; throws sleNoWindow when a window cannot be made.
+    void BuildControls(bool visible);
+    unsigned BuiltControlCount() const { return static_cast<unsigned>(m_controls.size()); }
+    ISkinable* BuiltControl(unsigned index) const
+    {
+        return index < m_controls.size() ? m_controls[index] : nullptr;
+    }
+    // The first built control whose window is dialog item id, or null.
+    ISkinable* FindBuiltControl(int32_t id) const;
+    // Whether the page's description holds a control of that id (built or not).
+    bool DescribesControl(int32_t id) const;
+    // Every window the build made (the controls' and their own helpers, such as scroll bars),
+    // in the order made.
+    const std::vector<HWND>& Windows() const { return m_windows; }
+    // The window text the control of that id gets when the page is built (the last one set).
+    void SetPendingText(int32_t id, const std::wstring& text);
+
     int GetNum() override { return m_num; }
     HBITMAP GetImage() override
     {
         EnsureImages();
         return m_image;
     }
-    unsigned GetControlCount() override { return static_cast<unsigned>(m_controls.size()); }
+    unsigned GetControlCount() override
+    {
+        BuildControls(false);
+        return static_cast<unsigned>(m_controls.size());
+    }
     ISkinable* GetControl(unsigned index) override;
     void SelectSize(int variant) override;
     HBITMAP GetImageDown() override
@@ -55,6 +92,13 @@ private:
     bool ReadImageSize(const tinyxml2::XMLElement* step);
 
     std::vector<std::pair<int, int>> m_sizes;
+    const tinyxml2::XMLElement* m_profiles = nullptr;
+    HWND m_parent = nullptr;
+    BuiltCallback m_built;
+    bool m_controlsBuilt = false;
+    std::vector<int32_t> m_describedIds;
+    std::vector<HWND> m_windows;
+    std::vector<std::pair<int32_t, std::wstring>> m_pendingTexts;
     bool m_imagesPending = false;
     HBITMAP m_image = nullptr;
     HBITMAP m_imageDown = nullptr;

@@ -75,7 +75,7 @@ const char kTermsGerman[] =
 
 HWND Item(CDialog& dialog, int id)
 {
-    return ::GetDlgItem(dialog.m_hWnd, id);
+    return dialog.ItemWindow(id);
 }
 
 void SetText(CDialog& dialog, int id, const std::wstring& text)

@@ -323,6 +323,7 @@ int Run(const Options& options)
     fonts.Unpack(*store, g_themePath, nullptr);
     fonts.Init(nullptr);
 
+    // Refused for the whole run: a page's windows are made when the page is first needed.
     HHOOK hook = nullptr;
     if (!options.refuseClass.empty()) {
         g_refusedClass = options.refuseClass;
@@ -342,8 +343,6 @@ int Run(const Options& options)
         std::fflush(stdout);
         return 10 + code;
     }
-    if (hook != nullptr)
-        ::UnhookWindowsHookEx(hook);
     // Ticks come from --action only, so every run draws the same frame.
     ::KillTimer(dialog.m_hWnd, CDialog::kAnimationTimer);
     for (size_t i = 0; i < dialog.Pages().size(); ++i)
@@ -387,6 +386,8 @@ int Run(const Options& options)
     dialog.CloseSkin();
     dialog.DestroyWindow();
     loop.PumpPending();
+    if (hook != nullptr)
+        ::UnhookWindowsHookEx(hook);
     fonts.Uninit(nullptr);
     fonts.DeleteFolder(nullptr);
     std::fflush(stdout);

@@ -348,7 +348,10 @@ int Run(const Options& options)
     for (size_t i = 0; i < dialog.Pages().size(); ++i)
         dialog.SetStepNumber(static_cast<int>(i) + 1, static_cast<int>(i) + 1);
     dialog.m_totalSteps = static_cast<int>(dialog.Pages().size());
-    // The cursor away from the window, so nothing is hovered unless asked for.
+    // The cursor away from the window, so nothing is hovered unless asked for. Wine moves the
+    // screen's pointer only when the position it keeps changes, and a new Wine server keeps
+    // (0, 0) while the pointer rests elsewhere: the first move makes sure the second happens.
+    ::SetCursorPos(1, 1);
     ::SetCursorPos(0, 0);
     CMessageLoop loop;
     loop.AddMessageFilter(&dialog);

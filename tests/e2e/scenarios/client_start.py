@@ -179,7 +179,7 @@ SCENARIOS = [
                WaitLog("|              MessageBox              |"), Sleep(1),
                Screenshot("start_failed", min_colours=50), Click((12419,))],
         expect=Expect(log=["RunClient()", "RunClient() : CreateThread", "  .. ok",
-                           "|              MessageBox              |", "Kelvash Online is already running", "Launcher finished"],
+                           "|              MessageBox              |", "Kelvash Online could not be started", "Launcher finished"],
                       log_not=["Exit .. runThread"],
                       checks=[never_signalled_client_ended])),
 ]

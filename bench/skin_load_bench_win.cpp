@@ -23,6 +23,7 @@
 #include <chrono>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -97,13 +98,22 @@ int RunBench(const std::string& archivePath, const std::string& folder, const st
         CArchiveHelperRar::FreeFile(data);
     }
 
-    // Best of five rounds; the window's destruction (slow under Wine) is not counted.
+    // Best of nine rounds, each one bare decode of every PNG and one load, so that both see the
+    // same load of the machine; the window's destruction (slow under Wine) is not counted.
     bool built = true;
+    bool decoded = true;
+    double bare = 1e30;
     double ours = 1e30;
     SkinLoadProfile split;
     double archiveIndex = 0;
     double laterPages = 0;
-    for (int round = 0; round < 5 && built; ++round) {
+    for (int round = 0; round < 9 && built; ++round) {
+        bare = std::min(bare, bench::BestSeconds(
+                                  [&] {
+                                      for (const std::vector<uint8_t>& bytes : pngs)
+                                          decoded = DecodeBare(bytes) && decoded;
+                                  },
+                                  1));
         SkinLoadProfile profile;
         SetSkinLoadProfile(&profile);
         auto start = std::chrono::steady_clock::now();
@@ -163,11 +173,6 @@ int RunBench(const std::string& archivePath, const std::string& folder, const st
         std::printf("the skin could not be built\n");
         return 1;
     }
-    bool decoded = true;
-    double bare = bench::BestSeconds([&] {
-        for (const std::vector<uint8_t>& bytes : pngs)
-            decoded = DecodeBare(bytes) && decoded;
-    });
     if (!decoded) {
         std::printf("a PNG of the theme does not decode\n");
         return 1;

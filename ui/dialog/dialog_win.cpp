@@ -109,12 +109,6 @@ BOOL CDialog::LoadSkin(const tinyxml2::XMLElement* root)
 {
     ::ShowWindow(m_hWnd, SW_HIDE);
     m_laterPagesPosted = false;
-    m_bigIcon = static_cast<HICON>(
-        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 32, 32, 0));
-    m_smallIcon = static_cast<HICON>(
-        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 16, 16, 0));
-    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
-    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
 
     SkinImageCache imageCache;
     SkinLayout layout;
@@ -360,8 +354,24 @@ void CDialog::BuildAllPages()
         page->BuildControls(false);
 }
 
+// Under Wine, giving a window its icons costs about as much as building a page: done after the
+// first paint, before the other pages.
+void CDialog::SetIcons()
+{
+    if (m_iconsSet)
+        return;
+    m_iconsSet = true;
+    m_bigIcon = static_cast<HICON>(
+        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 32, 32, 0));
+    m_smallIcon = static_cast<HICON>(
+        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 16, 16, 0));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+}
+
 void CDialog::BuildNextPage()
 {
+    SetIcons();
     for (CSkinForm* page : m_pages) {
         if (page->ControlsBuilt())
             continue;

@@ -27,8 +27,9 @@ class CSkinSprite;
 //
 // Creation reads the pages; a page's controls and their windows are built when the page is first
 // shown, when one of its controls is looked up, or, for the pages still unbuilt, one page per
-// posted message after the window's first paint. So the first page appears without waiting for
-// the others, and lookups by id see every page's controls as if all were built at once.
+// posted message after the window's first paint (the first of them gives the window its icons).
+// So the first page appears without waiting for the others, and lookups by id see every page's
+// controls as if all were built at once.
 class CDialog : public CDialogImpl, public CMessageFilter {
 public:
     // Receives WM_COPYDATA and every message from WM_USER+1300 to WM_USER+1800.
@@ -137,9 +138,11 @@ private:
     static void OnPageBuilt(void* context, CSkinForm* page);
     void PlacePageWindows(CSkinForm* built);
     void BuildNextPage();
+    void SetIcons();
 
     HINSTANCE m_instance = nullptr;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     bool m_laterPagesPosted = false;
+    bool m_iconsSet = false;
 };

@@ -44,6 +44,9 @@ run_ctest() {
         [ "$bad" = 0 ] || failures+=("$name")
     elif ! grep -q 'No tests were found' "$out"; then
         failed=$((failed + 1)); failures+=("$name (ctest did not run)")
+    elif [ -n "${TEST_E2E:-}" ]; then
+        # A scenario asked for by name that matches nothing is a mistake, not a pass.
+        failed=$((failed + 1)); failures+=("$name (no scenario matches ${TEST_E2E})")
     fi
     rm -f "$out"
 }

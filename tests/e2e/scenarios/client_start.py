@@ -104,8 +104,8 @@ def started_with_every_argument(ctx):
                                     "-localRun"])
 
 
-def client_processes(ctx):
-    """Processes whose command line names the stand-in of this scenario's folder."""
+def scenario_processes(ctx, program):
+    """Processes whose command line names this scenario's folder and the given program."""
     name = os.path.basename(ctx.root).encode()
     found = []
     for pid in os.listdir("/proc"):
@@ -116,9 +116,14 @@ def client_processes(ctx):
                 line = f.read()
         except OSError:
             continue
-        if name in line and b"KelvashGame.exe" in line:
+        if name in line and program in line:
             found.append(int(pid))
     return found
+
+
+def client_processes(ctx):
+    """Processes of the stand-in client of this scenario's folder."""
+    return scenario_processes(ctx, b"KelvashGame.exe")
 
 
 def end_client(ctx):

@@ -12,7 +12,7 @@ from e2e_api import Call, Click, Expect, Fault, Scenario, Sleep, WaitLog
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from client_start import (PLACEHOLDERS, SCRIPT_ENV, BuildWithClient, ClientScript,  # noqa: E402
-                          InstalledBuild, end_client)
+                          InstalledBuild, end_client, scenario_processes)
 from tray import balloon_clicked  # noqa: E402
 
 MIB = 1 << 20
@@ -64,16 +64,9 @@ class BigExtraApplication(Fault):
 
 def launcher_peak(ctx):
     """VmHWM of the launcher's process (the scenario folder's Launcher.exe), in bytes."""
-    name = os.path.basename(ctx.root).encode()
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
+    for pid in scenario_processes(ctx, b"Launcher.exe"):
         try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                line = f.read()
-            if name not in line or b"Launcher.exe" not in line:
-                continue
-            with open("/proc/%s/status" % pid) as f:
+            with open("/proc/%d/status" % pid) as f:
                 for row in f:
                     if row.startswith("VmHWM:"):
                         return int(row.split()[1]) * 1024

@@ -55,6 +55,15 @@ def remove_product(build, tag):
         _wine_reg(build, "delete", key, "/f")
 
 
+def write_files(ctx, files):
+    """Writes {name inside the launcher's folder: bytes}, making the folders on the way."""
+    for name, data in files.items():
+        path = ctx.path(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
 class FreshProduct(Fault):
     """No installation of the product is left from an earlier run."""
 
@@ -157,11 +166,7 @@ def beside(ctx):
 
 class PortableInstallation(Fault):
     def prepare(self, ctx):
-        for name, data in PORTABLE_FILES.items():
-            path = ctx.path(name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        write_files(ctx, PORTABLE_FILES)
         with open(beside(ctx), "wb") as f:
             f.write(b"keep")
 
@@ -237,11 +242,7 @@ class InstalledGuestBuild(Fault):
         chosen = dict(files["client.zip"], **files["data.rar"], **files["extras.zip"])
         chosen["readme.txt"] = OLD_README
         chosen["data\\music.ogg"] = DAMAGED_MUSIC
-        for name, data in chosen.items():
-            path = ctx.path(name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        write_files(ctx, chosen)
         readme = files["client.zip"]["readme.txt"]
         old = ctx.server.build["update_xml"].replace(
             '<FILE file="readme.txt" crc="%u" size="%d"/>' % (zlib.crc32(readme), len(readme)),
@@ -283,11 +284,7 @@ class OlderInstallation(Fault):
         installed = dict(files["client.zip"], **files["data.rar"], **OLD_FILES, **KEPT_FILES)
         installed["readme.txt"] = OLD_README
         installed["data\\music.ogg"] = DAMAGED_MUSIC
-        for name, data in installed.items():
-            path = ctx.path(name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        write_files(ctx, installed)
         with open(ctx.path("update.xml"), "wb") as f:
             f.write(ctx.server.build["update_xml"].encode("utf-8"))
         if not self.tag:

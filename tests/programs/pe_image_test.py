@@ -26,13 +26,14 @@ PLACEHOLDERS = [  # type name, id, marker, value field size
     ("PROMOCODE", 138, b"PROMOCODE_HERE:", 64),
 ]
 
-# What only the assistant's test build (KelvashTestSeams) may hold: the environment variables of
-# its seams (the refused administrator test, the update installer's stand-in, the attack tests'
-# pauses) and the source file of the pauses.
-TEST_SEAM_MARKERS = ["KELVASH_TEST_NOT_ADMIN", "KELVASH_TEST_UPDATE_INSTALLER",
-                     "KELVASH_TEST_PAUSE_DIR"]
-TEST_SEAM_SOURCES = ["test_pause_win.cpp"]
-
+# What only a program's test build (KelvashTestSeams, LauncherTestSeams) may hold: the environment
+# variables its seams read (the assistant's refused administrator test, update installer stand-in
+# and attack pauses; the launcher's shortened wait for the client) and the seams' source files.
+TEST_SEAMS = {
+    "assistant": (["KELVASH_TEST_NOT_ADMIN", "KELVASH_TEST_UPDATE_INSTALLER", "KELVASH_TEST_PAUSE_DIR"],
+                  ["test_pause_win.cpp"]),
+    "launcher": (["LAUNCHER_TEST_CLIENT_START_WAIT_MS"], ["client_start_wait_test_seam_win.cpp"]),
+}
 
 def resources(pe):
     """{(type, id): bytes} with types as names or numbers."""
@@ -73,10 +74,11 @@ class ImageTest(unittest.TestCase):
         self.assertEqual(set(static_imports(self.pe)) - allowed_imports(self.path), set())
 
     def test_no_test_seams(self):
-        # The test build's seams read KELVASH_TEST_* variables (UTF-16) and come from their own
+        # The test build's seams read TEST_* variables (UTF-16 or ANSI) and come from their own
         # source files; neither may be in a shipped program or its debug information.
+        markers, sources = TEST_SEAMS[self.kind]
         shipped = bytes(self.pe.__data__)
-        for marker in TEST_SEAM_MARKERS:
+        for marker in markers:
             with self.subTest(marker=marker):
                 self.assertNotIn(marker.encode("utf-16-le"), shipped)
                 self.assertNotIn(marker.encode(), shipped)
@@ -84,17 +86,20 @@ class ImageTest(unittest.TestCase):
             debug = f.read()
         self.assertIn(b"tree_walker_win.cpp" if self.kind == "assistant" else b"main_win.cpp", debug,
                       "the debug information names no source file: the check below would be empty")
-        for source in TEST_SEAM_SOURCES:
+        for source in sources:
             self.assertNotIn(source.encode(), debug, source + " is compiled into the shipped program")
         # The product's walker once carried a settable pause hook: no such pointer either.
         self.assertNotIn(b"PauseHook", debug)
         if self.test_build:
             # The markers are what the test build carries: the check above can fail.
-            with open(self.test_build, "rb") as f:
-                seams = f.read()
-            for marker in TEST_SEAM_MARKERS:
-                self.assertIn(marker.encode("utf-16-le"), seams)
-            for source in TEST_SEAM_SOURCES:
+            seams = b""
+            for path in (self.test_build, self.test_build + ".debug"):
+                if os.path.exists(path):
+                    with open(path, "rb") as f:
+                        seams += f.read()
+            for marker in markers:
+                self.assertTrue(marker.encode("utf-16-le") in seams or marker.encode() in seams, marker)
+            for source in sources:
                 self.assertIn(source.encode(), seams)
 
     def test_icon_version_manifest(self):

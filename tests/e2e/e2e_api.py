@@ -9,6 +9,7 @@ a request or a log line, forge messages, close it, anything else); then the outc
 exit code, log lines in order, message boxes, files, server requests, registry values.
 """
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -53,13 +54,25 @@ def _edited(text, replace, remove):
 
 class Fault:
     """Base of the faults. prepare() runs once the sample build is made and the launcher copy
-    prepared, before nginx starts; nginx() gives location blocks for the server's configuration."""
+    prepared, before nginx starts; nginx() gives location blocks for the server's configuration;
+    start() runs once nginx runs (ctx.server.port), before the placeholders are written (it may
+    set ctx.server_urls, the placeholders' server list); filled() runs once they are written;
+    stop() runs on every path once the run and its `after` steps are over, before nginx stops."""
 
     def prepare(self, ctx):
         pass
 
     def nginx(self):
         return ""
+
+    def start(self, ctx):
+        pass
+
+    def filled(self, ctx):
+        pass
+
+    def stop(self, ctx):
+        pass
 
 
 @dataclass
@@ -159,20 +172,46 @@ class Sleep:
 class Screenshot:
     """The X display's picture, cut to the launcher's window, kept as
     <build>/Testing/e2e/e2e_<scenario>_<name>.png; its (width, height, colours) go to
-    ctx.extra["shots"][name]. When given, the size must match and the colours exceed min_colours."""
+    ctx.extra["shots"][name]. When given, the size must match and the colours exceed min_colours.
+    stable: taken again until two pictures in a row are the same (a page still being drawn is
+    never the one kept); not for pages that move (a progress bar)."""
     name: str
     size: Optional[tuple] = None
     min_colours: int = 0
+    stable: bool = False
 
     def __call__(self, ctx):
-        path = os.path.join(ctx.build.output_dir(), "e2e_%s_%s.png" % (ctx.scenario.name, self.name))
+        path = shot_path(ctx, self.name)
         if os.path.exists(path):
             os.remove(path)
         width, height, colours = launcher_run.screenshot(path)
+        if self.stable:
+            ctx.test.assertTrue(launcher_run.wait_for(lambda: _same_again(path), 30, step=0.5),
+                                "the screen never settled: " + path)
+            width, height, colours = launcher_run.screenshot(path)
         ctx.extra.setdefault("shots", {})[self.name] = (width, height, colours)
         if self.size:
             ctx.test.assertEqual((width, height), tuple(self.size), path)
         ctx.test.assertGreater(colours, self.min_colours, path)
+
+
+def shot_path(ctx, name):
+    """Where Screenshot(name) keeps its picture."""
+    return os.path.join(ctx.build.output_dir(), "e2e_%s_%s.png" % (ctx.scenario.name, name))
+
+
+def pictures_differ(a, b):
+    """Whether two pictures differ in any pixel (ImageMagick's compare)."""
+    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True, timeout=60)
+    return out.stderr.split(" ")[0].strip() != "0"
+
+
+def _same_again(path):
+    again = path + ".again.png"
+    launcher_run.screenshot(again)
+    same = not pictures_differ(path, again)
+    os.replace(again, path)
+    return same
 
 
 @dataclass
@@ -193,20 +232,92 @@ class Close:
         ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
 
+def click(ctx, ids, exe=None):
+    """Clicks the wizard's buttons by id, one after the other, as a player would
+    (click_buttons.exe of the same build), in the window of the launcher running `exe` (a path of
+    the prefix; the scenario's launcher copy when None)."""
+    out = ctx.build.wine(ctx.build.program("click_buttons"),
+                         [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, exe or ctx.exe)]
+                         + [str(i) for i in ids], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
 @dataclass
 class Click:
-    """Clicks the wizard's buttons by id, one after the other, as a player would
-    (click_buttons.exe of the same build)."""
+    """Clicks the wizard's buttons by id (see click()); `exe` a callable(ctx) giving the program
+    whose window takes them, when it is not the scenario's launcher copy."""
     ids: tuple
+    exe: Optional[Callable] = None
 
     def __call__(self, ctx):
-        root = os.path.dirname(ctx.build.launcher)
-        while root != "/" and not os.path.exists(os.path.join(root, "CMakeCache.txt")):
-            root = os.path.dirname(root)
-        click = os.path.join(root, "tests", "e2e", "click_buttons.exe")
-        out = ctx.build.wine(click, [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe)]
-                             + [str(i) for i in self.ids], timeout=90)
-        ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        click(ctx, self.ids, self.exe(ctx) if self.exe else None)
+
+
+# ---- the wizard's message page, as the launcher's log shows it
+
+MESSAGE_HEAD = "|              MessageBox              |\n|--------------------------------------|\n"
+MESSAGE_END = "\n --------------------------------------"
+MESSAGE_OK = 12419  # the page's OK button
+
+
+def shown_messages(log):
+    """The texts of the message pages a log shows, in order. The page logs its text wrapped into
+    the list's lines (a log has Windows line ends); each text is given back on one line."""
+    texts = []
+    log = log.replace("\r\n", "\n")
+    at = log.find(MESSAGE_HEAD)
+    while at >= 0:
+        start = at + len(MESSAGE_HEAD)
+        end = log.find(MESSAGE_END, start)
+        if end < 0:
+            break
+        texts.append(" ".join(log[start:end].split()))
+        at = log.find(MESSAGE_HEAD, end)
+    return texts
+
+
+def english_strings():
+    """The sample theme's English language strings by number."""
+    strings = {}
+    with open(os.path.join(launcher_run.THEME, "lang", "en.txt"), encoding="utf-8") as f:
+        for line in f:
+            number, sep, text = line.partition(" = ")
+            if sep and number.strip().isdigit():
+                strings[int(number)] = text.rstrip("\n")
+    return strings
+
+
+def message_text(number):
+    """A language string of the sample theme as the message page shows it, on one line."""
+    return " ".join(english_strings()[number].split())
+
+
+@dataclass
+class AnswerMessagePages:
+    """Until the started program ends: each message page the launcher's log shows, once its
+    message loop runs, is answered with this button as a player would; the texts go to
+    ctx.extra["messages"]. `exe` as for Click."""
+    button: int = MESSAGE_OK
+    exe: Optional[Callable] = None
+    timeout: float = 150
+
+    def __call__(self, ctx):
+        answered = ctx.extra.setdefault("messages", [])
+        end = time.time() + self.timeout
+        while ctx.process.poll() is None and time.time() < end:
+            log = ctx.log_now()
+            texts = shown_messages(log)
+            if len(texts) > len(answered) and "Msg cycle - start" in log:
+                answered.extend(texts[len(answered):])
+                out = ctx.build.wine(ctx.build.program("click_buttons"),
+                                     [launcher_run.WINDOW_CLASS,
+                                      launcher_run.windows_path(ctx.build, self.exe(ctx) if self.exe else ctx.exe),
+                                      str(self.button)], timeout=90)
+                # A page whose program ended meanwhile needs no answer.
+                ctx.test.assertTrue(out.returncode == 0 or ctx.process.poll() is not None,
+                                    "message page %r not answered: %s" % (answered[-1], out.stdout + out.stderr))
+            else:
+                time.sleep(0.3)
 
 
 @dataclass
@@ -262,16 +373,17 @@ class Expect:
     # "HKCU\\Software\\X" -> {value name: data as `wine reg query` prints it, or None for absent}
     registry: Dict[str, Dict[str, Optional[str]]] = field(default_factory=dict)
     checks: List[Callable] = field(default_factory=list)  # callables(ctx) for anything else
+    messages: Optional[List[str]] = None  # the texts of every message page the log shows, in order
 
 
 @dataclass
 class Scenario:
     name: str  # [A-Za-z0-9_]; the ctest name is E2E_<name>
     expect: Expect
-    args: List[str] = field(default_factory=list)  # the launcher's command line
+    args: Any = field(default_factory=list)  # the launcher's command line, or a callable(ctx) giving it
     guest: bool = False  # guest.dat beside the launcher (a portable folder)
     theme: bool = True  # False: ZIP 130 holds no archive
-    config: Optional[bytes] = None  # the theme's config.xml (theme_config(...)); None: as is
+    config: Any = None  # the theme's config.xml (theme_config(...)) or a callable(ctx) giving it; None: as is
     skin: Optional[bytes] = None  # the multi-page skin (theme_skin(...)); None: as is
     serve: Optional[str] = None  # update path on the local server ("client/"); None: no server
     faults: List[Any] = field(default_factory=list)
@@ -281,6 +393,13 @@ class Scenario:
     exe_name: str = "Launcher.exe"
     env: Dict[str, str] = field(default_factory=dict)  # more environment for the launcher's run
     test_seams: bool = False  # LauncherTestSeams.exe: the program with the waits tests shorten through env
+    # Started instead of the launcher copy: a callable(ctx) giving a program (the stand-in game
+    # client that starts the launcher itself, link_tool running a command line); Expect.code is
+    # its exit code, and the launcher's logs beside the copy are read as usual.
+    program: Optional[Callable] = None
+    # Once the started program ended, in order (the server still runs): e.g. WaitLog for a
+    # launcher that outlives its starter. The log is read again after them.
+    after: List[Callable] = field(default_factory=list)
 
 
 # ---- running one scenario
@@ -299,6 +418,10 @@ class Context:
         self.config = None
         self.server = None
         self.url = None
+        # The placeholders when not [url] and url + serve (Fault.start may set them).
+        self.server_urls = None
+        self.update_path = None
+        self.program = None  # what was started: the launcher copy or Scenario.program's
         self.run = None
         self.process = None
         self.extra = {}  # for steps that hand something to checks
@@ -361,6 +484,8 @@ def _check(ctx, expect):
         t.assertEqual(launcher_run.launcher_logs(ctx.folder), [])
     for text in expect.boxes:
         t.assertIn(text, run.boxes)
+    if expect.messages is not None:
+        t.assertEqual(shown_messages(run.log), expect.messages, "message pages")
     for name, want in expect.files.items():
         full = ctx.path(name)
         if want is None:
@@ -391,13 +516,26 @@ def _rows(ctx):
     return "\n".join("|".join(r) for r in ctx.requests())
 
 
+def _stop_faults(ctx, faults):
+    """Stops every fault, the last started first; the first error is raised once all stopped."""
+    error = None
+    for fault in reversed(faults):
+        try:
+            fault.stop(ctx)
+        except Exception as e:  # noqa: BLE001 - the others must stop too
+            error = error or e
+    if error:
+        raise error
+
+
 def run_scenario(build, scenario, keep=False):
     """Runs one scenario; raises AssertionError (with the log) when its outcome differs."""
     test = unittest.TestCase()
     test.maxDiff = None
     ctx = Context(build, scenario, test)
     try:
-        ctx.exe, ctx.config = launcher_run.prepare_launcher(build, ctx.folder, config_text=scenario.config,
+        config = scenario.config(ctx) if callable(scenario.config) else scenario.config
+        ctx.exe, ctx.config = launcher_run.prepare_launcher(build, ctx.folder, config_text=config,
                                                             with_theme=scenario.theme, guest=scenario.guest,
                                                             name=scenario.exe_name, skin_text=scenario.skin,
                                                             test_seams=scenario.test_seams)
@@ -408,14 +546,23 @@ def run_scenario(build, scenario, keep=False):
         for fault in scenario.faults:
             fault.prepare(ctx)
         started = False
+        begun = []
         try:
             if ctx.server and not down:
                 ctx.url = ctx.server.start()
                 started = True
             elif ctx.server or down:
                 ctx.url = "http://127.0.0.1:%d/" % update_server.free_port()
-            if ctx.url:
-                launcher_run.fill_placeholders(ctx.exe, ctx.url, ctx.url + (scenario.serve or "client/"))
+            for fault in scenario.faults:
+                begun.append(fault)
+                fault.start(ctx)
+            if ctx.url or ctx.server_urls:
+                urls = ctx.server_urls or [ctx.url]
+                launcher_run.set_placeholders.fill(ctx.exe, ctx.exe, {
+                    "server_url": list(urls),
+                    "update_path": ctx.update_path or (ctx.url or urls[0]) + (scenario.serve or "client/")})
+            for fault in scenario.faults:
+                fault.filled(ctx)
 
             def while_running(process):
                 ctx.process = process
@@ -423,16 +570,25 @@ def run_scenario(build, scenario, keep=False):
                     step(ctx)
 
             ctx._logs_before = set(launcher_run.launcher_logs(ctx.folder))
+            args = scenario.args(ctx) if callable(scenario.args) else scenario.args
+            ctx.program = scenario.program(ctx) if scenario.program else ctx.exe
             try:
-                ctx.run = launcher_run.run_launcher(build, ctx.exe, scenario.args, timeout=scenario.timeout,
+                ctx.run = launcher_run.run_launcher(build, ctx.exe, args, timeout=scenario.timeout,
                                                     while_running=while_running, expect_box=scenario.boxes,
-                                                    env=scenario.env)
+                                                    env=scenario.env, program=scenario.program and ctx.program)
+                for step in scenario.after:
+                    step(ctx)
+                if scenario.after:
+                    ctx.run.log = ctx.log_now()
             except (AssertionError, subprocess.TimeoutExpired) as e:
                 raise AssertionError("%s\n-- while the launcher ran; its log:\n%s\n-- requests:\n%s" % (
                     e, ctx.log_now(), _rows(ctx))) from None
         finally:
-            if started:
-                ctx.server.stop()
+            try:
+                _stop_faults(ctx, begun)
+            finally:
+                if started:
+                    ctx.server.stop()
         try:
             _check(ctx, scenario.expect)
         except AssertionError as e:

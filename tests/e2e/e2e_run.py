@@ -4,8 +4,11 @@
 
   e2e_run.py --list
       the scenario names, one a line (CMake makes a ctest E2E_<name> of each)
-  e2e_run.py LAUNCHER SET_RESOURCE FORGE_MESSAGES CLOSE_BOXES WINE_RUN NAME...
-      runs the named scenarios; exit 0 when every one passed. E2E_KEEP=1 keeps their folders.
+  e2e_run.py [--program NAME=PATH ...] LAUNCHER SET_RESOURCE FORGE_MESSAGES CLOSE_BOXES WINE_RUN NAME...
+      runs the named scenarios; exit 0 when every one passed, 77 when none failed and one could
+      not run here (it says why). --program names the further helper programs scenarios use
+      (click_buttons, link_tool, hold_file, game_client_standin: Build.program(NAME)).
+      E2E_KEEP=1 keeps their folders.
 """
 import glob
 import importlib.util
@@ -14,6 +17,7 @@ import re
 import sys
 import time
 import traceback
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -21,6 +25,22 @@ import e2e_api  # noqa: E402
 import launcher_run  # noqa: E402
 
 NAME = re.compile(r"^[A-Za-z0-9_]+$")
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE of the scenarios
+
+
+def take_programs(argv):
+    """The --program NAME=PATH options of argv as a dict, and argv without them."""
+    programs, rest = {}, []
+    args = iter(argv)
+    for arg in args:
+        if arg == "--program":
+            name, _, path = next(args, "").partition("=")
+            if not name or not path:
+                raise ValueError("--program wants NAME=PATH")
+            programs[name] = path
+        else:
+            rest.append(arg)
+    return programs, rest
 
 
 def load_scenarios():
@@ -40,6 +60,7 @@ def load_scenarios():
 
 
 def main(argv):
+    programs, argv = take_programs(argv)
     scenarios = load_scenarios()
     if argv[1:2] == ["--list"]:
         print("\n".join(scenarios))
@@ -47,24 +68,27 @@ def main(argv):
     if len(argv) < 7:
         print(__doc__)
         return 2
-    build = launcher_run.Build(*argv[1:6])
+    build = launcher_run.Build(*argv[1:6], programs=programs)
     names = argv[6:]
     unknown = [n for n in names if n not in scenarios]
     if unknown:
         print("unknown scenarios: %s (known: %s)" % (", ".join(unknown), ", ".join(scenarios)))
         return 2
-    failed = []
+    failed, skipped = [], []
     for name in names:
         started = time.time()
         print("== %s" % name, flush=True)
         try:
             e2e_api.run_scenario(build, scenarios[name], keep=bool(os.environ.get("E2E_KEEP")))
             print("== %s passed (%.1f s)" % (name, time.time() - started), flush=True)
+        except unittest.SkipTest as e:
+            print("== %s SKIPPED: %s" % (name, e), flush=True)
+            skipped.append(name)
         except Exception:
             traceback.print_exc()
             print("== %s FAILED (%.1f s)" % (name, time.time() - started), flush=True)
             failed.append(name)
-    return 1 if failed else 0
+    return 1 if failed else SKIPPED if skipped else 0
 
 
 if __name__ == "__main__":

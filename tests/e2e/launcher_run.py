@@ -30,10 +30,12 @@ WINDOW_CLASS = "#32770"
 
 
 class Build:
-    """The programs of one build: launcher, helpers and the Wine runner."""
+    """The programs of one build: launcher, helpers and the Wine runner; `programs` names further
+    helper programs ({"click_buttons": path, ...}) for program()."""
 
-    def __init__(self, launcher, set_resource, forge_messages, close_boxes, wine_run):
+    def __init__(self, launcher, set_resource, forge_messages, close_boxes, wine_run, programs=None):
         self.launcher = os.path.abspath(launcher)
+        self.programs = {name: os.path.abspath(path) for name, path in (programs or {}).items()}
         self.set_resource = os.path.abspath(set_resource)
         self.forge_messages = os.path.abspath(forge_messages)
         self.close_boxes = os.path.abspath(close_boxes)
@@ -50,6 +52,13 @@ class Build:
     def wine(self, exe, args, cwd=None, timeout=120, **kw):
         return subprocess.run([self.wine_run, exe] + list(args), cwd=cwd, env=self.env, timeout=timeout,
                               capture_output=True, text=True, **kw)
+
+    def program(self, name):
+        """A helper program the build was given by name (click_buttons, link_tool, hold_file,
+        game_client_standin)."""
+        if name not in self.programs:
+            raise KeyError("no program %r was given (known: %s)" % (name, ", ".join(sorted(self.programs))))
+        return self.programs[name]
 
     def test_seams_launcher(self):
         return os.path.join(os.path.dirname(self.launcher), "LauncherTestSeams.exe")
@@ -148,11 +157,12 @@ def fill_placeholders(exe, server_url=None, update_path=None):
 
 
 class LauncherRun:
-    def __init__(self, code, log, boxes, folder):
+    def __init__(self, code, log, boxes, folder, seconds=0.0):
         self.code = code
         self.log = log
         self.boxes = boxes
         self.folder = folder
+        self.seconds = seconds  # from its start to its end
 
     def lines(self):
         return self.log.splitlines()
@@ -163,22 +173,26 @@ def launcher_logs(folder):
                   glob.glob(os.path.join(folder, "*.Launcher.tmp.exe.log")))
 
 
-def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_box=False, env=None):
+def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_box=False, env=None, program=None):
     """Starts the launcher (env: more environment), optionally the box closer beside it, calls
     while_running(process) while it runs, waits for its end; returns the exit code, the new log's
-    text and the boxes."""
+    text and the boxes. program: another program started instead, from the launcher's folder (a
+    game client that starts the launcher itself); its exit code is returned."""
     folder = os.path.dirname(exe)
     before = set(launcher_logs(folder))
     boxes = None
     if expect_box:
         boxes = subprocess.Popen([build.wine_run, build.close_boxes, "90", "ONE"], env=build.env,
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    process = subprocess.Popen([build.wine_run, exe] + list(args), cwd=folder, env=dict(build.env, **(env or {})),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started = time.time()
+    process = subprocess.Popen([build.wine_run, program or exe] + list(args), cwd=folder,
+                               env=dict(build.env, **(env or {})), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
     try:
         if while_running:
             while_running(process)
         code = process.wait(timeout=timeout)
+        seconds = time.time() - started
     finally:
         if process.poll() is None:
             process.kill()
@@ -195,7 +209,7 @@ def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_bo
     for p in new:
         with open(p, "rb") as f:
             log += f.read().decode("utf-8", "replace")
-    return LauncherRun(code, log, box_text, folder)
+    return LauncherRun(code, log, box_text, folder, seconds)
 
 
 def screenshot(path):

@@ -173,8 +173,9 @@ class Screenshot:
     """The X display's picture, cut to the launcher's window, kept as
     <build>/Testing/e2e/e2e_<scenario>_<name>.png; its (width, height, colours) go to
     ctx.extra["shots"][name]. When given, the size must match and the colours exceed min_colours.
-    stable: taken again until two pictures in a row are the same (a page still being drawn is
-    never the one kept); not for pages that move (a progress bar)."""
+    stable: taken again until two pictures in a row differ in fewer than 200 pixels (a page still
+    being drawn is never the one kept; a blinking caret is no change); not for pages that move (a
+    progress bar)."""
     name: str
     size: Optional[tuple] = None
     min_colours: int = 0
@@ -200,16 +201,20 @@ def shot_path(ctx, name):
     return os.path.join(ctx.build.output_dir(), "e2e_%s_%s.png" % (ctx.scenario.name, name))
 
 
-def pictures_differ(a, b):
-    """Whether two pictures differ in any pixel (ImageMagick's compare)."""
+def pixels_differing(a, b):
+    """How many pixels two pictures of one size differ in (ImageMagick's compare); a picture of
+    another size differs in all."""
     out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True, timeout=60)
-    return out.stderr.split(" ")[0].strip() != "0"
+    try:
+        return int(float(out.stderr.split(" ")[0].strip()))
+    except ValueError:
+        return 1 << 30
 
 
 def _same_again(path):
     again = path + ".again.png"
     launcher_run.screenshot(again)
-    same = not pictures_differ(path, again)
+    same = pixels_differing(path, again) < 200
     os.replace(again, path)
     return same
 

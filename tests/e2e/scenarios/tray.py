@@ -5,8 +5,9 @@ tray menu's Show brings the wizard back; the finished download waits in tmp with
 the balloon ends the launcher.
 
 Wine draws its notification area as a small "Wine System Tray" window when the desktop has no
-tray of its own; it draws no balloons there, so the balloon's click is the callback message the
-shell posts for it."""
+tray of its own, and a balloon as a tool tip beside the icon, two seconds after it was asked for
+and for ten seconds at least. It does not tell the program when the balloon was clicked or timed
+out: those are the callback messages the shell posts, forged here."""
 import os
 import subprocess
 import sys
@@ -20,6 +21,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from client_start import PLACEHOLDERS, SCRIPT_ENV, end_client, installed  # noqa: E402
 
 TOOLS = "tools.zip"
+BALLOON_TEXT = "The download goes on in the background. Click here to open the launcher."  # string 15
+NIN_BALLOONTIMEOUT = 0x404
+NIN_BALLOONUSERCLICK = 0x405
 
 
 def windows():
@@ -98,11 +102,65 @@ def show_from_the_tray_menu(ctx):
     shot_of(ctx, wizard, "shown_again")
 
 
-def balloon_clicked(ctx):
+def tray_callback(ctx, event):
+    """The icon's callback message as the shell posts it (icon 1, the event in lParam)."""
     out = ctx.build.wine(ctx.build.forge_messages, [launcher_run.WINDOW_CLASS,
                                                     launcher_run.windows_path(ctx.build, ctx.exe),
-                                                    "post", "0xAA5", "1", "0x405"], timeout=60)
+                                                    "post", "0xAA5", "1", hex(event)], timeout=60)
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+def balloon_clicked(ctx):
+    tray_callback(ctx, NIN_BALLOONUSERCLICK)
+
+
+def shell_windows(ctx):
+    """What the notification area shows (tray_balloons.exe): ([(rect, text) of each balloon],
+    [rect of each tray window]); rects are (left, top, right, bottom) screen pixels."""
+    out = ctx.build.wine(ctx.build.build_file("tests", "e2e", "tray_balloons.exe"), [], timeout=60)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    balloons, trays = [], []
+    for line in out.stdout.splitlines():
+        parts = line.split(" ", 5)
+        if parts[0] == "balloon" and len(parts) >= 5:
+            balloons.append((tuple(int(v) for v in parts[1:5]), parts[5] if len(parts) > 5 else ""))
+        elif parts[0] == "tray" and len(parts) == 5:
+            trays.append(tuple(int(v) for v in parts[1:5]))
+    return balloons, trays
+
+
+def balloon_shown(ctx):
+    """The shell shows the launcher's balloon beside the tray icon: a picture of both is kept."""
+    seen = []
+
+    def ours():
+        seen.append(shell_windows(ctx))
+        return [rect for rect, text in seen[-1][0] if text == BALLOON_TEXT]
+    ctx.test.assertTrue(launcher_run.wait_for(ours, 30), "no balloon with the launcher's text: %s" % seen[-1:])
+    balloons, trays = seen[-1]
+    balloon = [rect for rect, text in balloons if text == BALLOON_TEXT][0]
+    ctx.test.assertEqual(len(trays), 1, trays)
+    tray = trays[0]
+    # The balloon points at the icon, the first one at the tray's left end.
+    ctx.test.assertLessEqual(balloon[0], tray[0] + 24, (balloon, tray))
+    ctx.test.assertLess(abs(balloon[1] - tray[3]), 40, (balloon, tray))
+    left, top = max(0, min(balloon[0], tray[0]) - 8), max(0, min(balloon[1], tray[1]) - 8)
+    right, bottom = max(balloon[2], tray[2]) + 8, max(balloon[3], tray[3]) + 8
+    path = os.path.join(ctx.build.output_dir(), "e2e_%s_balloon.png" % ctx.scenario.name)
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
+                    "+repage", path], check=True, timeout=60)
+    out = subprocess.run(["identify", "-format", "%w %h %k", path], check=True, capture_output=True, text=True,
+                         timeout=60).stdout.split()
+    ctx.extra.setdefault("shots", {})["balloon"] = tuple(int(v) for v in out)
+    # Text, icon and frame drawn on the balloon's white: many colours, not an empty region.
+    ctx.test.assertGreater(int(out[2]), 20, path)
+
+
+def balloon_timed_out(ctx):
+    """The shell takes the balloon away after its time; then it tells the launcher so."""
+    ctx.test.assertTrue(launcher_run.wait_for(
+        lambda: not [r for r, text in shell_windows(ctx)[0] if text == BALLOON_TEXT], 60), "the balloon stays")
+    tray_callback(ctx, NIN_BALLOONTIMEOUT)
 
 
 def tool_waits_in_tmp(ctx):
@@ -122,9 +180,11 @@ SCENARIOS = [
         faults=installed(["life=60"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1k")],
         # The player keeps the offered extra application (chosen by default) and goes on.
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"), Call(tray_icon_shown_and_wizard_hidden), Call(second_start),
-               Call(show_from_the_tray_menu), WaitLog("ShowTrayBalloon(true);", 60), Call(balloon_clicked)],
+               Call(show_from_the_tray_menu), WaitLog("ShowTrayBalloon(true);", 60), Call(balloon_shown),
+               Call(balloon_timed_out)],
         expect=Expect(log=["SilentDownloadMode == sdmFull", "bCanRun = true", "SetSilentDownload(true);", "RunClient()",
                            "ShowTrayIcon(true);", "AnswerSilentDownload()", "Exit .. silentDownload_finish",
-                           "ShowTrayBalloon(true);", "WM_BALLOONCLICK or WM_BALLOONCLOSE - exit", "Launcher finished"],
+                           "ShowTrayBalloon(true);", "WM_BALLOONCLICK or WM_BALLOONCLOSE - exit", "ShowTrayBalloon(false);",
+                           "Launcher finished"],
                       files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp])),
 ]

@@ -117,7 +117,7 @@ def balloon_clicked(ctx):
 def shell_windows(ctx):
     """What the notification area shows (tray_balloons.exe): ([(rect, text) of each balloon],
     [rect of each tray window]); rects are (left, top, right, bottom) screen pixels."""
-    out = ctx.build.wine(ctx.build.build_file("tests", "e2e", "tray_balloons.exe"), [], timeout=60)
+    out = ctx.build.wine(ctx.build.program("tray_balloons"), [], timeout=60)
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
     balloons, trays = [], []
     for line in out.stdout.splitlines():

@@ -297,6 +297,210 @@ def message_text(number):
     return " ".join(english_strings()[number].split())
 
 
+def _message_target(ctx, exe):
+    return exe(ctx) if exe else ctx.exe
+
+
+def wait_message_page(ctx, timeout=240):
+    """Waits until the launcher's log shows a message page not handled yet, with its message
+    loop running; the page's text (on one line) is added to ctx.extra["messages"] and returned,
+    or None when the started program ended first or the time ran out."""
+    handled = ctx.extra.setdefault("messages", [])
+    shown = []
+
+    def new_page():
+        log = ctx.log_now()
+        shown[:] = shown_messages(log)
+        return len(shown) > len(handled) and "Msg cycle - start" in log
+
+    def ended():
+        return ctx.process is not None and ctx.process.poll() is not None
+
+    launcher_run.wait_for(lambda: new_page() or ended(), timeout)
+    if not new_page():
+        return None
+    handled.append(shown[len(handled)])
+    return handled[-1]
+
+
+@dataclass
+class WaitMessage:
+    """Until the launcher shows its next message page (whose text, on one line, holds this text
+    when given); the page stays for the steps that follow (a Screenshot, a Click)."""
+    text: Optional[str] = None
+    timeout: float = 240
+
+    def __call__(self, ctx):
+        shown = wait_message_page(ctx, self.timeout)
+        ctx.test.assertIsNotNone(shown, "no message page came:\n" + ctx.log_now()[-4000:])
+        if self.text is not None:
+            ctx.test.assertIn(self.text, shown)
+
+
+@dataclass
+class AnswerMessage(WaitMessage):
+    """WaitMessage, then this button of the page clicked (`exe` as for Click)."""
+    button: int = MESSAGE_OK
+    exe: Optional[Callable] = None
+
+    def __call__(self, ctx):
+        WaitMessage.__call__(self, ctx)
+        click(ctx, (self.button,), _message_target(ctx, self.exe))
+
+
+@dataclass
+class AnswerMessagePages:
+    """Until the started program ends: each message page the launcher's log shows, once its
+    message loop runs, is answered with this button as a player would; the texts go to
+    ctx.extra["messages"]. `exe` as for Click. Put last, it answers a page a failure ends on."""
+    button: int = MESSAGE_OK
+    exe: Optional[Callable] = None
+    timeout: float = 240
+
+    def __call__(self, ctx):
+        end = time.time() + self.timeout
+        while ctx.process.poll() is None and time.time() < end:
+            shown = wait_message_page(ctx, max(0.0, end - time.time()))
+            if shown is None:
+                continue
+            out = ctx.build.wine(ctx.build.program("click_buttons"),
+                                 [launcher_run.WINDOW_CLASS,
+                                  launcher_run.windows_path(ctx.build, _message_target(ctx, self.exe)),
+                                  str(self.button)], timeout=90)
+            # A page whose program ended meanwhile needs no answer.
+            ctx.test.assertTrue(out.returncode == 0 or ctx.process.poll() is not None,
+                                "message page %r not answered: %s" % (shown, out.stdout + out.stderr))
+
+
+@dataclass
+class Screenshot:
+    """The X display's picture, cut to the launcher's window, kept as
+    <build>/Testing/e2e/e2e_<scenario>_<name>.png; its (width, height, colours) go to
+    ctx.extra["shots"][name]. When given, the size must match and the colours exceed min_colours.
+    stable: taken again until two pictures in a row differ in fewer than 200 pixels (a page still
+    being drawn is never the one kept; a blinking caret is no change); not for pages that move (a
+    progress bar)."""
+    name: str
+    size: Optional[tuple] = None
+    min_colours: int = 0
+    stable: bool = False
+
+    def __call__(self, ctx):
+        path = shot_path(ctx, self.name)
+        if os.path.exists(path):
+            os.remove(path)
+        width, height, colours = launcher_run.screenshot(path)
+        if self.stable:
+            ctx.test.assertTrue(launcher_run.wait_for(lambda: _same_again(path), 30, step=0.5),
+                                "the screen never settled: " + path)
+            width, height, colours = launcher_run.screenshot(path)
+        ctx.extra.setdefault("shots", {})[self.name] = (width, height, colours)
+        if self.size:
+            ctx.test.assertEqual((width, height), tuple(self.size), path)
+        ctx.test.assertGreater(colours, self.min_colours, path)
+
+
+def shot_path(ctx, name):
+    """Where Screenshot(name) keeps its picture."""
+    return os.path.join(ctx.build.output_dir(), "e2e_%s_%s.png" % (ctx.scenario.name, name))
+
+
+def pixels_differing(a, b):
+    """How many pixels two pictures of one size differ in (ImageMagick's compare); a picture of
+    another size differs in all."""
+    out = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True, timeout=60)
+    try:
+        return int(float(out.stderr.split(" ")[0].strip()))
+    except ValueError:
+        return 1 << 30
+
+
+def _same_again(path):
+    again = path + ".again.png"
+    launcher_run.screenshot(again)
+    same = pixels_differing(path, again) < 200
+    os.replace(again, path)
+    return same
+
+
+@dataclass
+class Forge:
+    """Forged messages from another process (forge_messages.exe), then a request to close."""
+
+    def __call__(self, ctx):
+        out = launcher_run.forge(ctx.build, ctx.exe)
+        ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+@dataclass
+class Close:
+    """Asks the launcher's window to close, as the system would at log-off."""
+
+    def __call__(self, ctx):
+        out = launcher_run.close_window(ctx.build, ctx.exe)
+        ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+def click(ctx, ids, exe=None):
+    """Clicks the wizard's buttons by id, one after the other, as a player would
+    (click_buttons.exe of the same build), in the window of the launcher running `exe` (a path of
+    the prefix; the scenario's launcher copy when None)."""
+    out = ctx.build.wine(ctx.build.program("click_buttons"),
+                         [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, exe or ctx.exe)]
+                         + [str(i) for i in ids], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+@dataclass
+class Click:
+    """Clicks the wizard's buttons by id (see click()); `exe` a callable(ctx) giving the program
+    whose window takes them, when it is not the scenario's launcher copy."""
+    ids: tuple
+    exe: Optional[Callable] = None
+
+    def __call__(self, ctx):
+        click(ctx, self.ids, self.exe(ctx) if self.exe else None)
+
+
+# ---- the wizard's message page, as the launcher's log shows it
+
+MESSAGE_HEAD = "|              MessageBox              |\n|--------------------------------------|\n"
+MESSAGE_END = "\n --------------------------------------"
+MESSAGE_OK = 12419  # the page's OK button
+
+
+def shown_messages(log):
+    """The texts of the message pages a log shows, in order. The page logs its text wrapped into
+    the list's lines (a log has Windows line ends); each text is given back on one line."""
+    texts = []
+    log = log.replace("\r\n", "\n")
+    at = log.find(MESSAGE_HEAD)
+    while at >= 0:
+        start = at + len(MESSAGE_HEAD)
+        end = log.find(MESSAGE_END, start)
+        if end < 0:
+            break
+        texts.append(" ".join(log[start:end].split()))
+        at = log.find(MESSAGE_HEAD, end)
+    return texts
+
+
+def english_strings():
+    """The sample theme's English language strings by number."""
+    strings = {}
+    with open(os.path.join(launcher_run.THEME, "lang", "en.txt"), encoding="utf-8") as f:
+        for line in f:
+            number, sep, text = line.partition(" = ")
+            if sep and number.strip().isdigit():
+                strings[int(number)] = text.rstrip("\n")
+    return strings
+
+
+def message_text(number):
+    """A language string of the sample theme as the message page shows it, on one line."""
+    return " ".join(english_strings()[number].split())
+
+
 @dataclass
 class AnswerMessagePages:
     """Until the started program ends: each message page the launcher's log shows, once its

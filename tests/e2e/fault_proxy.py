@@ -13,7 +13,8 @@ part matches and whose count is not used up decides what the client gets:
   empty200  200 with an empty body
   slow      the upstream answer sent at `rate` bytes per second
 
-Every request is recorded as (path, range header, action, body bytes sent).
+Every request is recorded as (path, range header, action, body bytes sent) once answered;
+slow_sent counts the bytes of slow answers as they go.
 
   with FaultProxy(upstream_port, rules) as proxy:
       proxy.url, proxy.requests
@@ -68,6 +69,7 @@ class FaultProxy:
         self.listen_port = port
         self.rules = list(rules or [])
         self.requests = []
+        self.slow_sent = 0  # body bytes of slow answers sent so far (while they are being sent)
         self.lock = threading.Lock()
         self.stopping = threading.Event()
         self.server = None
@@ -165,6 +167,8 @@ class FaultProxy:
                             self.wfile.flush()
                         except OSError:
                             break
+                        with proxy.lock:
+                            proxy.slow_sent += len(body[at:at + step])
                         time.sleep(0.1)
                     proxy.record(path, range_header, "slow", len(body))
                     return

@@ -40,14 +40,16 @@ static BOOL CALLBACK Visit(HWND window, LPARAM parameter)
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process)
         return TRUE;
-    BOOL same = QueryFullProcessImageNameW(process, 0, path, &size) &&
-                PathMatches(path, size, search);
+    BOOL same =
+        QueryFullProcessImageNameW(process, 0, path, &size) && PathMatches(path, size, search);
     CloseHandle(process);
-    if (same) {
+    if (!same)
+        return TRUE;
+    /* Of two instances of one program, the one whose window is shown is meant; a hidden one is
+       taken only when no other is found. */
+    if (!search->found || IsWindowVisible(window))
         search->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    return !IsWindowVisible(window);
 }
 
 HWND FindProgramWindow(const wchar_t* windowClass, const wchar_t* program, enum ProgramMatch match,

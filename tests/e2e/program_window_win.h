@@ -5,6 +5,6 @@
 enum ProgramMatch { kProgramPathEndsWith, kProgramPathContains };
 
 /* The window of class CLASS whose process's program path ends with (or contains) PROGRAM, case
-   ignored; looked for up to `tries` times, 100 ms apart. NULL when there is none. */
+   ignored, a shown one before a hidden one; looked for up to `tries` times, 100 ms apart. NULL when there is none. */
 HWND FindProgramWindow(const wchar_t* windowClass, const wchar_t* program, enum ProgramMatch match,
                        int tries);

@@ -13,14 +13,16 @@ import subprocess
 import sys
 import time
 
-from e2e_api import Call, Click, Expect, Scenario, Sleep, SlowDown, WaitLog
+from e2e_api import Call, Click, Expect, Scenario, Sleep, SlowDown, WaitLog, click
 
 import launcher_run
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from client_start import PLACEHOLDERS, SCRIPT_ENV, end_client, installed  # noqa: E402
+from client_start import PLACEHOLDERS, SCRIPT_ENV, client_processes, end_client, installed  # noqa: E402
 
 TOOLS = "tools.zip"
+DOWNLOAD_CANCEL, MBOX_YES = 12395, 12417
+MESSAGE_HEAD = "|              MessageBox              |"
 BALLOON_TEXT = "The download goes on in the background. Click here to open the launcher."  # string 15
 NIN_BALLOONTIMEOUT = 0x404
 NIN_BALLOONUSERCLICK = 0x405
@@ -88,6 +90,63 @@ def second_start(ctx):
     ctx.test.assertNotIn("RunClient()", second.log)
     ctx.test.assertNotIn("Dialog successfully created", second.log)
     ctx.test.assertIn("AnswerSilentDownload()", ctx.log_now())
+
+
+def later_start(ctx, args, lines, absent=(), while_running=None):
+    """Another start of the same launcher while the first one runs: it decides and ends; its log
+    holds `lines` in order and none of `absent`."""
+    run = launcher_run.run_launcher(ctx.build, ctx.exe, args, timeout=90, env=SCRIPT_ENV,
+                                    while_running=while_running)
+    ctx.test.assertEqual(run.code, 0, run.log)
+    at = 0
+    for line in lines:
+        at = run.log.find(line, at)
+        ctx.test.assertGreaterEqual(at, 0, line + " in\n" + run.log)
+    for line in absent:
+        ctx.test.assertNotIn(line, run.log)
+    return run
+
+
+def clients_ended(ctx):
+    end_client(ctx)
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: not window_of("Kelvash stand-in client", "kelvashgame.exe"), 30),
+                        "the client's window stays")
+
+
+def plain_start_without_the_client(ctx):
+    # sdmRun, no client window: the launch button starts the client, and this start ends with it.
+    # The extra application is offered to it too: the player keeps it and goes on.
+    clients_ended(ctx)
+    offered = ctx.log_now().count("ID_BTN_NEXT_ICONS")
+
+    def keep_the_extra_application(process):
+        ctx.test.assertTrue(launcher_run.wait_for(lambda: ctx.log_now().count("ID_BTN_NEXT_ICONS") > offered, 60),
+                            "the later start never offered the extra application")
+        time.sleep(1)
+        click(ctx, (12384,))
+    later_start(ctx, [], ["SilentDownloadMode == sdmRun", "bCanRun = true", "CLogic::OnBtnClicked: ID_BTN_LAUNCH",
+                          "RunClient()", "Exit .. runThread", "Launcher finished"],
+                while_running=keep_the_extra_application)
+    ctx.test.assertTrue(client_processes(ctx), "the client was not started")
+    ctx.test.assertNotIn("SetSilentDownload(false);", ctx.log_now())
+
+
+def fast_start_by_the_client(ctx):
+    # sdmRun; "/fast" (as a launcher restarted by its own update) only compares with the saved
+    # build, so the installed client does not count as runnable: the first one is told to leave
+    # the tray, and this one ends. ("/fast" also skips the extra application's page.)
+    clients_ended(ctx)
+    later_start(ctx, ["/fast", "/runByClient"], ["SilentDownloadMode == sdmRun", "bCanRun = false",
+                                                 "run blocker: [cmd - fast check]", "Launcher finished"],
+                absent=["RunClient()"])
+
+
+def start_after_the_finished_download(ctx):
+    # sdmRun; silent.dat waits and the client does not run, so the installed client cannot run
+    # as it is: the first one is told to leave the tray, and this start ends.
+    clients_ended(ctx)
+    later_start(ctx, ["/fast"], ["SilentDownloadMode == sdmRun", "bCanRun = false", "Launcher finished"],
+                absent=["RunClient()", "CDownloader::DownloadUpdate:"])
 
 
 def show_from_the_tray_menu(ctx):
@@ -170,6 +229,9 @@ def tool_waits_in_tmp(ctx):
     size = ctx.server.build["packs"][TOOLS]["size"]
     ctx.test.assertTrue(names[0].endswith(".%d" % size), names)
     ctx.test.assertEqual(os.path.getsize(ctx.path("tmp\\" + names[0])), size)
+
+
+def shown_again_pictured(ctx):
     width, height, colours = ctx.extra["shots"]["shown_again"]
     ctx.test.assertGreater(colours, 50)
 
@@ -186,5 +248,33 @@ SCENARIOS = [
                            "ShowTrayIcon(true);", "AnswerSilentDownload()", "Exit .. silentDownload_finish",
                            "ShowTrayBalloon(true);", "WM_BALLOONCLICK or WM_BALLOONCLOSE - exit", "ShowTrayBalloon(false);",
                            "Launcher finished"],
-                      files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp])),
+                      files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp, shown_again_pictured])),
+    # The first start downloads in the tray (the extra application comes at a byte a second);
+    # later starts meet it without the client, started by the player or by the client. The last
+    # one tells it to leave the tray: it shows its wizard again, where the player quits.
+    Scenario(
+        name="tray_later_starts_follow_the_mode_table", guest=True, serve="client/", env=SCRIPT_ENV,
+        faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1")],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
+               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(plain_start_without_the_client),
+               Call(fast_start_by_the_client), WaitLog("  .. setUnpack()"),
+               WaitLog("ShowTrayIcon(false);"), Click((DOWNLOAD_CANCEL,)), WaitLog(MESSAGE_HEAD),
+               Click((MBOX_YES,))],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "SetSilentDownload(true);", "ShowTrayIcon(true);",
+                           "AnswerSilentDownload()", "AnswerSilentDownload()", "SetSilentDownload(false);",
+                           "  .. setUnpack()", "ShowTrayIcon(false);", "ID_MBOX_BTN_YES", "Launcher finished"],
+                      log_not=["Exit .. silentDownload_finish"], files={"silent.dat": None},
+                      checks=[end_client])),
+    # The tray download has finished and waits for the balloon; the client has ended. A later
+    # start finds that the client cannot run as installed: the first one leaves the tray and
+    # ends, and the download waits in tmp for the next start.
+    Scenario(
+        name="tray_finished_then_a_start_without_the_client", guest=True, serve="client/", env=SCRIPT_ENV,
+        faults=installed(["life=90"]) + [PLACEHOLDERS],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayBalloon(true);", 60),
+               Call(start_after_the_finished_download)],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "SetSilentDownload(true);", "Exit .. silentDownload_finish",
+                           "ShowTrayBalloon(true);", "AnswerSilentDownload()", "SetSilentDownload(false);",
+                           "ShowTrayBalloon(false);", "Launcher finished"],
+                      log_not=["  .. setUnpack()"], files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp])),
 ]

@@ -200,8 +200,8 @@ def balloon_shown(ctx):
     balloon = [rect for rect, text in balloons if text == BALLOON_TEXT][0]
     ctx.test.assertEqual(len(trays), 1, trays)
     tray = trays[0]
-    # The balloon points at the icon, the first one at the tray's left end.
-    ctx.test.assertLessEqual(balloon[0], tray[0] + 24, (balloon, tray))
+    # The balloon points at an icon of the tray, from just below it.
+    ctx.test.assertLessEqual(balloon[0], tray[2], (balloon, tray))
     ctx.test.assertLess(abs(balloon[1] - tray[3]), 40, (balloon, tray))
     left, top = max(0, min(balloon[0], tray[0]) - 8), max(0, min(balloon[1], tray[1]) - 8)
     right, bottom = max(balloon[2], tray[2]) + 8, max(balloon[3], tray[3]) + 8

@@ -13,15 +13,17 @@ import subprocess
 import sys
 import time
 
-from e2e_api import Call, Click, Expect, Scenario, Sleep, SlowDown, WaitLog, click
+from e2e_api import Call, Click, Expect, Fault, FolderFile, Scenario, Sleep, SlowDown, WaitLog, click
 
 import launcher_run
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from client_start import PLACEHOLDERS, SCRIPT_ENV, client_processes, end_client, installed  # noqa: E402
+from client_start import (CLIENT, PLACEHOLDERS, SCRIPT_ENV, client_processes, end_client, installed,  # noqa: E402
+                          record)
 
 TOOLS = "tools.zip"
 DOWNLOAD_CANCEL, MBOX_YES = 12395, 12417
+TRAY_MENU_EXIT = 32773
 MESSAGE_HEAD = "|              MessageBox              |"
 BALLOON_TEXT = "The download goes on in the background. Click here to open the launcher."  # string 15
 NIN_BALLOONTIMEOUT = 0x404
@@ -147,6 +149,50 @@ def start_after_the_finished_download(ctx):
     clients_ended(ctx)
     later_start(ctx, ["/fast"], ["SilentDownloadMode == sdmRun", "bCanRun = false", "Launcher finished"],
                 absent=["RunClient()", "CDownloader::DownloadUpdate:"])
+
+
+class RunningClient(Fault):
+    """The installed client runs before the launcher starts (the player started it), its window
+    made when the launcher comes."""
+
+    def start(self, ctx):
+        self.process = subprocess.Popen([ctx.build.wine_run, ctx.path(CLIENT)], cwd=ctx.folder,
+                                        env=dict(ctx.build.env, **SCRIPT_ENV), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        # Its window is made before it looks for the launcher's start event (none here).
+        ctx.test.assertTrue(launcher_run.wait_for(lambda: "event missing" in record(ctx), 60), record(ctx))
+
+    def stop(self, ctx):
+        end_client(ctx)
+        self.process.wait(timeout=60)
+
+
+def restart_beside_the_tray_and_a_third_start(ctx):
+    # "/restart" works beside the tray download (sdmFull); while it shows its wizard, a third
+    # start meets two others and ends at once (sdmExit) without a wizard.
+    offered = ctx.log_now().count("ID_BTN_NEXT_ICONS")
+
+    def while_second_runs(process):
+        ctx.test.assertTrue(launcher_run.wait_for(lambda: ctx.log_now().count("ID_BTN_NEXT_ICONS") > offered, 60),
+                            "the \"/restart\" start never showed its wizard")
+        later_start(ctx, [], ["Searching for launcher windows...", "SilentDownloadMode == sdmExit",
+                              "run(): SilentDownloadMode == sdmExit", "Launcher finished"],
+                    absent=["Dialog successfully created"])
+        # The player leaves the extra application out and goes on: the client runs, it is
+        # brought forward and the "/restart" start ends.
+        time.sleep(1)
+        click(ctx, (12389, 12384))
+    later_start(ctx, ["/restart"], ["Searching for launcher windows...", "SilentDownloadMode == sdmFull",
+                                    "Dialog successfully created", "Launcher finished"],
+                while_running=while_second_runs)
+
+
+def exit_from_the_tray_menu(ctx):
+    # The menu's Exit, as the menu sends it to the launcher's window.
+    out = ctx.build.wine(ctx.build.forge_messages, [launcher_run.WINDOW_CLASS,
+                                                    launcher_run.windows_path(ctx.build, ctx.exe),
+                                                    "post", "0x111", str(TRAY_MENU_EXIT), "0"], timeout=60)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
 
 def show_from_the_tray_menu(ctx):
@@ -277,4 +323,38 @@ SCENARIOS = [
                            "ShowTrayBalloon(true);", "AnswerSilentDownload()", "SetSilentDownload(false);",
                            "ShowTrayBalloon(false);", "Launcher finished"],
                       log_not=["  .. setUnpack()"], files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp])),
+    # Beside a tray download that does not end, a "/restart" start does its own work and a
+    # third one ends at once; the player then quits the first from the tray menu.
+    Scenario(
+        name="tray_restart_beside_it_and_a_third_start", guest=True, serve="client/", env=SCRIPT_ENV,
+        faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1")],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
+               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS),
+               Call(restart_beside_the_tray_and_a_third_start), Call(exit_from_the_tray_menu)],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "SetSilentDownload(true);", "ShowTrayIcon(true);",
+                           "AnswerSilentDownload()", "Exit .. silentDownload", "Launcher finished"],
+                      log_not=["Exit .. silentDownload_finish", "SetSilentDownload(false);"],
+                      checks=[end_client])),
+    # A finished tray download waits (silent.dat) and the player's client runs: the start finds
+    # that a start of the client is all there is to do (sdmRun): it brings the client forward and
+    # ends, fetching and applying nothing.
+    Scenario(
+        name="tray_finished_download_waits_while_the_client_runs", guest=True, serve="client/", env=SCRIPT_ENV,
+        faults=installed(["life=90"]) + [PLACEHOLDERS, FolderFile("silent.dat", b""), RunningClient()],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,))],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "processStartDownload();",
+                           "Found client window, checking Id... match.", "bCanRun = true", "Launcher finished"],
+                      log_not=["CDownloader::DownloadUpdate:", "SetSilentDownload(true);", "RunClient()"],
+                      files={"silent.dat": True, "tools\\editor.exe": None})),
+    # The same after a restart: the waiting download blocks the client's run ("silent restart"),
+    # the client runs and was not the one that started the launcher, so it is brought forward.
+    Scenario(
+        name="tray_finished_download_and_a_restart_while_the_client_runs", guest=True, serve="client/",
+        env=SCRIPT_ENV, args=["/restart"],
+        faults=installed(["life=90"]) + [PLACEHOLDERS, FolderFile("silent.dat", b""), RunningClient()],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,))],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "processStartDownload();", "bCanRun = false",
+                           "run blocker: [silent restart]", "Launcher finished"],
+                      log_not=["CDownloader::DownloadUpdate:", "SetSilentDownload(true);", "RunClient()"],
+                      files={"silent.dat": True, "tools\\editor.exe": None})),
 ]

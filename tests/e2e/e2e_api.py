@@ -57,7 +57,7 @@ class Fault:
     prepared, before nginx starts; nginx() gives location blocks for the server's configuration;
     start() runs once nginx runs (ctx.server.port), before the placeholders are written (it may
     set ctx.server_urls, the placeholders' server list); filled() runs once they are written;
-    stop() runs on every path once the run and its `after` steps are over, before nginx stops."""
+    stop() runs on every path once the outcome is checked (or the run failed)."""
 
     def prepare(self, ctx):
         pass
@@ -788,21 +788,30 @@ def run_scenario(build, scenario, keep=False):
                 for step in scenario.after:
                     step(ctx)
                 if scenario.after:
-                    ctx.run.log = ctx.log_now()
+                    # Read again for what was logged since; a folder the steps removed (an
+                    # uninstall) keeps the log read when the program ended.
+                    now = ctx.log_now()
+                    if len(now) >= len(ctx.run.log):
+                        ctx.run.log = now
             except (AssertionError, subprocess.TimeoutExpired) as e:
                 raise AssertionError("%s\n-- while the launcher ran; its log:\n%s\n-- requests:\n%s" % (
                     e, ctx.log_now(), _rows(ctx))) from None
+            # nginx ends first, so its log holds every request; the faults stay until the outcome
+            # is checked (a mounted drive, a product's registry keys).
+            if started:
+                started = False
+                ctx.server.stop()
+            try:
+                _check(ctx, scenario.expect)
+            except AssertionError as e:
+                raise AssertionError("%s\n-- exit code %s; boxes:\n%s\n-- log:\n%s\n-- requests:\n%s" % (
+                    e, ctx.run.code, ctx.run.boxes, ctx.run.log, _rows(ctx))) from None
         finally:
             try:
                 _stop_faults(ctx, begun)
             finally:
                 if started:
                     ctx.server.stop()
-        try:
-            _check(ctx, scenario.expect)
-        except AssertionError as e:
-            raise AssertionError("%s\n-- exit code %s; boxes:\n%s\n-- log:\n%s\n-- requests:\n%s" % (
-                e, ctx.run.code, ctx.run.boxes, ctx.run.log, _rows(ctx))) from None
         return ctx
     finally:
         if keep:

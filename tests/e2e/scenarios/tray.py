@@ -20,6 +20,7 @@ import launcher_run
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from client_start import (CLIENT, PLACEHOLDERS, SCRIPT_ENV, client_processes, end_client, installed,  # noqa: E402
                           record)
+from run_modes import confirm_on_the_copy, copy_log, files_left  # noqa: E402
 
 TOOLS = "tools.zip"
 DOWNLOAD_CANCEL, MBOX_YES = 12395, 12417
@@ -195,6 +196,29 @@ def exit_from_the_tray_menu(ctx):
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
 
+def uninstall_from_the_folder(ctx):
+    # The player has closed the game and removes the folder while the tray download goes on:
+    # the uninstall start works beside the tray launcher (sdmFull) and starts its temporary copy.
+    end_client(ctx)
+    starter = later_start(ctx, ["/uninstall", "C:\\x\\Portable.lnk"],
+                          ["rmUninstaller", "Searching for launcher windows...", "SilentDownloadMode == sdmFull",
+                           "Temporary uninstaller successfully started", "Launcher finished"])
+    ctx.extra["starter log"] = starter.log
+
+
+def tray_launcher_ended_before_the_uninstall(ctx):
+    log = copy_log(ctx)
+    at = 0
+    for line in ["Launcher run mode: rmUninstaller", "SilentDownloadMode == sdmFull", "ID_BTN_UNINSTALL",
+                 "Process Uninstall Started in Guest mode", "Launcher finished"]:
+        at = log.find(line, at)
+        ctx.test.assertGreaterEqual(at, 0, line + " in\n" + log)
+    ctx.test.assertNotIn("Other launchers of the installation still run", log)
+    ctx.test.assertNotIn("could not be removed", log)
+    ctx.test.assertIsNotNone(ctx.process.poll(), "the tray launcher still runs")
+    ctx.test.assertFalse(os.path.exists(ctx.folder), files_left(ctx))
+
+
 def show_from_the_tray_menu(ctx):
     # The player right-clicks the icon and takes the menu's first item, Show.
     subprocess.run(["xdotool", "mousemove", "--window", ctx.extra["tray"], "10", "10", "click", "3"], check=True,
@@ -357,4 +381,16 @@ SCENARIOS = [
                            "run blocker: [silent restart]", "Launcher finished"],
                       log_not=["CDownloader::DownloadUpdate:", "SetSilentDownload(true);", "RunClient()"],
                       files={"silent.dat": True, "tools\\editor.exe": None})),
+    # An uninstall of the folder while its launcher downloads in the tray: the uninstaller asks
+    # that launcher to show itself and ends it before it removes the folder, so nothing holds a
+    # file of it.
+    Scenario(
+        name="tray_launcher_ended_by_an_uninstall", guest=True, serve="client/", env=SCRIPT_ENV,
+        faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1")],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
+               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(uninstall_from_the_folder),
+               Call(confirm_on_the_copy)],
+        # Ended from outside: its exit code is the one it was ended with, and its log went with
+        # the folder.
+        expect=Expect(code=None, checks=[tray_launcher_ended_before_the_uninstall])),
 ]

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from e2e_api import Call, Click, Expect, Fault, FolderFile, Scenario, Sleep, SlowDown, WaitLog, click
+from e2e_api import Call, Click, Expect, Fault, FolderFile, Scenario, Sleep, SlowDown, WaitLog, click, theme_config
 
 import launcher_run
 
@@ -25,6 +25,7 @@ from run_modes import confirm_on_the_copy, copy_log, files_left  # noqa: E402
 TOOLS = "tools.zip"
 DOWNLOAD_CANCEL, MBOX_YES = 12395, 12417
 TRAY_MENU_EXIT = 32773
+DAMAGED = b"damaged"
 MESSAGE_HEAD = "|              MessageBox              |"
 BALLOON_TEXT = "The download goes on in the background. Click here to open the launcher."  # string 15
 NIN_BALLOONTIMEOUT = 0x404
@@ -134,13 +135,13 @@ def plain_start_without_the_client(ctx):
     ctx.test.assertNotIn("SetSilentDownload(false);", ctx.log_now())
 
 
-def fast_start_by_the_client(ctx):
+def fast_start(ctx):
     # sdmRun; "/fast" (as a launcher restarted by its own update) only compares with the saved
     # build, so the installed client does not count as runnable: the first one is told to leave
     # the tray, and this one ends. ("/fast" also skips the extra application's page.)
     clients_ended(ctx)
-    later_start(ctx, ["/fast", "/runByClient"], ["SilentDownloadMode == sdmRun", "bCanRun = false",
-                                                 "run blocker: [cmd - fast check]", "Launcher finished"],
+    later_start(ctx, ["/fast"], ["SilentDownloadMode == sdmRun", "bCanRun = false", "run blocker: [cmd - fast check]",
+                                 "Launcher finished"],
                 absent=["RunClient()"])
 
 
@@ -320,14 +321,14 @@ SCENARIOS = [
                            "Launcher finished"],
                       files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp, shown_again_pictured])),
     # The first start downloads in the tray (the extra application comes at a byte a second);
-    # later starts meet it without the client, started by the player or by the client. The last
-    # one tells it to leave the tray: it shows its wizard again, where the player quits.
+    # later starts meet it without the client: a plain one and a fast one. The fast one tells it
+    # to leave the tray: it shows its wizard again, where the player quits.
     Scenario(
         name="tray_later_starts_follow_the_mode_table", guest=True, serve="client/", env=SCRIPT_ENV,
         faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1")],
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
                WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(plain_start_without_the_client),
-               Call(fast_start_by_the_client), WaitLog("  .. setUnpack()"),
+               Call(fast_start), WaitLog("  .. setUnpack()"),
                WaitLog("ShowTrayIcon(false);"), Click((DOWNLOAD_CANCEL,)), WaitLog(MESSAGE_HEAD),
                Click((MBOX_YES,))],
         expect=Expect(log=["SilentDownloadMode == sdmFull", "SetSilentDownload(true);", "ShowTrayIcon(true);",
@@ -393,4 +394,29 @@ SCENARIOS = [
         # Ended from outside: its exit code is the one it was ended with, and its log went with
         # the folder.
         expect=Expect(code=None, checks=[tray_launcher_ended_before_the_uninstall])),
+    # The running client starts the launcher ("/runByClient") while a file of the installed
+    # client is damaged: the client cannot run as installed, but it runs and it asked, so the
+    # repair is fetched hidden in the tray (no client is started, nothing is unpacked) and the
+    # balloon tells the player when it is done.
+    Scenario(
+        name="tray_download_for_the_running_client_that_started_it", guest=True, serve="client/",
+        env=SCRIPT_ENV, args=["/runByClient"],
+        faults=installed(["life=90"]) + [PLACEHOLDERS, FolderFile("data\\music.ogg", DAMAGED), RunningClient()],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12389, 12384)), WaitLog("ShowTrayBalloon(true);", 60),
+               Call(balloon_clicked)],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "processStartDownload();", "bCanRun = false",
+                           "SetSilentDownload(true);", "ShowTrayIcon(true);", "CDownloader::DownloadUpdate: /client/data.rar",
+                           "Exit .. silentDownload_finish", "ShowTrayBalloon(true);",
+                           "WM_BALLOONCLICK or WM_BALLOONCLOSE - exit", "Launcher finished"],
+                      log_not=["RunClient()"], files={"silent.dat": True, "data\\music.ogg": DAMAGED})),
+    # With silentDownload off the mode table is skipped: nothing to fetch, the launch button
+    # starts the client in the foreground.
+    Scenario(
+        name="tray_mode_table_skipped_without_silent_download", guest=True, serve="client/", env=SCRIPT_ENV,
+        config=theme_config(replace=('<silentDownload value="1"/>', '<silentDownload value="0"/>')),
+        faults=installed(["life=3"]) + [PLACEHOLDERS],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12389, 12384))],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "processStartDownload();", "ID_BTN_LAUNCH", "RunClient()",
+                           "Exit .. runThread", "Launcher finished"],
+                      log_not=["bCanRun", "SetSilentDownload(true);", "ShowTrayIcon(true);"])),
 ]

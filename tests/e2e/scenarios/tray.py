@@ -220,6 +220,27 @@ def tray_launcher_ended_before_the_uninstall(ctx):
     ctx.test.assertFalse(os.path.exists(ctx.folder), files_left(ctx))
 
 
+class FinishedTrayDownload(Fault):
+    """What a finished tray download left: the extra application's pack complete in tmp (under
+    its CRC and size, as the launcher names it) and silent.dat."""
+
+    def prepare(self, ctx):
+        pack = ctx.server.build["packs"][TOOLS]
+        with open(os.path.join(ctx.server.folder, "www", "client", TOOLS), "rb") as f:
+            data = f.read()
+        ctx.test.assertEqual(len(data), pack["size"])
+        FolderFile("tmp\\%08X.%d" % (pack["crc"], pack["size"]), data).prepare(ctx)
+        FolderFile("silent.dat", b"").prepare(ctx)
+
+
+def waiting_download_applied(ctx):
+    with open(ctx.path("tools\\editor.exe"), "rb") as f:
+        data = f.read()
+    want = ctx.server.build["packs"][TOOLS]["files"]["tools\\editor.exe"]
+    ctx.test.assertEqual(len(data), want["size"])
+    ctx.test.assertNotIn("/client/" + TOOLS, ctx.request_paths())
+
+
 def show_from_the_tray_menu(ctx):
     # The player right-clicks the icon and takes the menu's first item, Show.
     subprocess.run(["xdotool", "mousemove", "--window", ctx.extra["tray"], "10", "10", "click", "3"], check=True,
@@ -419,4 +440,15 @@ SCENARIOS = [
         expect=Expect(log=["SilentDownloadMode == sdmFull", "processStartDownload();", "ID_BTN_LAUNCH", "RunClient()",
                            "Exit .. runThread", "Launcher finished"],
                       log_not=["bCanRun", "SetSilentDownload(true);", "ShowTrayIcon(true);"])),
+    # A finished tray download waits and the client does not run: the start applies it in the
+    # foreground from tmp (nothing fetched again), removes silent.dat and starts the client.
+    Scenario(
+        name="tray_finished_download_applied_when_the_client_is_not_running", guest=True, serve="client/",
+        env=SCRIPT_ENV, faults=installed(["life=3"]) + [PLACEHOLDERS, FinishedTrayDownload()],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,))],
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "processStartDownload();", "bCanRun = false",
+                           "  .. from tmp file:", "processAfterDownload();", "Remove tmp directory",
+                           "ID_BTN_LAUNCH", "RunClient()", "Exit .. runThread", "Launcher finished"],
+                      log_not=["SetSilentDownload(true);"], files={"silent.dat": None, "tmp": None},
+                      checks=[waiting_download_applied, end_client])),
 ]

@@ -3,18 +3,9 @@
 #include <windows.h>
 
 #include "foundation/log_writer.h"
+#include "foundation/wide_text_win.h"
 
 namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring Wide(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 // "Exists" as the log naming means it: the file can be opened for reading.
 bool CanOpenForReading(const std::u16string& path)
@@ -56,7 +47,7 @@ bool ArchiveOldLogs(const std::wstring& folder)
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
         LogClock time = {};
-        if (!ParseLogFolderTime(U16(data.cFileName), time))
+        if (!ParseLogFolderTime(Utf16(data.cFileName), time))
             continue;
         if (!found || IsLaterLogTime(time, newest)) {
             found = true;
@@ -68,7 +59,7 @@ bool ArchiveOldLogs(const std::wstring& folder)
     if (!found)
         return true;
 
-    std::u16string prefix = ArchivePrefix(U16(winner));
+    std::u16string prefix = ArchivePrefix(Utf16(winner));
     find = ::FindFirstFileW((folder + L"*.log").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return true;
@@ -77,7 +68,7 @@ bool ArchiveOldLogs(const std::wstring& folder)
             continue;
         std::wstring name = data.cFileName;
         size_t dot = name.rfind(L'.');
-        std::u16string stem = U16(dot == std::wstring::npos ? name : name.substr(0, dot));
+        std::u16string stem = Utf16(dot == std::wstring::npos ? name : name.substr(0, dot));
         for (int n = 0; n <= 99; ++n) {
             std::wstring target = Wide(ArchiveTargetName(prefix, stem, n));
             if (!PathExists(target)) {
@@ -95,7 +86,7 @@ std::wstring PrepareLauncherLogPath(const std::wstring& programPath, const LogCl
     size_t cut = programPath.rfind(L'\\');
     if (cut != std::wstring::npos)
         ArchiveOldLogs(programPath.substr(0, cut + 1));
-    return Wide(MakeLauncherLogPath(U16(programPath), clock, CanOpenForReading));
+    return Wide(MakeLauncherLogPath(Utf16(programPath), clock, CanOpenForReading));
 }
 
 bool OpenLauncherLog(CLogImplW& log, const std::wstring& programPath, const LogClock& clock)

@@ -11,6 +11,7 @@
 #include "foundation/system_library_win.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher_log_win.h"
 #include "launcher/logic/logic.h"
@@ -31,15 +32,10 @@ namespace {
 const char kUninstallMutexName[] = "Global\\{420B48D2-AC21-4ec6-8295-BB0C8D8BD72C}";
 const char kErrorTitle[] = "Installer Error";
 
-std::wstring Wide(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 void ParseCommandLine(const wchar_t* commandLine)
 {
     std::wstring line = commandLine ? commandLine : L"";
-    CommandLineOptions options = ::ParseCommandLine(std::u16string(line.begin(), line.end()));
+    CommandLineOptions options = ::ParseCommandLine(Utf16(line));
     g_rc = options.rc;
     g_bFast = options.fast;
     g_bRunByClientCritical = options.runByClientCritical;

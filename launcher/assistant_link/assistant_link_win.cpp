@@ -19,6 +19,7 @@
 #include "foundation/system_library_win.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "foundation/xml_query.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
@@ -26,16 +27,6 @@
 #include "update/actions/actions_applier_win.h"
 
 namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 uint64_t RandomValue()
 {
@@ -71,7 +62,7 @@ bool CreatePrivateFolder(const std::wstring& parent, std::wstring& folder)
         base += L'\\';
     bool created = false;
     for (int attempt = 0; attempt < 16 && !created; ++attempt) {
-        std::wstring candidate = base + W(AssistantRunFolderName(RandomValue()));
+        std::wstring candidate = base + Wide(AssistantRunFolderName(RandomValue()));
         if (CreateDirectoryW(candidate.c_str(), &attributes)) {
             folder = candidate;
             created = true;
@@ -157,7 +148,7 @@ bool CLogic::RunAssistant(int command)
     for (int attempt = 0; attempt < 4 && !created; ++attempt) {
         if (attempt > 0 && !RenameUnpackedAssistant())
             break;
-        std::wstring pipeName = W(AssistantPipeName(U16(m_strAssistantExe)));
+        std::wstring pipeName = Wide(AssistantPipeName(Utf16(m_strAssistantExe)));
         Log(L"Pipe name: " + pipeName, false);
         created = m_assistantPipe.Create(pipeName);
         if (!created)
@@ -232,33 +223,33 @@ bool CLogic::FillDataForAssistant()
         Log(L" - can't get user name");
         return false;
     }
-    std::u16string server = StripUrlUserInfo(U16(Utf8ToWide(m_urlSelector.SelectedURL())));
-    Log(L" username=\"" + user + L"\" serverurl=\"" + W(server) + L"\" [", false);
+    std::u16string server = StripUrlUserInfo(Utf16(Utf8ToWide(m_urlSelector.SelectedURL())));
+    Log(L" username=\"" + user + L"\" serverurl=\"" + Wide(server) + L"\" [", false);
 
     AssistantRecordSources s;
     s.command = m_assistantCommand;
-    s.installFolder = U16(m_strInstallFolder);
-    s.userName = U16(user);
-    s.shortName = U16(Utf8ToWide(m_strShortName));
-    s.fullName = U16(Utf8ToWide(m_strFullName));
+    s.installFolder = Utf16(m_strInstallFolder);
+    s.userName = Utf16(user);
+    s.shortName = Utf16(Utf8ToWide(m_strShortName));
+    s.fullName = Utf16(Utf8ToWide(m_strFullName));
     s.iconName = IconNameText(m_strIconName, m_strFullName);
-    const std::wstring iconName = W(s.iconName);
-    s.regPath = U16(Utf8ToWide(m_strRegPath));
+    const std::wstring iconName = Wide(s.iconName);
+    s.regPath = Utf16(Utf8ToWide(m_strRegPath));
     const tinyxml2::XMLElement* root = m_configDoc.RootElement();
     const tinyxml2::XMLElement* common = root ? root->FirstChildElement("common") : nullptr;
     std::u16string* links[3] = {&s.helpLink, &s.urlInfoAbout, &s.urlUpdateInfo};
     for (int i = 0; i < 3; ++i) {
         const char* value = common ? XmlFindPathAttribute(common, kUninstallLinkPaths[i]) : nullptr;
         *links[i] = UninstallLinkText(value != nullptr, server,
-                                      value ? U16(Utf8ToWide(value)) : std::u16string());
+                                      value ? Utf16(Utf8ToWide(value)) : std::u16string());
         Log(L".", false);
     }
     std::wstring desktopLink = GetShortcutPath(m_strInstallFolder + L"\\Launcher.exe", iconName,
                                                CSIDL_DESKTOPDIRECTORY, L"");
-    s.desktopFolder = U16(GetDirectoryPart(desktopLink));
+    s.desktopFolder = Utf16(GetDirectoryPart(desktopLink));
     s.temp = m_assistantCommand == eLauncherCmd_SetLongName
-                 ? U16(m_strArgument)
-                 : U16(m_strInstallFolder + L"\\" + Utf8ToWide(m_strProcess));
+                 ? Utf16(m_strArgument)
+                 : Utf16(m_strInstallFolder + L"\\" + Utf8ToWide(m_strProcess));
     s.iconPrograms = m_bIconPrograms;
     s.iconProgramsFolder = m_bIconProgramsFolder;
     s.iconStartMenu = m_bIconStartMenu;
@@ -311,7 +302,7 @@ bool CLogic::SendDataToAssistant()
         {L"chTemp", FieldText(r.chTemp)},
     };
     for (const Field& field : fields)
-        Log(std::wstring(L"  ") + field.name + L" = " + W(field.value));
+        Log(std::wstring(L"  ") + field.name + L" = " + Wide(field.value));
     Log(L"  bIconPrograms = " + FlagText(r.bIconPrograms));
     Log(L"  bIconProgramsFolder = " + FlagText(r.bIconProgramsFolder));
     Log(L"  bIconStartMenu = " + FlagText(r.bIconStartMenu));
@@ -329,8 +320,8 @@ bool CLogic::SendDataToAssistant()
         if (m_assistantPipe.IsOpen())
             written = m_assistantPipe.Write(&icon, sizeof icon) && written;
         Log(L"  ------");
-        Log(L"  Name = " + W(FieldText(icon.Name)));
-        Log(L"  Exec = " + W(FieldText(icon.Exec)));
+        Log(L"  Name = " + Wide(FieldText(icon.Name)));
+        Log(L"  Exec = " + Wide(FieldText(icon.Exec)));
         Log(std::wstring(L"  Action = ") + (icon.Action ? L"Add" : L"Del"));
     }
     // Kelvash reports a short read itself; the line only helps reading the logs.

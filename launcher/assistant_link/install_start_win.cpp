@@ -7,21 +7,12 @@
 #include "foundation/path_rules.h"
 #include "foundation/process_kill_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
 
 namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 const int kFatalState = 10;
 
@@ -105,15 +96,15 @@ bool CLogic::RunTemporaryUninstaller()
 
     // The shortcut path of a guest installation arrives with its quotes; it is quoted again by
     // the rules the copy reads it with.
-    std::u16string link = ReadFirstArgument(U16(m_strUninstallPath));
+    std::u16string link = ReadFirstArgument(Utf16(m_strUninstallPath));
     std::u16string line;
-    if (!TemporaryUninstallerCommandLine(U16(copy), m_bGuest, link, U16(GetModuleDirectory()),
+    if (!TemporaryUninstallerCommandLine(Utf16(copy), m_bGuest, link, Utf16(GetModuleDirectory()),
                                          line)) {
         Log(L"Temporary uninstaller: a path holds a double quote or a control character");
         ShowMessageString(98, kFatalState, 0, false);
         return false;
     }
-    std::wstring commandLine = W(line);
+    std::wstring commandLine = Wide(line);
     Log(L"Command line to run temporary uninstaller: " + commandLine);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -166,11 +157,11 @@ void CLogic::StartUninstall()
     if (m_strInstallFolder.size() > 3 && IsDirectory(m_strInstallFolder)) {
         UninstallerParams params;
         params.ownerWindow = DialogWindow();
-        params.shortcutPath = W(ReadFirstArgument(U16(m_strUninstallPath)));
+        params.shortcutPath = Wide(ReadFirstArgument(Utf16(m_strUninstallPath)));
         params.installFolder = m_strInstallFolder;
         params.launcherFileName = L"Launcher.exe";
         params.programsMenuFolder = Utf8ToWide(m_strFullName);
-        params.productName = W(IconNameText(m_strIconName, m_strFullName));
+        params.productName = Wide(IconNameText(m_strIconName, m_strFullName));
         EnterCriticalSection(&m_uninstaller.Lock());
         m_uninstaller.m_params = params;
         LeaveCriticalSection(&m_uninstaller.Lock());
@@ -189,5 +180,5 @@ void CLogic::AddUninstallLogLine(const std::wstring& text)
     Log(L"uninstall list: " + text);
     const int32_t kUninstallList = 12408;
     if (m_wizardControls.Exists(kUninstallList))
-        m_wizardControls.AppendListLine(kUninstallList, U16(text));
+        m_wizardControls.AppendListLine(kUninstallList, Utf16(text));
 }

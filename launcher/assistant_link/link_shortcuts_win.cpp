@@ -6,20 +6,11 @@
 #include "foundation/path_rules.h"
 #include "foundation/shortcuts_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
 
 namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 bool ShortcutFileExists(const std::wstring& path)
 {
@@ -47,8 +38,8 @@ void CLogic::CreateDesktopIcons()
         std::u16string exec = FieldText(record.Exec);
         if (!IsUsableIconRecord(name, exec))
             continue;
-        std::wstring target = m_strInstallFolder + L"\\" + W(exec);
-        std::wstring display = W(MakeDisplayName(name, false, slot));
+        std::wstring target = m_strInstallFolder + L"\\" + Wide(exec);
+        std::wstring display = Wide(MakeDisplayName(name, false, slot));
         if (record.Action)
             CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false);
         else
@@ -68,8 +59,8 @@ void CLogic::UpdateIcons(bool withMenus)
         std::u16string exec = FieldText(change.Exec);
         if (!IsUsableIconRecord(name, exec))
             continue;
-        std::wstring display = W(MakeDisplayName(name, false, slot));
-        std::wstring target = m_strInstallFolder + L"\\" + W(exec);
+        std::wstring display = Wide(MakeDisplayName(name, false, slot));
+        std::wstring target = m_strInstallFolder + L"\\" + Wide(exec);
         if (change.Action) {
             Log(L"create desctop icon: " + display);
             CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false);
@@ -91,10 +82,10 @@ void CLogic::UpdateIcons(bool withMenus)
 void CLogic::CreateMenuShortcuts()
 {
     std::wstring programs = Utf8ToWide(m_strFullName);
-    std::wstring base = W(IconNameText(m_strIconName, m_strFullName));
+    std::wstring base = Wide(IconNameText(m_strIconName, m_strFullName));
     std::wstring launcher = m_strInstallFolder + L"\\Launcher.exe";
     int k = ChoosePortableIndex([&](int index) {
-        std::wstring name = W(MakeDisplayName(U16(base), true, index));
+        std::wstring name = Wide(MakeDisplayName(Utf16(base), true, index));
         return ShortcutFileExists(GetShortcutPath(launcher, name, CSIDL_DESKTOP, L"")) ||
                ShortcutFileExists(GetShortcutPath(launcher, name, CSIDL_STARTMENU, L"")) ||
                ShortcutFileExists(GetShortcutPath(launcher, name, CSIDL_PROGRAMS, programs));
@@ -103,7 +94,7 @@ void CLogic::CreateMenuShortcuts()
         Log(L"No free portable shortcut name");
         return;
     }
-    std::wstring name = W(MakeDisplayName(U16(base), true, k));
+    std::wstring name = Wide(MakeDisplayName(Utf16(base), true, k));
     if (m_bIconDesktop)
         CreateShortcut(launcher, L"", name, CSIDL_DESKTOP, L"", 0, false);
     if (m_bIconStartMenu)
@@ -123,8 +114,8 @@ void CLogic::CreateMenuShortcuts()
         // Applications the build no longer has get no shortcut.
         if (!change.Action || !IsUsableIconRecord(appName, exec))
             continue;
-        std::wstring display = W(MakeDisplayName(appName, true, k));
-        std::wstring target = m_strInstallFolder + L"\\" + W(exec);
+        std::wstring display = Wide(MakeDisplayName(appName, true, k));
+        std::wstring target = m_strInstallFolder + L"\\" + Wide(exec);
         if (m_bIconDesktop)
             CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false);
         if (m_bIconStartMenu)

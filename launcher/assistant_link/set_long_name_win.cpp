@@ -5,35 +5,22 @@
 #include "foundation/file_system_win.h"
 #include "foundation/shortcuts_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
 #include "update/actions/actions_applier_win.h"
 
-namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-} // namespace
-
 bool CLogic::RunSetLongName()
 {
-    SetLongNameValues values = ParseSetLongNameValues(U16(m_strArgument));
+    SetLongNameValues values = ParseSetLongNameValues(Utf16(m_strArgument));
     if (!IsAcceptableNewFolder(values.newFolder)) {
-        Log(L"SetLongName - new folder refused: " + W(values.newFolder));
+        Log(L"SetLongName - new folder refused: " + Wide(values.newFolder));
         return false;
     }
-    std::wstring newFolder = W(values.newFolder);
+    std::wstring newFolder = Wide(values.newFolder);
     while (newFolder.size() > 3 && newFolder.back() == L'\\')
         newFolder.pop_back();
-    DeleteShortcutsToTarget(m_strInstallFolder + L"\\Launcher.exe", W(values.oldLongName));
+    DeleteShortcutsToTarget(m_strInstallFolder + L"\\Launcher.exe", Wide(values.oldLongName));
     m_strInstallFolder = newFolder;
     // The list of installations has changed under the assistant.
     m_installDirs.Read();
@@ -48,9 +35,9 @@ bool CLogic::RunSetLongName()
         applier.AddChange(values.actionId);
     }
     std::u16string line;
-    if (!RelaunchCommandLine(U16(newFolder), line))
+    if (!RelaunchCommandLine(Utf16(newFolder), line))
         return false;
-    std::wstring commandLine = W(line);
+    std::wstring commandLine = Wide(line);
     Log(L"SetLongName - run launcher from: ", false);
     Log(commandLine);
     STARTUPINFOW startup = {};

@@ -6,23 +6,10 @@
 #include "foundation/log_writer.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/build_info/build_info.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
-
-namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-} // namespace
 
 void CLogic::fireUpdateXmlReceived(CBuffer& body)
 {
@@ -56,7 +43,7 @@ bool CLogic::ExtractUpdateXml(const uint8_t* data, size_t size)
 
 bool CLogic::SaveUpdateXml()
 {
-    if (!MaySaveUpdateXml(U16(m_strInstallFolder), m_strUpdateXml))
+    if (!MaySaveUpdateXml(Utf16(m_strInstallFolder), m_strUpdateXml))
         return false;
     HANDLE file = CreateFileW(GetUpdateXmlPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -127,7 +114,7 @@ bool CLogic::InitCheckThread()
 
     HWND owner = DialogWindow();
     std::u16string folder =
-        U16(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder);
+        Utf16(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder);
     switch (kind) {
     case CheckKind::Fast:
         m_checker.InitFast(folder, u"Launcher.exe", m_languages.currentCode, m_strUpdateXml,
@@ -138,7 +125,7 @@ bool CLogic::InitCheckThread()
                                   m_clientTasks.front().packs);
         break;
     default: {
-        bool silentPending = mayDelete && FileExists(W(folder) + L"\\silent.dat");
+        bool silentPending = mayDelete && FileExists(Wide(folder) + L"\\silent.dat");
         m_checker.Init(folder, u"Launcher.exe", m_languages.currentCode, m_strUpdateXml,
                        silentPending ? std::string() : m_strOldUpdateXml, owner, &m_downloadQueue,
                        m_runMode == rmUpdate, mayDelete);
@@ -159,8 +146,8 @@ void CLogic::OnServerInfoReady()
     if (version && *version)
         m_downloader.SetClientVersion(version);
     m_checker.SetAddPkgPath(
-        U16((m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder) +
-            L"\\addpkg.dat"));
+        Utf16((m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder) +
+              L"\\addpkg.dat"));
 
     if (m_runMode == rmDownload) {
         if (!m_bClientPipeOpen) {
@@ -291,7 +278,7 @@ void CLogic::RunExternalApps()
         app.launched = true;
         if (!app.chosen)
             continue;
-        std::wstring path = m_strInstallFolder + L"\\" + W(app.exec);
+        std::wstring path = m_strInstallFolder + L"\\" + Wide(app.exec);
         Log(L"  Run ext file: " + path);
         // Only a program inside the install folder that this run's checker verified.
         if (!IsAllowedExternalAppPath(app.exec) || !m_verifiedFiles.count(app.exec)) {
@@ -302,7 +289,7 @@ void CLogic::RunExternalApps()
             Log(L"   .. fail - file not found");
             continue;
         }
-        std::wstring parameters = W(app.cmdl);
+        std::wstring parameters = Wide(app.cmdl);
         SHELLEXECUTEINFOW info = {};
         info.cbSize = sizeof(info);
         info.fMask = SEE_MASK_NOCLOSEPROCESS;

@@ -7,6 +7,7 @@
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/utf_text.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/client/client_command_line.h"
 #include "launcher/client/client_start_win.h"
 #include "launcher/client/client_tasks.h"
@@ -26,16 +27,6 @@ const DWORD kTaskTextWaitMs = 2000;
 const int kClientStartFailedString = 23;
 const int kClientStartFailedState = 10;
 const int kClientStartFailedButtons = 0;
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 std::string PlaceholderText(const char* type, int id, const char* marker)
 {
@@ -65,19 +56,19 @@ void CLogic::RunClient()
         m_urlSelector.SaveCUDFile(false);
 
     ClientCommandInput input;
-    input.installFolder = U16(m_strInstallFolder);
-    input.process = U16(AnsiToWide(m_strProcess));
+    input.installFolder = Utf16(m_strInstallFolder);
+    input.process = Utf16(AnsiToWide(m_strProcess));
     std::string args = m_strClientCommand.size() > m_strProcess.size() + 1
                            ? m_strClientCommand.substr(m_strProcess.size() + 1)
                            : std::string();
-    input.processArgs = U16(AnsiToWide(args));
+    input.processArgs = Utf16(AnsiToWide(args));
     input.serverUrl = Utf8ToUtf16(m_urlSelector.SelectedURL());
     std::wstring appIdArgument = m_strAppId;
     const std::wstring prefix = L" -appID \"";
     if (appIdArgument.compare(0, prefix.size(), prefix) == 0 &&
         appIdArgument.size() > prefix.size())
         input.appId =
-            U16(appIdArgument.substr(prefix.size(), appIdArgument.size() - prefix.size() - 1));
+            Utf16(appIdArgument.substr(prefix.size(), appIdArgument.size() - prefix.size() - 1));
     input.affiliateId = Utf8ToUtf16(PlaceholderText("AFFILIATE_ID", 136, "AFFILIATE_ID_HERE:"));
     input.referrerId = Utf8ToUtf16(PlaceholderText("REFERRER_ID", 137, "REFERRER_ID_HERE:"));
     input.promoCode = Utf8ToUtf16(PlaceholderText("PROMOCODE", 138, "PROMOCODE_HERE:"));
@@ -102,8 +93,8 @@ void CLogic::RunClient()
     }
     auto* params = new RunClientParams;
     params->dialog = dialog;
-    params->commandLine = W(command.line);
-    params->clientProgram = W(command.program);
+    params->commandLine = Wide(command.line);
+    params->clientProgram = Wide(command.program);
     params->waitMs = ClientStartWaitMs();
     m_bClientStartFailed = false;
     Log(L"RunClient() : CreateThread");
@@ -119,9 +110,9 @@ void CLogic::RunClient()
 
 void CLogic::ShowClientStartFailed()
 {
-    std::u16string text = FormatText(U16(GetLangString(kClientStartFailedString)),
-                                     {FormatArg::Text(U16(m_strFullNameW))});
-    ShowMessage(W(text), kClientStartFailedState, kClientStartFailedButtons, false);
+    std::u16string text = FormatText(Utf16(GetLangString(kClientStartFailedString)),
+                                     {FormatArg::Text(Utf16(m_strFullNameW))});
+    ShowMessage(Wide(text), kClientStartFailedState, kClientStartFailedButtons, false);
 }
 
 bool CLogic::IsClientRunning()

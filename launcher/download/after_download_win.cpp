@@ -3,6 +3,7 @@
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
 #include "launcher/download/self_update_rules.h"
 #include "launcher/download/signer_check_win.h"
@@ -18,16 +19,6 @@ const int kButtonsOk = 0;
 const int kLaunchButton = 12398;
 const UINT kExitRequestMessage = WM_USER + 1500;
 const int kLeftoverDeleteAttempts = 40;
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes)
 {
@@ -148,9 +139,9 @@ void CLogic::RestartLauncher(const std::wstring& file)
 {
     const std::wstring program = m_strInstallFolder + L"\\" + file;
     const std::wstring line =
-        W(RestartCommandLine(U16(m_strInstallFolder), U16(file), m_bFast, m_bAutomatic));
+        Wide(RestartCommandLine(Utf16(m_strInstallFolder), Utf16(file), m_bFast, m_bAutomatic));
     Log(L"Create process " + file + L" from Launcher.exe");
-    if (IsQuotablePath(U16(program)) && IsStartableLauncherImage(program) &&
+    if (IsQuotablePath(Utf16(program)) && IsStartableLauncherImage(program) &&
         StartProgram(program, line)) {
         Log(L"Process started succesful");
         Finish();
@@ -165,12 +156,12 @@ bool CLogic::replaceLoader()
     const std::wstring self = GetModuleFilePath();
     const std::wstring folder = GetModuleDirectory();
     Log(L"Install Folder  " + folder);
-    if (IsRunningAs(U16(self), kTmpLauncherFileName)) {
+    if (IsRunningAs(Utf16(self), kTmpLauncherFileName)) {
         Log(L"Runned temp copy of launcher");
         ShowProgressPage(1);
         if (DialogWindow())
             UpdateWindow(DialogWindow());
-        const std::wstring target = folder + L"\\" + W(kLauncherFileName);
+        const std::wstring target = folder + L"\\" + Wide(kLauncherFileName);
         Log(L"Copy Launcher.tmp.exe to Launcher.exe");
         bool copied = false;
         for (int attempt = 1; attempt <= kReplaceCopyAttempts; ++attempt) {
@@ -189,8 +180,8 @@ bool CLogic::replaceLoader()
             return false;
         }
         Log(L"Create process Launcher.exe from Launcher.tmp.exe");
-        if (IsQuotablePath(U16(target)) &&
-            StartProgram(target, W(ReplacedLauncherCommandLine(U16(target), m_bFast)))) {
+        if (IsQuotablePath(Utf16(target)) &&
+            StartProgram(target, Wide(ReplacedLauncherCommandLine(Utf16(target), m_bFast)))) {
             Log(L"Process started succesful");
             Finish();
         } else {
@@ -198,7 +189,7 @@ bool CLogic::replaceLoader()
         }
         return false;
     }
-    const std::wstring leftover = folder + L"\\" + W(kTmpLauncherFileName);
+    const std::wstring leftover = folder + L"\\" + Wide(kTmpLauncherFileName);
     HANDLE probe = CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {

@@ -6,6 +6,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/tree_walker_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
 #include "launcher/download/self_update_rules.h"
 #include "launcher/placeholders.h"
@@ -24,16 +25,6 @@ const int kErrorListState = 3;
 const int kRetryState = 7;
 const int kButtonsOk = 0;
 const int kButtonsRetryCancel = 5;
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 std::string KeyOf(const DownloadQueueEntry& entry)
 {
@@ -61,7 +52,7 @@ std::string PlaceholderText(const char* type, int id, const char* marker)
 // Deletes a work folder's contents and the folder; links inside are removed, never entered.
 void CLogic::RemoveWorkFolder(const std::wstring& path)
 {
-    if (!MayRemoveWorkFolder(U16(path)) || !IsDirectory(path))
+    if (!MayRemoveWorkFolder(Utf16(path)) || !IsDirectory(path))
         return;
     CTreeWalker walker;
     if (!walker.Open(path)) {
@@ -173,10 +164,10 @@ void CLogic::AssignDownloadTempNames()
     for (const DownloadQueueEntry& entry : m_downloadQueue)
         inputs.push_back({entry.name, entry.crc, entry.size});
     std::vector<std::u16string> names =
-        AssignTempNames(U16(m_strInstallFolder), inputs, m_strLauncherVersion);
+        AssignTempNames(Utf16(m_strInstallFolder), inputs, m_strLauncherVersion);
     m_downloadTempNames.clear();
     for (size_t i = 0; i < names.size(); ++i)
-        m_downloadTempNames[KeyOf(m_downloadQueue[i])] = W(names[i]);
+        m_downloadTempNames[KeyOf(m_downloadQueue[i])] = Wide(names[i]);
 }
 
 std::wstring CLogic::GetDownloadTempName(const DownloadQueueEntry& entry)
@@ -185,8 +176,8 @@ std::wstring CLogic::GetDownloadTempName(const DownloadQueueEntry& entry)
     if (found != m_downloadTempNames.end())
         return found->second;
     std::vector<std::u16string> names = AssignTempNames(
-        U16(m_strInstallFolder), {{entry.name, entry.crc, entry.size}}, m_strLauncherVersion);
-    std::wstring name = W(names[0]);
+        Utf16(m_strInstallFolder), {{entry.name, entry.crc, entry.size}}, m_strLauncherVersion);
+    std::wstring name = Wide(names[0]);
     m_downloadTempNames[KeyOf(entry)] = name;
     return name;
 }
@@ -248,10 +239,10 @@ void CLogic::HandOverComplete(const DownloadQueueEntry& entry, const std::wstrin
         m_unpacker.EnqueuePackage(temp);
         return;
     case EntryKind::kPlainFile:
-        m_unpacker.EnqueueFile(temp, W(PlainFileTarget(entry.name)));
+        m_unpacker.EnqueueFile(temp, Wide(PlainFileTarget(entry.name)));
         return;
     case EntryKind::kLauncher:
-        m_unpacker.EnqueueFile(temp, W(kTmpLauncherFileName));
+        m_unpacker.EnqueueFile(temp, Wide(kTmpLauncherFileName));
         m_bNewLauncherReady = true;
         return;
     case EntryKind::kRefused:

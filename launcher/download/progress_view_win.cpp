@@ -1,4 +1,5 @@
 // The download page's progress: the text under the bar, the bar and the tray tooltip.
+#include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
 #include "launcher/download/failure_texts.h"
 #include "launcher/logic/logic.h"
@@ -12,16 +13,6 @@ const int kProgressText = 12411;
 const int kBar = 12412;
 const int kBarSingle = 12363;
 const int kAssistantBar = 12413;
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 } // namespace
 
@@ -63,11 +54,11 @@ void CLogic::UpdateDownloadProgress(int64_t unpackedBytes)
     const int textId = m_bSinglePageMode ? kInfoTextSingle : kInfoText;
     if (view.unpackPhase && !m_bTray) {
         SetControlTextDirect(
-            textId, W(WithPercentSign(FillNumbers(U16(GetLangString(16)), {view.percent}))));
+            textId, Wide(WithPercentSign(FillNumbers(Utf16(GetLangString(16)), {view.percent}))));
     } else {
-        m_strTrayTooltip = W(FillNumbers(U16(GetLangString(8)), {view.percent}));
+        m_strTrayTooltip = Wide(FillNumbers(Utf16(GetLangString(8)), {view.percent}));
         SetControlTextDirect(
-            textId, W(FillNumbers(U16(GetLangString(4)), {view.receivedKb, view.totalKb})));
+            textId, Wide(FillNumbers(Utf16(GetLangString(4)), {view.receivedKb, view.totalKb})));
     }
     SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar, view.percent);
 }
@@ -77,20 +68,20 @@ void CLogic::UpdateKBProgress(int received, int total)
     const int textId = m_bSinglePageMode ? kInfoTextSingle : kInfoText;
     const double receivedKb = received / 1024.0;
     if (total < 0) {
-        SetControlTextDirect(textId, W(FillNumbers(U16(GetLangString(5)), {receivedKb})));
+        SetControlTextDirect(textId, Wide(FillNumbers(Utf16(GetLangString(5)), {receivedKb})));
         SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar, received * 100.0 / 1024000);
         return;
     }
     SetControlTextDirect(textId,
-                         W(FillNumbers(U16(GetLangString(4)), {receivedKb, total / 1024.0})));
+                         Wide(FillNumbers(Utf16(GetLangString(4)), {receivedKb, total / 1024.0})));
     SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar,
                    total == 0 ? 100 : received * 100.0 / total);
 }
 
 void CLogic::UpdateAssistantProgress(int percent)
 {
-    SetControlTextDirect(
-        m_bSinglePageMode ? kInfoTextSingle : kProgressText,
-        W(WithPercentSign(FillNumbers(U16(GetLangString(17)), {static_cast<double>(percent)}))));
+    SetControlTextDirect(m_bSinglePageMode ? kInfoTextSingle : kProgressText,
+                         Wide(WithPercentSign(FillNumbers(Utf16(GetLangString(17)),
+                                                          {static_cast<double>(percent)}))));
     SetProgressBar(m_bSinglePageMode ? kBarSingle : kAssistantBar, percent);
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
 #include "launcher/download/failure_texts.h"
 #include "launcher/download/retry_rules.h"
@@ -20,16 +21,6 @@ const int kCustomAddressLabel = 113;
 const int kMessageEditLabel = 12424;
 const int kAttemptString = 37;
 const int kUnexpectedAnswerString = 30;
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 // The system's text for an error number, from the system or from WinINet's messages.
 std::wstring SystemMessageOf(int error)
@@ -50,7 +41,7 @@ std::wstring SystemMessageOf(int error)
     }
     if (length > 2048)
         length = 2048;
-    return W(TrimSystemMessage(U16(std::wstring(buffer, length))));
+    return Wide(TrimSystemMessage(Utf16(std::wstring(buffer, length))));
 }
 
 std::wstring LocaleText(LCTYPE type)
@@ -105,13 +96,13 @@ void CLogic::fireNetError(int source, int error, int status, const std::string& 
     const bool busy = IsBusyStatus(status);
     const std::wstring systemText = SystemMessageOf(error);
     FailureLabels labels;
-    labels.failed = U16(GetLangString(26));
-    labels.status = U16(GetLangString(27));
-    labels.error = U16(GetLangString(28));
-    labels.details = U16(GetLangString(29));
-    labels.systemUpdateFailed = U16(GetLangString(116));
-    std::wstring failure = W(ComposeFailureText(labels, source, error, status,
-                                                U16(Utf8ToWide(text)), busy, U16(systemText)));
+    labels.failed = Utf16(GetLangString(26));
+    labels.status = Utf16(GetLangString(27));
+    labels.error = Utf16(GetLangString(28));
+    labels.details = Utf16(GetLangString(29));
+    labels.systemUpdateFailed = Utf16(GetLangString(116));
+    std::wstring failure = Wide(ComposeFailureText(
+        labels, source, error, status, Utf16(Utf8ToWide(text)), busy, Utf16(systemText)));
     if (busy)
         failure = GetBusyText(text);
     const NetErrorPlan plan = PlanNetError(source);
@@ -187,8 +178,8 @@ std::wstring CLogic::GetBusyText(const std::string& body)
     const bool parsed = ParseHttx503Answer(body, m_languages.currentCode, title, text, timeShown,
                                            LOCALE_USER_DEFAULT, LocaleText(LOCALE_SSHORTDATE),
                                            LocaleText(LOCALE_STIMEFORMAT));
-    return W(ComposeBusyText(parsed, U16(Utf8ToWide(text)), timeShown, U16(GetLangString(32)),
-                             U16(GetLangString(33))));
+    return Wide(ComposeBusyText(parsed, Utf16(Utf8ToWide(text)), timeShown,
+                                Utf16(GetLangString(32)), Utf16(GetLangString(33))));
 }
 
 bool CLogic::OnTimer(UINT_PTR id)
@@ -288,7 +279,8 @@ bool CLogic::RetryUpdateXml()
     SetControlTextDirect(12416, std::wstring());
     LogUtf8("continue downloading xml attempt #" + std::to_string(m_attempts));
     if (m_attempts > 0)
-        SetControlTextDirect(12416, W(AttemptText(U16(GetLangString(kAttemptString)), m_attempts)));
+        SetControlTextDirect(12416,
+                             Wide(AttemptText(Utf16(GetLangString(kAttemptString)), m_attempts)));
     return m_downloader.DownloadUpdateXml(m_strUpdateUrl + m_strUpdateRxmlName);
 }
 
@@ -309,6 +301,6 @@ bool CLogic::RetryFile()
     entry.remaining = entry.size - held;
     if (m_attempts > 0)
         SetControlTextDirect(m_bSinglePageMode ? 12364 : 12411,
-                             W(AttemptText(U16(GetLangString(kAttemptString)), m_attempts)));
+                             Wide(AttemptText(Utf16(GetLangString(kAttemptString)), m_attempts)));
     return DownloadNextFile();
 }

@@ -6,17 +6,13 @@
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/messages/message_rules.h"
 #include "net/net_transport_win.h"
 #include "ui/images/theme_image_lookup.h"
 #include "ui/lang/launcher_lang_table.h"
 
 namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 // HKEY_CURRENT_USER\<regPath>\Themes "Theme", at most 50 characters; empty on any failure.
 std::string ReadChosenThemeName(const std::string& regPath)
@@ -61,7 +57,7 @@ CLogic::~CLogic()
 void CLogic::Log(const std::wstring& text, bool newline)
 {
     if (m_pLog)
-        m_pLog->Write(U16(text).c_str(), newline);
+        m_pLog->Write(Utf16(text).c_str(), newline);
 }
 
 void CLogic::LogUtf8(const std::string& text, bool newline)

@@ -9,6 +9,7 @@
 #include "foundation/install_dirs_win.h"
 #include "foundation/shortcuts_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/pages/folder_choice.h"
 #include "launcher/pages/wizard_pages.h"
@@ -23,16 +24,6 @@ const int kEditHeight = 18;
 const int kTreeRaise = 20;
 const int kFolderTitleString = 24;
 const int kEmptyFolderString = 93;
-
-std::wstring Wide(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 std::wstring WindowText(HWND window)
 {
@@ -113,7 +104,7 @@ void CEditInstaller::Create(HWND browseDialog)
 void CEditInstaller::OnSelChanged(const std::wstring& path)
 {
     std::u16string text =
-        EditTextForSelection(U16(path), U16(m_initialFolder), U16(m_productFolder));
+        EditTextForSelection(Utf16(path), Utf16(m_initialFolder), Utf16(m_productFolder));
     if (m_hWnd != nullptr)
         ::SetWindowTextW(m_hWnd, Wide(text).c_str());
 }
@@ -135,18 +126,18 @@ bool CLogic::SetInstallFolder(const std::wstring& folder)
     } else if (m_strInstallFolder.empty()) {
         DefaultFolderInput input;
         input.runMode = m_runMode;
-        input.fullName = U16(m_strFullNameW);
-        input.moduleDirectory = U16(GetModuleDirectory());
+        input.fullName = Utf16(m_strFullNameW);
+        input.moduleDirectory = Utf16(GetModuleDirectory());
         if (m_runMode == rmInstall) {
-            input.registeredFirst = U16(m_installDirs.GetFirst());
+            input.registeredFirst = Utf16(m_installDirs.GetFirst());
             if (input.registeredFirst.size() < 4) {
                 CInstallDirs machine;
                 if (machine.Open(Utf8ToWide(m_strRegPath), HKEY_LOCAL_MACHINE)) {
                     machine.Read();
-                    input.machineFirst = U16(machine.GetFirst());
+                    input.machineFirst = Utf16(machine.GetFirst());
                 }
                 if (input.machineFirst.size() < 4)
-                    input.programFiles = U16(ProgramFilesFolder());
+                    input.programFiles = Utf16(ProgramFilesFolder());
             }
         }
         std::u16string chosen;
@@ -156,7 +147,7 @@ bool CLogic::SetInstallFolder(const std::wstring& folder)
     } else {
         return true;
     }
-    std::u16string text = DisplayedFolder(U16(m_strInstallFolder), U16(m_strTypedFolder));
+    std::u16string text = DisplayedFolder(Utf16(m_strInstallFolder), Utf16(m_strTypedFolder));
     m_dialog.SetItemText(display, Wide(text));
     return true;
 }
@@ -192,7 +183,7 @@ void CLogic::ChangeInstallFolder()
     if (!hasPath)
         return;
 
-    std::u16string typed = U16(edit.Text());
+    std::u16string typed = Utf16(edit.Text());
     if (!NormalizeTypedFolder(typed)) {
         ShowMessageString(kEmptyFolderString, msInfo, 1, false);
         return;

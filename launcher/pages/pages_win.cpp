@@ -4,20 +4,11 @@
 #include <shellapi.h>
 
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 
 namespace {
-
-std::wstring Wide(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::u16string Narrow16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 class CLogicPageActions : public IPageActions {
 public:
@@ -53,7 +44,7 @@ public:
     }
     std::u16string LangString(int32_t number) override
     {
-        return Narrow16(m_logic.GetLangString(number));
+        return Utf16(m_logic.GetLangString(number));
     }
     int32_t LanguageCount() override
     {
@@ -61,11 +52,11 @@ public:
     }
     std::u16string LanguageCode() override
     {
-        return Narrow16(Utf8ToWide(m_logic.m_languages.currentCode));
+        return Utf16(Utf8ToWide(m_logic.m_languages.currentCode));
     }
     std::string SelectedUrl() override { return m_logic.m_urlSelector.SelectedURL(); }
-    std::u16string InstallFolder() override { return Narrow16(m_logic.m_strInstallFolder); }
-    std::u16string TermsText() override { return Narrow16(m_logic.m_strTermsText); }
+    std::u16string InstallFolder() override { return Utf16(m_logic.m_strInstallFolder); }
+    std::u16string TermsText() override { return Utf16(m_logic.m_strTermsText); }
     void OpenUrl(const std::u16string& url) override
     {
         ::ShellExecuteW(m_logic.DialogWindow(), L"open", Wide(url).c_str(), nullptr, nullptr,
@@ -163,7 +154,7 @@ void CLogic::OnCBNSelChange(int wParam)
 void CLogic::ShowMessageBox(const std::wstring& text, int state, int buttons, bool errorList,
                             int extra)
 {
-    Pages(*this).pages.ShowMessageBox(Narrow16(text), state, buttons, errorList, extra);
+    Pages(*this).pages.ShowMessageBox(Utf16(text), state, buttons, errorList, extra);
 }
 
 void CLogic::ShowMessage(const std::wstring& text, int state, int buttons, bool errorList)
@@ -182,13 +173,13 @@ void CLogic::ShowMessageString(int stringNumber, int state, int buttons, bool er
 
 void CLogic::ShowSystemError(const std::wstring& text, DWORD error)
 {
-    std::u16string message = SystemErrorMessage(Narrow16(text), Narrow16(SystemErrorText(error)));
+    std::u16string message = SystemErrorMessage(Utf16(text), Utf16(SystemErrorText(error)));
     ShowMessageBox(Wide(message), msFolderProblem, 1, false, meNone);
 }
 
 void CLogic::SetMessageText(const std::wstring& text)
 {
-    Pages(*this).pages.SetMessageText(Narrow16(text));
+    Pages(*this).pages.SetMessageText(Utf16(text));
 }
 
 void CLogic::OnMessageBoxOk()

@@ -10,6 +10,7 @@
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
@@ -18,16 +19,6 @@
 #include "ui/lang/launcher_lang_table.h"
 
 namespace {
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
 
 std::wstring FileNameOf(const std::wstring& path)
 {
@@ -137,15 +128,15 @@ bool CLogic::init(int rc, std::wstring argument)
     if (rc == rcUninstallFrom || rc == rcUninstallGuest) {
         // The temporary uninstaller gets the folder quoted; an unquoted one is taken whole.
         m_strInstallFolder = !argument.empty() && argument[0] == L'"'
-                                 ? W(ReadFirstArgument(U16(argument)))
+                                 ? Wide(ReadFirstArgument(Utf16(argument)))
                                  : argument;
     } else if (rc == rcDownload) {
-        m_hClientWindow = reinterpret_cast<HWND>(ParseClientWindowArgument(U16(argument)));
+        m_hClientWindow = reinterpret_cast<HWND>(ParseClientWindowArgument(Utf16(argument)));
     } else if (rc == rcSetLongName) {
         std::u16string folder, rest;
-        SplitSetLongNameArgument(U16(argument), folder, rest);
-        m_strInstallFolder = W(folder);
-        m_strArgument = W(rest);
+        SplitSetLongNameArgument(Utf16(argument), folder, rest);
+        m_strInstallFolder = Wide(folder);
+        m_strArgument = Wide(rest);
     }
     m_bDebug = IsDebugMode();
 
@@ -209,7 +200,7 @@ bool CLogic::init(int rc, std::wstring argument)
         Log(L"Checking for UCRT...");
         bool all = true;
         for (const char16_t* name : UcrtProbeLibraries()) {
-            if (!IsSystemLibraryPresent(W(name)))
+            if (!IsSystemLibraryPresent(Wide(name)))
                 all = false;
         }
         m_bUcrtPresent = all;
@@ -242,7 +233,8 @@ bool CLogic::init(int rc, std::wstring argument)
     std::wstring cudPath = StateFolder(m_strInstallFolder) + L"\\CUD.dat";
     if (CheckCifDat())
         DeleteFileW(cudPath.c_str());
-    if (!m_urlSelector.InitCUD(FindClientUpdateData(m_configDoc), servers, U16(cudPath), m_bDebug))
+    if (!m_urlSelector.InitCUD(FindClientUpdateData(m_configDoc), servers, Utf16(cudPath),
+                               m_bDebug))
         throw "Failed to initialize client update data";
     if (!m_urlSelector.SelectServerURL())
         throw "Failed to select server URL";
@@ -251,9 +243,9 @@ bool CLogic::init(int rc, std::wstring argument)
 
 bool CLogic::IsDebugMode()
 {
-    std::u16string parent = RegPathParent(U16(Utf8ToWide(m_strRegPath)));
+    std::u16string parent = RegPathParent(Utf16(Utf8ToWide(m_strRegPath)));
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, W(parent).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(parent).c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS)
         return false;
     DWORD value = 0;
@@ -277,7 +269,7 @@ void CLogic::DetectRunMode()
     input.rc = m_rc;
     std::wstring ownPath = GetModuleFilePath();
     std::wstring ownFolder = GetModuleDirectory();
-    input.ownFileName = U16(FileNameOf(ownPath));
+    input.ownFileName = Utf16(FileNameOf(ownPath));
     if (m_rc == rcSetLongName) {
         input.guestFileInInstallFolder = FileExists(m_strInstallFolder + L"\\guest.dat");
     } else {
@@ -377,7 +369,7 @@ void CLogic::ClearVirtualStore()
     DWORD length = GetFullPathNameW(m_strInstallFolder.c_str(), 32768, canonical, nullptr);
     std::wstring folder =
         length > 0 && length < 32768 ? std::wstring(canonical, length) : std::wstring();
-    std::wstring target = W(VirtualStoreFolder(U16(localAppData), U16(folder)));
+    std::wstring target = Wide(VirtualStoreFolder(Utf16(localAppData), Utf16(folder)));
     if (target.empty()) {
         Log(L" .. not found");
         Log(L"");
@@ -403,8 +395,8 @@ void CLogic::BuildAppID()
     const void* icon = LoadResourceData(MAKEINTRESOURCEA(3), 101, &iconSize);
     uint32_t crc = Crc32(icon, icon ? iconSize : 0);
     crc = Crc32Continue(folder.data(), folder.size(), crc);
-    std::wstring id = W(AppIdText(U16(name), crc));
-    m_strAppId = W(AppIdArgument(U16(id)));
+    std::wstring id = Wide(AppIdText(Utf16(name), crc));
+    m_strAppId = Wide(AppIdArgument(Utf16(id)));
     if (DialogWindow())
         SetTaskbarIdentity(DialogWindow(), id, name, exe);
 }

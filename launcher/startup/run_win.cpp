@@ -3,6 +3,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/thread_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
@@ -289,9 +290,8 @@ void CLogic::ShowUnpackError(const std::string& text, int code)
                                       nullptr, static_cast<DWORD>(code), 0, buffer, 2048, nullptr);
         system.assign(buffer, length);
     }
-    auto u16 = [](const std::wstring& w) { return std::u16string(w.begin(), w.end()); };
     std::u16string message = UnpackErrorText(
-        u16(Utf8ToWide(text)), code, u16(GetLangString(20) + L"\n" + GetLangString(39)),
-        u16(GetLangString(6)), u16(GetLangString(7)), u16(system));
-    ShowMessage(std::wstring(message.begin(), message.end()), 10, 0, false);
+        Utf16(Utf8ToWide(text)), code, Utf16(GetLangString(20) + L"\n" + GetLangString(39)),
+        Utf16(GetLangString(6)), Utf16(GetLangString(7)), Utf16(system));
+    ShowMessage(Wide(message), 10, 0, false);
 }

@@ -6,6 +6,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/process_kill_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
@@ -19,11 +20,6 @@ std::wstring SilentPipeName(DWORD processId)
     wchar_t name[64];
     swprintf(name, 64, L"\\\\.\\pipe\\launcher_silent_%d", static_cast<int>(processId));
     return name;
-}
-
-std::wstring W(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
 }
 
 // True when another process runs this very program (an instance of the same installation).
@@ -246,7 +242,7 @@ bool CLogic::ProcessSilentDownloadDecision()
     input.queueEmpty = m_downloadQueue.empty();
     DownloadStartDecision decision = DecideDownloadStart(input);
     m_silentDownloadMode = decision.mode;
-    std::wstring blocker = W(m_checker.RunBlockerText());
+    std::wstring blocker = Wide(m_checker.RunBlockerText());
     if (decision.silentRestartBlocker)
         blocker += L"run blocker: [silent restart]";
     Log(decision.canRun ? L"bCanRun = true" : L"bCanRun = false");

@@ -6,6 +6,7 @@
 
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 
@@ -15,11 +16,6 @@ const UINT kTrayIconId = 1;
 const int kTrayIconResource = 101;
 const UINT kMenuShowCommand = 32775;
 const UINT kMenuExitCommand = 32773;
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 void CopyText(wchar_t* target, size_t capacity, const std::u16string& text)
 {
@@ -70,7 +66,7 @@ void CLogic::ShowTrayIcon(bool show)
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = eWindowsMessage_IconTrayCallbackMessage;
     data.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayIconResource));
-    CopyText(data.szTip, ARRAYSIZE(data.szTip), TrayIconTip(U16(m_strFullNameW)));
+    CopyText(data.szTip, ARRAYSIZE(data.szTip), TrayIconTip(Utf16(m_strFullNameW)));
     Shell_NotifyIconW(show ? NIM_ADD : NIM_DELETE, &data);
     m_bTrayIconShown = show;
 }
@@ -83,7 +79,7 @@ void CLogic::SetTrayIconTooltip()
     NOTIFYICONDATAW data = IconData(DialogWindow());
     data.uFlags = NIF_TIP;
     CopyText(data.szTip, ARRAYSIZE(data.szTip),
-             TrayProgressTip(U16(m_strFullNameW), U16(m_strTrayTooltip)));
+             TrayProgressTip(Utf16(m_strFullNameW), Utf16(m_strTrayTooltip)));
     Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
@@ -100,9 +96,9 @@ void CLogic::ShowTrayBalloon(bool show)
     data.uCallbackMessage = eWindowsMessage_IconTrayCallbackMessage;
     data.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayIconResource));
     CopyText(data.szInfo, ARRAYSIZE(data.szInfo),
-             TruncateUtf16(U16(GetLangString(15)), kBalloonTextLimit));
+             TruncateUtf16(Utf16(GetLangString(15)), kBalloonTextLimit));
     CopyText(data.szInfoTitle, ARRAYSIZE(data.szInfoTitle),
-             TruncateUtf16(U16(m_strFullNameW), kBalloonTitleLimit));
+             TruncateUtf16(Utf16(m_strFullNameW), kBalloonTitleLimit));
     data.dwInfoFlags = NIIF_INFO;
     Shell_NotifyIconW(NIM_MODIFY, &data);
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "foundation/wide_text_win.h"
 #include "ui/controls/button_check_win.h"
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/edit_win.h"
@@ -16,15 +17,6 @@
 #include "ui/dialog/dialog_win.h"
 #include "ui/skin/skin_form_win.h"
 #include "ui/terms/terms_list_win.h"
-
-namespace {
-
-std::wstring Wide(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-} // namespace
 
 HWND CDialogControls::Item(int32_t id)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/utf_text.h"
+#include "foundation/wide_text_win.h"
 #include "launcher/client/client_command_line.h"
 #include "launcher/client/client_start_win.h"
 #include "launcher/client/process_match_win.h"
@@ -25,11 +26,6 @@ std::wstring Wide(const std::string& text)
 {
     std::u16string u = Utf8ToUtf16(text);
     return std::wstring(u.begin(), u.end());
-}
-
-std::u16string U16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
 }
 
 std::string ReadFileText(const std::wstring& path)
@@ -135,7 +131,7 @@ protected:
 TEST_F(ClientStart, SignalledStartReadsBackItsArguments)
 {
     ClientCommandInput input;
-    input.installFolder = U16(m_root);
+    input.installFolder = Utf16(m_root);
     input.process = u"bin\\KelvashGame.exe";
     input.processArgs = u"-windowed";
     input.serverUrl = u"http://127.0.0.1:8080/";
@@ -150,7 +146,7 @@ TEST_F(ClientStart, SignalledStartReadsBackItsArguments)
     DWORD elapsed = 0;
     EXPECT_EQ(Start(std::wstring(command.line.begin(), command.line.end()), 30000, elapsed),
               static_cast<UINT>(eWindowsMessage_ExitRequest));
-    std::vector<std::string> expected = {Utf16ToUtf8(U16(m_program)),
+    std::vector<std::string> expected = {Utf16ToUtf8(Utf16(m_program)),
                                          "-windowed",
                                          "-server",
                                          "http://127.0.0.1:8080/",

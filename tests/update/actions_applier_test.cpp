@@ -13,6 +13,7 @@
 #include "foundation/path_rules.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 
 #include "unpacker_test_support_win.h"
 
@@ -287,15 +288,15 @@ TEST(RenameCommandLineTest, CommandLineToArgvWGivesBackEveryValue)
     a.id = 4294967295u;
     std::u16string line;
     ASSERT_TRUE(BuildSetLongNameCommandLine(u"C:\\Temp Folder\\RNM12.exe", a, line));
-    const std::vector<std::wstring> argv = SplitCommandLine(ToWide(line));
+    const std::vector<std::wstring> argv = SplitCommandLine(Wide(line));
     ASSERT_EQ(argv.size(), 9u);
     EXPECT_EQ(argv[0], L"C:\\Temp Folder\\RNM12.exe");
-    EXPECT_EQ(argv[2], ToWide(a.folder));
-    EXPECT_EQ(argv[3], ToWide(a.newFolder));
-    EXPECT_EQ(argv[4], ToWide(a.oldShortName));
-    EXPECT_EQ(argv[5], ToWide(a.oldLongName));
+    EXPECT_EQ(argv[2], Wide(a.folder));
+    EXPECT_EQ(argv[3], Wide(a.newFolder));
+    EXPECT_EQ(argv[4], Wide(a.oldShortName));
+    EXPECT_EQ(argv[5], Wide(a.oldLongName));
     EXPECT_EQ(argv[6], L"");
-    EXPECT_EQ(argv[7], ToWide(a.oldIconName));
+    EXPECT_EQ(argv[7], Wide(a.oldIconName));
     EXPECT_EQ(argv[8], L"4294967295");
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/path_rules.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& n
     if (m_installFolder.size() < 4 || !ReadSetLongName(root, info))
         return false;
     LoadChanges();
-    if (!IsApplicable(info.id, ToWide(info.verStart), ToWide(info.verEnd)))
+    if (!IsApplicable(info.id, Wide(info.verStart), Wide(info.verEnd)))
         return false;
 
     std::wstring folder = m_installFolder;
@@ -156,36 +157,36 @@ bool CActionsApplier::ApplySetLongName(const tinyxml2::XMLElement* root, bool& n
 
     // Replace the first occurrence found without letter case; the rest keeps its case.
     std::u16string replaced;
-    if (!ReplaceLongName(ToU16(name), ToU16(oldLong), ToU16(Utf8ToWide(info.newlongname)),
+    if (!ReplaceLongName(Utf16(name), Utf16(oldLong), Utf16(Utf8ToWide(info.newlongname)),
                          replaced))
         return false;
-    const std::wstring newName = ToWide(replaced);
+    const std::wstring newName = Wide(replaced);
     // The new folder must be a sibling, and the names handed on single components: the elevated
     // rename acts on them.
     const std::wstring shortName = Utf8ToWide(info.oldshortname);
     const std::wstring iconName = Utf8ToWide(info.oldiconname);
     const std::wstring regPath = Utf8ToWide(info.oldregpath);
-    if (!IsSinglePathComponent(ToU16(newName)) || !IsSinglePathComponent(ToU16(shortName)) ||
-        !IsSinglePathComponent(ToU16(Utf8ToWide(info.newshortname))) ||
-        (!iconName.empty() && !IsSinglePathComponent(ToU16(iconName))) ||
-        (!regPath.empty() && !IsConfinedRelativePath(ToU16(regPath), false)))
+    if (!IsSinglePathComponent(Utf16(newName)) || !IsSinglePathComponent(Utf16(shortName)) ||
+        !IsSinglePathComponent(Utf16(Utf8ToWide(info.newshortname))) ||
+        (!iconName.empty() && !IsSinglePathComponent(Utf16(iconName))) ||
+        (!regPath.empty() && !IsConfinedRelativePath(Utf16(regPath), false)))
         return false;
 
     SetLongNameArguments args;
-    args.folder = ToU16(folder);
-    args.newFolder = ToU16(parent + newName);
-    args.oldShortName = ToU16(shortName);
-    args.oldLongName = ToU16(oldLong);
-    args.oldRegPath = ToU16(regPath);
-    args.oldIconName = ToU16(iconName);
+    args.folder = Utf16(folder);
+    args.newFolder = Utf16(parent + newName);
+    args.oldShortName = Utf16(shortName);
+    args.oldLongName = Utf16(oldLong);
+    args.oldRegPath = Utf16(regPath);
+    args.oldIconName = Utf16(iconName);
     args.id = info.id;
     const std::wstring copy = MakeRenamingCopy();
     if (copy.empty())
         return false;
     std::u16string commandLine;
-    if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine))
+    if (!BuildSetLongNameCommandLine(Utf16(copy), args, commandLine))
         return false;
-    if (StartProcess(copy, ToWide(commandLine), GetTempDirectory()))
+    if (StartProcess(copy, Wide(commandLine), GetTempDirectory()))
         needExit = true;
     return needExit;
 }
@@ -207,8 +208,8 @@ bool CActionsApplier::ApplyRename(const tinyxml2::XMLElement* root)
         // failed operation so that it is not tried again.
         const bool safe =
             m_installFolder.size() >= 4 &&
-            MakeConfinedPath(m_installFolder, ToU16(name), true, source) &&
-            (toname.empty() || MakeConfinedPath(m_installFolder, ToU16(toname), false, target));
+            MakeConfinedPath(m_installFolder, Utf16(name), true, source) &&
+            (toname.empty() || MakeConfinedPath(m_installFolder, Utf16(toname), false, target));
         if (safe && folder) {
             if (toname.empty())
                 RemoveDirectoryTree(source);

@@ -4,16 +4,8 @@
 
 #include <vector>
 
+#include "foundation/wide_text_win.h"
 #include "update/actions/confined_path.h"
-
-std::wstring ToWide(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-std::u16string ToU16(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 std::wstring CanonicalPath(const std::wstring& path)
 {
@@ -52,7 +44,7 @@ bool MakeConfinedPath(const std::wstring& root, const std::u16string& name, bool
     const std::wstring canonicalRoot = CanonicalPath(root);
     if (canonicalRoot.empty())
         return false;
-    std::wstring relative = ToWide(name);
+    std::wstring relative = Wide(name);
     for (wchar_t& c : relative) {
         if (c == L'/')
             c = L'\\';

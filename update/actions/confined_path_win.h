@@ -12,6 +12,3 @@ std::wstring CanonicalPath(const std::wstring& path);
 
 // True when path equals root or lies below it, compared without letter case.
 bool IsPathUnder(const std::wstring& root, const std::wstring& path);
-
-std::wstring ToWide(const std::u16string& text);
-std::u16string ToU16(const std::wstring& text);

@@ -11,6 +11,7 @@
 #include "foundation/path_rules.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 
 #include "update/archive/rar_reader.h"
 #include "update/archive/simple_mem_read_stream.h"
@@ -60,7 +61,7 @@ void CopyPrefsFile(const std::string& shortName, const MigrationEntry& migration
     const std::wstring folder = GetDirectoryPart(GetModuleFilePath());
     const std::wstring oldShort = Utf8ToWide(migration.shortName);
     const std::wstring newShort = Utf8ToWide(shortName);
-    if (!IsSinglePathComponent(ToU16(oldShort)) || !IsSinglePathComponent(ToU16(newShort)))
+    if (!IsSinglePathComponent(Utf16(oldShort)) || !IsSinglePathComponent(Utf16(newShort)))
         return;
     const std::wstring source = folder + L"\\" + oldShort + L"\\preferences\\prefs.cs";
     if (!FileExists(source))
@@ -101,16 +102,16 @@ bool StartSetLongName(const std::string& shortName, const std::string& fullName,
     if (sep == std::wstring::npos)
         return false;
     SetLongNameArguments args;
-    args.folder = ToU16(folder);
-    args.newFolder = ToU16(folder.substr(0, sep + 1) + Utf8ToWide(fullName));
-    args.oldShortName = ToU16(Utf8ToWide(chosen->shortName));
-    args.oldLongName = ToU16(Utf8ToWide(chosen->fullName));
-    args.oldRegPath = ToU16(Utf8ToWide(chosen->regPath));
-    args.oldIconName = ToU16(Utf8ToWide(chosen->iconName));
+    args.folder = Utf16(folder);
+    args.newFolder = Utf16(folder.substr(0, sep + 1) + Utf8ToWide(fullName));
+    args.oldShortName = Utf16(Utf8ToWide(chosen->shortName));
+    args.oldLongName = Utf16(Utf8ToWide(chosen->fullName));
+    args.oldRegPath = Utf16(Utf8ToWide(chosen->regPath));
+    args.oldIconName = Utf16(Utf8ToWide(chosen->iconName));
     args.id = 0;
     std::u16string commandLine;
-    if (!BuildSetLongNameCommandLine(ToU16(copy), args, commandLine))
+    if (!BuildSetLongNameCommandLine(Utf16(copy), args, commandLine))
         return false;
     const ProcessStarter& starter = start ? start : ProcessStarter(StartDetachedProcess);
-    return starter(copy, ToWide(commandLine), GetTempDirectory());
+    return starter(copy, Wide(commandLine), GetTempDirectory());
 }

@@ -12,6 +12,7 @@
 #include "foundation/path_rules.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/wide_text_win.h"
 #include "update/archive/entry_output.h"
 #include "update/archive/rar_reader.h"
 #include "update/archive/zip_file.h"
@@ -569,7 +570,7 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item)
                    : UnpackZipPackage(item, stream.release(), size);
     } else {
         std::wstring target;
-        if (!MakeConfinedPath(m_strTargetRoot, ToU16(item.targetName), false, target)) {
+        if (!MakeConfinedPath(m_strTargetRoot, Utf16(item.targetName), false, target)) {
             PostStatus(L"unpacker: file can't be create : " + item.targetName, ERROR_INVALID_NAME,
                        2, true);
             return false;
@@ -833,7 +834,7 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
             m_strStatusPath = rawName;
         }
         bool converted = false;
-        const std::u16string name = TidyEntryName(ToU16(FromAnsi(rawName, converted)));
+        const std::u16string name = TidyEntryName(Utf16(FromAnsi(rawName, converted)));
         const bool folder = !name.empty() && name.back() == u'\\';
         std::wstring path;
         if (!converted || !MakeConfinedPath(m_strTargetRoot, name, folder, path)) {

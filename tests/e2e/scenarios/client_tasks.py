@@ -105,8 +105,9 @@ def second_ended_at_once(ctx):
 
 
 def client_run(name, tasks, program="bin\\KelvashGame.exe", **kw):
-    """A guest folder whose stand-in client is started; it starts the launcher itself."""
-    return Scenario(name="client_" + name, guest=True, serve="client/", timeout=200,
+    """A guest folder whose stand-in client is started; it starts the launcher itself. Any
+    message page of the launcher is answered with OK while the client runs."""
+    return Scenario(name="client_" + name, guest=True, serve="client/", timeout=200, steps=[AnswerMessagePages()],
                     faults=[ClientWithTasks(tasks, program)] + kw.pop("faults", []), program=client, **kw)
 
 

@@ -11,7 +11,7 @@ import unittest
 import zlib
 
 from e2e_api import (AnswerMessage, AnswerMessagePages, Call, Click, Close, Expect, Fault, Scenario, Screenshot,
-                     WaitLog, WaitMessage, english_strings, message_text, wait_message_page)
+                     WaitLog, WaitMessage, english_strings, message_text)
 
 import launcher_run
 import update_server

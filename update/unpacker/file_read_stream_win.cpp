@@ -46,7 +46,6 @@ bool CFileReadStream::Read(void* buffer, int32_t length)
 {
     if (!buffer || length <= 0 || m_file == INVALID_HANDLE_VALUE || m_position >= m_size)
         return false;
-    std::memset(buffer, 0, size_t(length));
     int64_t wanted = length;
     if (wanted > m_size - m_position)
         wanted = m_size - m_position;
@@ -64,6 +63,8 @@ bool CFileReadStream::Read(void* buffer, int32_t length)
             break;
         done += got;
     }
+    // What the file did not give (its end, or a file cut meanwhile) reads as zeros.
+    std::memset(out + done, 0, size_t(length - done));
     m_position += wanted;
     return true;
 }

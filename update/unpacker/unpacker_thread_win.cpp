@@ -39,6 +39,7 @@ public:
             std::memcpy(buffer, m_data + offset, length);
         return true;
     }
+    const uint8_t* Bytes() const override { return m_data; }
 
 private:
     const uint8_t* m_data;
@@ -817,6 +818,7 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
         return false;
     }
     const int count = zip.GetEntryCount();
+    CBuffer data;
     m_lastProgressTick = GetTickCount();
     int64_t base;
     {
@@ -861,8 +863,10 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
                 return false;
             continue;
         }
-        CBuffer data;
-        if ((size > 0 && !data.Reserve(uint32_t(size))) ||
+        // One buffer serves every entry of the package: fresh pages for each entry would
+        // cost as much as a good part of the unpacking.
+        data.Reset();
+        if ((size > 0 && !data.EnsureFree(uint32_t(size))) ||
             zip.Extract(index, size > 0 ? data.WriteAddress(uint32_t(size)) : nullptr) != kZipOk) {
             // an empty entry needs no buffer; the reader may still refuse a null one
             if (size != 0) {
@@ -916,13 +920,15 @@ bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent
             return true;
         return ReportWriteError(L"unpacker: file can't be create : ", path, error);
     }
-    std::vector<uint8_t> block(size_t(std::min<uint64_t>(kBlockSize, content.Size())));
+    const uint8_t* bytes = content.Bytes();
+    std::vector<uint8_t> block(bytes ? 0 : size_t(std::min<uint64_t>(kBlockSize, content.Size())));
     DWORD error = 0;
     for (uint64_t offset = 0; offset < content.Size() && !error;) {
         const uint32_t n = uint32_t(std::min<uint64_t>(kBlockSize, content.Size() - offset));
-        if (!content.ReadAt(offset, block.data(), n)) {
+        const uint8_t* data = bytes ? bytes + offset : block.data();
+        if (!bytes && !content.ReadAt(offset, block.data(), n)) {
             error = ERROR_READ_FAULT;
-        } else if (!WriteToFile(h, block.data(), n, error) && !error) {
+        } else if (!WriteToFile(h, data, n, error) && !error) {
             error = ERROR_WRITE_FAULT;
         }
         offset += n;

@@ -36,6 +36,8 @@ public:
     virtual ~CUnpackContent() = default;
     virtual uint64_t Size() const = 0;
     virtual bool ReadAt(uint64_t offset, void* buffer, uint32_t length) = 0;
+    // All the bytes when they are in memory (written from there without a copy), else null.
+    virtual const uint8_t* Bytes() const { return nullptr; }
 };
 
 struct UnpackItem {

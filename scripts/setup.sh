@@ -17,6 +17,8 @@ PACKAGES=(
     googletest libgtest-dev libssl-dev zlib1g-dev libpng-dev libtinyxml2-dev
     # running and checking the Windows programs
     wine wine64 xvfb xauth xdotool python3 python3-pefile python3-cryptography
+    # a window manager for the update-road benchmark's display (as a player's desktop has one)
+    evilwm
     # outside references used by the tests
     nginx openssl curl imagemagick libarchive-tools unar liblnk-utils zip unzip
     # the sample theme's font; PngSuite and broken PNG/JPEG files for the image decoder tests

@@ -297,6 +297,11 @@ class UpdateServer:
             f.write(self.url + "\n")
         return self.url
 
+    def serve_as(self, url):
+        """Clients are given url (a proxy in front of this server) in the server list too."""
+        self.url = url
+        self._write_cud()
+
     def _write_cud(self):
         with open(os.path.join(self.folder, "scratch", "cud.template"), "rb") as f:
             text = f.read().replace(b"{base}", self.url.encode())

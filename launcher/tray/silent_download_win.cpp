@@ -135,9 +135,15 @@ void CLogic::FindOtherLaunchers(int mode)
     if (mode == 0) {
         if (!m_bSilentDownloadAllowed)
             return;
-        for (DWORD process : FindProcessesByPath(GetModuleFilePath()))
-            for (HWND window : ProcessTopLevelWindows(process))
-                PostMessageW(window, eWindowsMessage_LeaveSilentDownload, 0, 0);
+        // Sent rather than posted: the other launcher takes the request only while a launcher
+        // of its installation runs, and this one may end right after asking.
+        for (DWORD process : FindProcessesByPath(GetModuleFilePath())) {
+            for (HWND window : ProcessTopLevelWindows(process)) {
+                DWORD_PTR result = 0;
+                SendMessageTimeoutW(window, eWindowsMessage_LeaveSilentDownload, 0, 0,
+                                    SMTO_BLOCK | SMTO_ABORTIFHUNG, kInstanceMessageWaitMs, &result);
+            }
+        }
         return;
     }
     std::wstring path = m_strInstallFolder + L"\\Launcher.exe";

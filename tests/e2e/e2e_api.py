@@ -6,7 +6,10 @@ it carries (or that theme with another configuration or skin in its "ZIP" 130 re
 a free loopback port) serves the sample build with the scenario's faults; the placeholders name
 it; the launcher is started with the scenario's arguments; the steps run while it runs (wait for
 a request or a log line, forge messages, close it, anything else); then the outcome is checked:
-exit code, log lines in order, message boxes, files, server requests, registry values.
+exit code, log lines in order, message boxes, message pages, files, server requests, registry
+values. A scenario may start another program instead (the stand-in game client, link_tool
+running a command line), act once it ended (`after`), and bring faults that live as long as the
+run (a fault proxy, a program holding a file); helper programs come by name (Build.program).
 """
 import os
 import shutil

@@ -31,7 +31,7 @@ class Placeholders(Fault):
 
 
 def standin_program(ctx):
-    return ctx.build.build_file("tests", "standins", "game_client", "game_client_standin.exe")
+    return ctx.build.program("game_client_standin")
 
 
 class BuildWithClient(Fault):

@@ -75,8 +75,7 @@ class FreshProduct(Fault):
 
 
 def stand_in_program(ctx):
-    build_dir = os.path.dirname(os.path.dirname(ctx.build.theme_stage.rstrip("/")))
-    return os.path.join(build_dir, "tests", "standins", "game_client", "game_client_standin.exe")
+    return ctx.build.program("game_client_standin")
 
 
 class StandInClient(Fault):
@@ -195,8 +194,7 @@ def confirm_on_the_copy(ctx):
     ctx.extra["first log"] = ctx.log_now()
     copy = temporary_copy(ctx)
     ctx.test.assertTrue(launcher_run.wait_for(lambda: "Msg cycle - start" in copy_log(ctx), 90), copy_log(ctx))
-    click = os.path.join(os.path.dirname(ctx.build.close_boxes), "click_buttons.exe")
-    out = ctx.build.wine(click, [launcher_run.WINDOW_CLASS, copy[2:], str(UNINSTALL_BUTTON)], timeout=90)
+    out = ctx.build.wine(ctx.build.program("click_buttons"), [launcher_run.WINDOW_CLASS, copy[2:], str(UNINSTALL_BUTTON)], timeout=90)
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
     # The copy's uninstaller removes the folder last (its result page writes nothing to the log).
     ctx.test.assertTrue(launcher_run.wait_for(lambda: not os.path.exists(ctx.folder), 90), files_left(ctx))

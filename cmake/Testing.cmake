@@ -18,6 +18,20 @@ if(TARGET gtest)
   target_compile_options(gtest_main PRIVATE -w)
 endif()
 
+# The Windows test programs' own sources (and the test framework) are compiled without debug
+# information and with light optimisation: that is most of the build's time on a small machine.
+# The code under test comes from the project's libraries, built as they ship.
+function(launcher_light_test_build target)
+  if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -O1 -g0)
+  endif()
+endfunction()
+foreach(framework gtest gtest_main gmock gmock_main)
+  if(TARGET ${framework})
+    launcher_light_test_build(${framework})
+  endif()
+endforeach()
+
 # Tests that open windows share one X display and one pointer: they run one at a time, since a
 # window of one test would otherwise cover the rectangle another test's screenshot reads, or take
 # the pointer it moved.
@@ -37,6 +51,7 @@ function(launcher_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  launcher_light_test_build(${name})
   target_compile_definitions(${name} PRIVATE
     LAUNCHER_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LAUNCHER_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})

@@ -130,8 +130,8 @@ regex=()
 for preset in host win32 win64; do
     wanted "$preset" || continue
     if [ "$preset" = win64 ] && $win64_programs_only; then
-        echo "== building win64 (the programs only)"
-        cmake --preset win64 >/dev/null && cmake --build --preset win64 -j "$jobs" --target Launcher Kelvash ||
+        echo "== building win64 (the programs only, to keep the code 64-bit clean)"
+        cmake --preset win64-check >/dev/null && cmake --build --preset win64-check -j "$jobs" --target Launcher Kelvash ||
             { failed=$((failed + 1)); failures+=("build win64"); }
         continue
     fi

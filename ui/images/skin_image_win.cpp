@@ -133,6 +133,7 @@ HBITMAP DecodePicture(const uint8_t* bytes, size_t size, bool premultiplyTranspa
 bool FindThemeFile(const std::string& name, std::vector<uint8_t>& bytes)
 {
     SkinLoadStage stage(&SkinLoadProfile::unpack);
+    NoteSkinLoadImage(name);
     return FindThemeImageFile(name, bytes);
 }
 

@@ -20,6 +20,12 @@ void SetSkinLoadProfile(SkinLoadProfile* profile)
     g_profile = profile;
 }
 
+void NoteSkinLoadImage(const std::string& name)
+{
+    if (g_profile != nullptr)
+        g_profile->images.push_back(name);
+}
+
 SkinLoadStage::SkinLoadStage(double SkinLoadProfile::*stage) : m_stage(stage), m_profile(g_profile)
 {
     if (m_profile != nullptr)

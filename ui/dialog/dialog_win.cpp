@@ -388,9 +388,15 @@ void CDialog::OnPageBuilt(void* context, CSkinForm* page)
 
 // A page's windows go where building every page in order would have put them: after those of
 // the pages before it, above the shared controls. The order is the tab order, and the order in
-// which siblings overlap.
+// which siblings overlap. A build's windows are made at the bottom, in order: the windows that
+// must stand below them (the shared controls, the pages after it already built) are moved
+// under them when they are fewer (each move is a round trip under Wine), else the new windows
+// are moved up one by one.
 void CDialog::PlacePageWindows(CSkinForm* built)
 {
+    const std::vector<HWND>& windows = built->Windows();
+    if (windows.empty())
+        return;
     HWND after = HWND_TOP;
     for (CSkinForm* page : m_pages) {
         if (page == built)
@@ -398,11 +404,21 @@ void CDialog::PlacePageWindows(CSkinForm* built)
         if (!page->Windows().empty())
             after = page->Windows().back();
     }
-    for (HWND window : built->Windows()) {
+    std::vector<HWND> below;
+    for (HWND window = after == HWND_TOP ? ::GetWindow(m_hWnd, GW_CHILD)
+                                         : ::GetWindow(after, GW_HWNDNEXT);
+         window != nullptr && window != windows.front(); window = ::GetWindow(window, GW_HWNDNEXT))
+        below.push_back(window);
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW;
+    if (below.size() <= windows.size() && ::GetWindow(windows.back(), GW_HWNDNEXT) == nullptr) {
+        for (HWND window : below)
+            ::SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, flags);
+        return;
+    }
+    for (HWND window : windows) {
         HWND previous = ::GetWindow(window, GW_HWNDPREV);
         if (after == HWND_TOP ? previous != nullptr : previous != after)
-            ::SetWindowPos(window, after, 0, 0, 0, 0,
-                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+            ::SetWindowPos(window, after, 0, 0, 0, 0, flags);
         after = window;
     }
 }

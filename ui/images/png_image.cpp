@@ -133,32 +133,39 @@ bool ConvertPngRows(int colorType, const uint8_t* const* rows, int width, int he
     const int channels = ChannelCount(colorType);
     if (channels == 0)
         return false;
+    // One loop per colour type: the type is chosen once per row, not once per pixel.
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = rows[y];
         uint8_t* out = bgra + static_cast<size_t>(y) * width * 4;
-        for (int x = 0; x < width; ++x, in += channels, out += 4) {
-            switch (colorType) {
-            case 0:
+        switch (colorType) {
+        case 0:
+            for (int x = 0; x < width; ++x, in += 1, out += 4) {
                 out[0] = out[1] = out[2] = in[0];
                 out[3] = 255;
-                break;
-            case 2:
+            }
+            break;
+        case 2:
+            for (int x = 0; x < width; ++x, in += 3, out += 4) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
                 out[3] = 255;
-                break;
-            case 4:
+            }
+            break;
+        case 4:
+            for (int x = 0; x < width; ++x, in += 2, out += 4) {
                 out[0] = out[1] = out[2] = in[0];
                 out[3] = in[1];
-                break;
-            default:
+            }
+            break;
+        default:
+            for (int x = 0; x < width; ++x, in += 4, out += 4) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
                 out[3] = in[3];
-                break;
             }
+            break;
         }
     }
     return true;

@@ -345,7 +345,7 @@ def main():
     if args.command == "stop":
         stop_folder(os.path.abspath(args.folder))
         return 0
-    server = UpdateServer(args.folder, args.launcher, args.key, args.client)
+    server = UpdateServer(args.folder, args.launcher, args.key, client_program=args.client)
     if args.command == "start":
         print(server.start(detached=True))
         return 0

@@ -4,7 +4,8 @@
   sample_screens_check.py SKIN_DEMO.exe WINE_RUN.sh THEME.rar THEME_STAGE OUT_FOLDER
 
 skin_demo shows each page (multi-page skin steps 1 to 11, single-page skin steps 1 to 4, the
-single-page main page in its compact size) in English and in German, filled with the texts the
+single-page main page in its compact size and, with its details shown, in its details size) in
+English and in German, filled with the texts the
 launcher's controller puts there, and saves it as a PNG in OUT_FOLDER; a contact sheet of all of
 them is left there too (contact_sheet.png). Checks:
 - the window has the page image's size (or the size variant's);
@@ -31,13 +32,15 @@ import golden_compare  # noqa: E402
 ALPHA_SENSE = 128
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
-# (name, theme folder, step, size variant or None, page image, size variant's size or None)
-MULTI = [("multi_page%d" % n, "default", n, None, "default/pages/page%02d.png" % n, None)
+# (name, theme folder, step, size variant or None, page image, size variant's size or None,
+#  details shown)
+MULTI = [("multi_page%d" % n, "default", n, None, "default/pages/page%02d.png" % n, None, False)
          for n in range(1, 12)]
-SINGLE = [("single_page1", "single", 1, None, "single/pages/message.png", None),
-          ("single_page2", "single", 2, None, "single/pages/uninstall.png", None),
-          ("single_page3", "single", 3, None, "single/pages/result.png", None),
-          ("single_page4", "single", 4, 0, "single/pages/main.png", (560, 316))]
+SINGLE = [("single_page1", "single", 1, None, "single/pages/message.png", None, False),
+          ("single_page2", "single", 2, None, "single/pages/uninstall.png", None, False),
+          ("single_page3", "single", 3, None, "single/pages/result.png", None, False),
+          ("single_page4", "single", 4, 0, "single/pages/main.png", (560, 316), False),
+          ("single_page4_details", "single", 4, 3, "single/pages/main.png", (560, 420), True)]
 # Pages whose region is checked against the root window's pixels (shaped ones).
 REGION_CHECKED = ("multi_page1", "single_page1")
 
@@ -64,11 +67,14 @@ def raw(path, channels):
                           stdout=subprocess.PIPE, check=True).stdout
 
 
-def run_demo(demo, wine_run, archive, theme, step, variant, lang, shot, root_shot=None):
+def run_demo(demo, wine_run, archive, theme, step, variant, details, lang, shot,
+             root_shot=None):
     args = [wine_run, demo, "--archive", wine_path(archive), "--theme", theme, "--page",
             str(step), "--lang", lang, "--texts", "controller", "--shot", wine_path(shot)]
     if variant is not None:
         args += ["--variant", str(variant)]
+    if details:
+        args += ["--details", "1"]
     if root_shot:
         args += ["--root-shot", wine_path(root_shot)]
     result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
@@ -142,7 +148,7 @@ def main():
     demo, wine_run, archive, stage, out = sys.argv[1:6]
     os.makedirs(out, exist_ok=True)
     shots = []
-    for name, theme, step, variant, page_image, variant_size in MULTI + SINGLE:
+    for name, theme, step, variant, page_image, variant_size, details in MULTI + SINGLE:
         expected = variant_size or image_size(os.path.join(stage, page_image))
         by_lang = {}
         for lang in ("en", "de"):
@@ -153,8 +159,8 @@ def main():
             root_shot = None
             if lang == "en" and name in REGION_CHECKED:
                 root_shot = os.path.join(out, "root_" + name + ".png")
-            code, output = run_demo(demo, wine_run, archive, theme, step, variant, lang, shot,
-                                    root_shot)
+            code, output = run_demo(demo, wine_run, archive, theme, step, variant, details,
+                                    lang, shot, root_shot)
             if code != 0 or not os.path.exists(shot):
                 fail("%s: skin_demo exit %d: %s" % (full, code, output.strip()[-300:]))
                 continue

@@ -42,6 +42,10 @@ const IdText kSinglePageTexts[] = {
     {12358, 52}, {12360, 53}, {12359, 51}, {12357, 50}, {12361, 61}, {12368, 67}, {12369, 68},
 };
 
+// The single-page main page's details switch, and the controls it shows.
+const int kDetailsSwitch = 12356;
+const int kDetailControls[] = {12358, 12360, 12359, 12368, 12369, 12357, 12361, 12366};
+
 // What a page shows when it first appears: the download page's text, the assistant's progress at
 // 0 %, the first page's welcome, the exit question's neighbour on the message page.
 const IdText kPageTexts[] = {
@@ -150,9 +154,23 @@ void FillExtraPrograms(CDialog& dialog)
     }
 }
 
+// The details shown, as the controller's details switch shows them.
+void ShowDetails(CDialog& dialog)
+{
+    for (int id : kDetailControls) {
+        ISkinable* control = dialog.FindControl(id);
+        if (control == nullptr || control->GetWindow() == nullptr)
+            continue;
+        control->SetVisible(true);
+        ::ShowWindow(*control->GetWindow(), SW_SHOWNA);
+    }
+    if (CSkinCheckBox* details = dynamic_cast<CSkinCheckBox*>(dialog.FindControl(kDetailsSwitch)))
+        details->SetChecked(true);
+}
+
 } // namespace
 
-void FillControllerTexts(CDialog& dialog, bool singlePage)
+void FillControllerTexts(CDialog& dialog, bool singlePage, bool details)
 {
     SetTexts(dialog, std::begin(kFixedTexts), std::end(kFixedTexts));
     if (singlePage)
@@ -177,6 +195,8 @@ void FillControllerTexts(CDialog& dialog, bool singlePage)
     FillList(dialog, 12408, LangUtf8(101), 57);
 
     FillExtraPrograms(dialog);
+    if (singlePage && details)
+        ShowDetails(dialog);
 
     // Single-page main page: install waits for the terms check box.
     CSkinCheckBox* terms = dynamic_cast<CSkinCheckBox*>(dialog.FindControl(12355));

@@ -5,11 +5,12 @@
 //                 [--variant V]
 //                 [--action hover:FUNC|press:FUNC|percent:FUNC:P|tick:N|check:FUNC|disable:FUNC]
 //                 [--refuse-class CLASS] [--root-shot FILE] [--lang CODE]
-//                 [--texts controller] --shot FILE
+//                 [--texts controller [--details 1]] --shot FILE
 //
 // --lang loads lang\en.lng and lang\de.lng of the archive and makes CODE current; --texts
 // controller then fills the page as the launcher's controller does (otherwise the test theme's
-// few demo texts and lists are filled).
+// few demo texts and lists are filled); --details 1 with them shows the single-page main page's
+// details as the controller's details switch does (with --variant 3, the size that holds them).
 // Prints "window X Y W H" and "control FUNC X Y W H" (screen pixels) for every control of the
 // page, and "shown FUNC X Y W H" again for each one that is shown. A skin that cannot be built
 // prints "SkinLoadError N" and exits with 10 + N.
@@ -54,6 +55,7 @@ struct Options {
     std::string shot;
     std::string lang;
     std::string texts; // "controller": the controller's texts of the sample theme
+    bool details = false; // with the controller's texts: the single-page main page's details
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -85,6 +87,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.lang = value;
         else if (name == L"--texts")
             options.texts = value;
+        else if (name == L"--details")
+            options.details = value == "1";
         else
             return false;
     }
@@ -365,7 +369,7 @@ int Run(const Options& options)
         return 4;
     }
     if (options.texts == "controller")
-        FillControllerTexts(dialog, SinglePageSkin(document));
+        FillControllerTexts(dialog, SinglePageSkin(document), options.details);
     else if (!options.lang.empty())
         FillDemoTexts(dialog);
     if (!options.rootShot.empty()) {

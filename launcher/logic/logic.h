@@ -207,6 +207,9 @@ public:
     bool InitTextControls();
     static void DialogMessageCallback(void* context, UINT message, WPARAM wParam, LPARAM lParam);
     static bool DialogTimerCallback(void* context, UINT_PTR timerId);
+    static void DialogPageBuiltCallback(void* context, CSkinForm* page);
+    void OnWizardPageBuilt(CSkinForm* page);
+    void InitLanguageControls();
     CPrivateFonts m_privateFonts;
     // The page logic's view of the window's controls.
     CDialogControls m_wizardControls{m_dialog};

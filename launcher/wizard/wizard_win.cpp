@@ -16,6 +16,7 @@
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/skin_combo_box_win.h"
 #include "ui/lang/launcher_lang_table.h"
+#include "ui/skin/skin_form_win.h"
 #include "ui/skin/skinable_win.h"
 
 namespace {
@@ -84,6 +85,8 @@ void CLogic::CreateWizard()
     m_dialog.m_messageCallback.function = &CLogic::DialogMessageCallback;
     m_dialog.m_timerCallback.context = this;
     m_dialog.m_timerCallback.function = &CLogic::DialogTimerCallback;
+    m_dialog.m_pageBuiltCallback.context = this;
+    m_dialog.m_pageBuiltCallback.function = &CLogic::DialogPageBuiltCallback;
     m_dialog.m_nameText = m_strFullName;
     m_bNumberingOff = !m_bPageNumeration;
     m_dialog.m_numberingOff = m_bNumberingOff;
@@ -103,17 +106,75 @@ void CLogic::CreateWizard()
                 check->SetChecked(box.second);
         }
     }
+    // The language controls are set up as their pages are built (OnWizardPageBuilt): looking
+    // them up now would build their pages before the first one is drawn.
     InitTextControls();
-    if (ISkinable* combo = m_dialog.FindControl(12370))
-        combo->SetVisible(true);
-    for (size_t i = 0; i < m_languages.entries.size() && i < 8; ++i) {
-        if (ISkinable* button = m_dialog.FindControl(12371 + static_cast<int>(i)))
-            button->SetVisible(m_runMode == rmInstall);
-    }
     if (!CheckSkinControls())
         throw "Check skin controls failed";
     Log(L"Dialog skin controls .. OK");
     m_dialog.m_notify = this;
+}
+
+// The language combo box filled and the current language selected in it and marked among the
+// language buttons, on the pages built so far.
+void CLogic::InitLanguageControls()
+{
+    auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindBuiltControl(12370));
+    HWND combo = skinCombo != nullptr ? skinCombo->m_hWnd : nullptr;
+    if (combo && skinCombo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
+        for (const LanguageEntry& entry : m_languages.entries) {
+            std::wstring code = Utf8ToWide(entry.lang);
+            ComboItem item;
+            item.text = Utf8ToWide(entry.longName);
+            item.icon = entry.icon;
+            item.fontSlot = entry.font;
+            skinCombo->SetItem(code, item);
+            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(code.c_str()));
+        }
+    }
+    // The current language: selected in the combo box, its language button marked.
+    for (size_t i = 0; i < m_languages.entries.size(); ++i) {
+        bool current = m_languages.entries[i].lang == m_languages.currentCode;
+        if (current && combo)
+            SendMessageW(combo, CB_SETCURSEL, i, 0);
+        if (i < 8) {
+            if (auto* button = dynamic_cast<CSkinButtonCheck*>(
+                    m_dialog.FindBuiltControl(12371 + static_cast<int>(i)))) {
+                button->SetSelected(current);
+                if (button->m_hWnd)
+                    InvalidateRect(button->m_hWnd, nullptr, FALSE);
+            }
+        }
+    }
+}
+
+void CLogic::DialogPageBuiltCallback(void* context, CSkinForm* page)
+{
+    auto* logic = static_cast<CLogic*>(context);
+    try {
+        logic->OnWizardPageBuilt(page);
+    } catch (...) {
+        logic->Log(L"OnWizardPageBuilt: exception caught");
+    }
+}
+
+// A page's language controls when it is built: the combo box shown, the language buttons only
+// while installing, filled and marked as the current language asks.
+void CLogic::OnWizardPageBuilt(CSkinForm* page)
+{
+    bool holdsLanguageControls = false;
+    if (ISkinable* combo = page->FindBuiltControl(12370)) {
+        combo->SetVisible(true);
+        holdsLanguageControls = true;
+    }
+    for (size_t i = 0; i < m_languages.entries.size() && i < 8; ++i) {
+        if (ISkinable* button = page->FindBuiltControl(12371 + static_cast<int>(i))) {
+            button->SetVisible(m_runMode == rmInstall);
+            holdsLanguageControls = true;
+        }
+    }
+    if (holdsLanguageControls)
+        InitLanguageControls();
 }
 
 void CLogic::DestroyWizard()
@@ -212,33 +273,7 @@ bool CLogic::InitTextControls()
     SetControlText(12424, m_messageStringId);
     Log(L"OK");
 
-    HWND combo = m_dialog.ItemWindow(12370);
-    auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(12370));
-    if (combo && skinCombo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
-        for (const LanguageEntry& entry : m_languages.entries) {
-            std::wstring code = Utf8ToWide(entry.lang);
-            ComboItem item;
-            item.text = Utf8ToWide(entry.longName);
-            item.icon = entry.icon;
-            item.fontSlot = entry.font;
-            skinCombo->SetItem(code, item);
-            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(code.c_str()));
-        }
-    }
-    // The current language: selected in the combo box, its language button marked.
-    for (size_t i = 0; i < m_languages.entries.size(); ++i) {
-        bool current = m_languages.entries[i].lang == m_languages.currentCode;
-        if (current && combo)
-            SendMessageW(combo, CB_SETCURSEL, i, 0);
-        if (i < 8) {
-            if (auto* button = dynamic_cast<CSkinButtonCheck*>(
-                    m_dialog.FindControl(12371 + static_cast<int>(i)))) {
-                button->SetSelected(current);
-                if (button->m_hWnd)
-                    InvalidateRect(button->m_hWnd, nullptr, FALSE);
-            }
-        }
-    }
+    InitLanguageControls();
     RenderControlText(-1);
     return true;
 }

@@ -310,6 +310,17 @@ ISkinable* CDialog::FindControl(int id)
     return nullptr;
 }
 
+ISkinable* CDialog::FindBuiltControl(int id)
+{
+    for (CSkinForm* page : m_pages) {
+        if (!page->ControlsBuilt())
+            continue;
+        if (ISkinable* control = page->FindBuiltControl(id))
+            return control;
+    }
+    return nullptr;
+}
+
 HWND CDialog::ItemWindow(int id)
 {
     if (m_hWnd == nullptr)
@@ -383,7 +394,11 @@ void CDialog::BuildNextPage()
 
 void CDialog::OnPageBuilt(void* context, CSkinForm* page)
 {
-    static_cast<CDialog*>(context)->PlacePageWindows(page);
+    CDialog* dialog = static_cast<CDialog*>(context);
+    dialog->PlacePageWindows(page);
+    const PageBuiltCallbackSlot& built = dialog->m_pageBuiltCallback;
+    if (built.function != nullptr)
+        built.function(built.context, page);
 }
 
 // A page's windows go where building every page in order would have put them: after those of

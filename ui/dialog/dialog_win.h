@@ -42,6 +42,12 @@ public:
         void* context = nullptr;
         bool (*function)(void* context, UINT_PTR timerId) = nullptr;
     };
+    // Hears of each page once its controls and their windows are built (and placed), before
+    // the page is shown if that is what built it.
+    struct PageBuiltCallbackSlot {
+        void* context = nullptr;
+        void (*function)(void* context, CSkinForm* page) = nullptr;
+    };
 
     static const UINT kFirstPrivateMessage = WM_USER + 1300;
     static const UINT kLastPrivateMessage = WM_USER + 1800;
@@ -70,6 +76,9 @@ public:
     // The page control whose window is dialog item id, the first in page order (its page is
     // built if need be); the shared controls are never found.
     ISkinable* FindControl(int id);
+    // The control whose window is dialog item id on a page already built, or null; builds
+    // nothing.
+    ISkinable* FindBuiltControl(int id);
     // The window of dialog item id: FindControl's, else any other child of that id.
     HWND ItemWindow(int id);
     // Whether dialog item id exists, building no page (a page not built answers from its
@@ -125,6 +134,7 @@ public:
     bool m_numberingOff = false;
     MessageCallbackSlot m_messageCallback;
     TimerCallbackSlot m_timerCallback;
+    PageBuiltCallbackSlot m_pageBuiltCallback;
 
 private:
     void OnPaint();

@@ -2,6 +2,7 @@
 // event routing to the controller, timers, skin load errors, button behaviour.
 #include "ui/controls/button_common_win.h"
 #include "ui/controls/check_box_win.h"
+#include "ui/controls/edit_win.h"
 #include "ui/controls/progress_win.h"
 #include "ui/controls/sprite_range_win.h"
 #include "ui/controls/sprite_win.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -388,6 +390,81 @@ TEST_F(WizardTest, PagesBuiltLateAsIfBuiltAtOnce)
     EXPECT_EQ(children, expected);
     EXPECT_TRUE(IsShown(Control<CSkinButtonTextCommon>("cancel_download")));
     EXPECT_FALSE(IsShown(Control<CSkinButtonTextCommon>("next")));
+}
+
+void RecordBuiltPage(void* context, CSkinForm* page)
+{
+    static_cast<std::vector<CSkinForm*>*>(context)->push_back(page);
+}
+
+TEST_F(WizardTest, EachPageBuiltIsReportedOnceAndBuiltOnlyLookupBuildsNothing)
+{
+    ASSERT_TRUE(LoadSkin());
+    std::vector<CSkinForm*> built;
+    m_dialog.m_pageBuiltCallback = {&built, RecordBuiltPage};
+    HWND hWnd = Create();
+    ASSERT_NE(hWnd, nullptr);
+    const int cancel = FuncNameToId("cancel_download"); // page 2
+    EXPECT_TRUE(built.empty());
+    EXPECT_EQ(m_dialog.FindBuiltControl(cancel), nullptr);
+    EXPECT_FALSE(m_dialog.Pages()[1]->ControlsBuilt());
+
+    // Reported before the page is shown: what the callback sets there is what appears.
+    ASSERT_TRUE(m_dialog.ShowStep(2, -1));
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0], m_dialog.Pages()[1]);
+    ISkinable* found = m_dialog.FindBuiltControl(cancel);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, m_dialog.FindControl(cancel));
+
+    ::ShowWindow(hWnd, SW_SHOWNA);
+    ::UpdateWindow(hWnd);
+    Pump();
+    EXPECT_EQ(built.size(), m_dialog.Pages().size());
+    for (CSkinForm* page : m_dialog.Pages())
+        EXPECT_EQ(std::count(built.begin(), built.end(), page), 1) << page->GetNum();
+}
+
+// The edit box takes the skin's font when its element (or profile) names one, else keeps the
+// system's.
+TEST_F(WizardTest, EditBoxFontFromTheSkin)
+{
+    ASSERT_TRUE(LoadSkin("<skin><profiles><field fontName='DejaVu Sans|Tahoma' fontSize='-14'/>"
+                         "</profiles><common><region/></common><forms><step num='1'>"
+                         "<edit func='mbox_edit' pt='0,0' size='200,24' fontName='Tahoma' "
+                         "fontSize='-15'/>"
+                         "<edit func='single_install_text_folder' pt='0,30' size='200,24' "
+                         "profile='field'/>"
+                         "<edit func='mbox_text_edit_caption' pt='0,60' size='200,24'/>"
+                         "</step></forms></skin>"));
+    HWND hWnd = Create();
+    ASSERT_NE(hWnd, nullptr);
+    ASSERT_TRUE(m_dialog.ShowStep(1, -1));
+    struct Case {
+        const char* func;
+        const wchar_t* face; // null: no font of the skin
+        LONG height;
+    };
+    const Case cases[] = {
+        {"mbox_edit", L"Tahoma", -15},
+        {"single_install_text_folder", L"DejaVu Sans", -14},
+        {"mbox_text_edit_caption", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        CSkinEdit* edit = Control<CSkinEdit>(c.func);
+        ASSERT_NE(edit, nullptr) << c.func;
+        HFONT font = reinterpret_cast<HFONT>(::SendMessageW(edit->m_hWnd, WM_GETFONT, 0, 0));
+        if (c.face == nullptr) {
+            EXPECT_EQ(edit->Font(), nullptr) << c.func;
+            continue;
+        }
+        ASSERT_NE(edit->Font(), nullptr) << c.func;
+        EXPECT_EQ(font, edit->Font()) << c.func;
+        LOGFONTW logFont = {};
+        ASSERT_EQ(::GetObjectW(font, sizeof logFont, &logFont), static_cast<int>(sizeof logFont));
+        EXPECT_EQ(std::wstring(logFont.lfFaceName), c.face) << c.func;
+        EXPECT_EQ(logFont.lfHeight, c.height) << c.func;
+    }
 }
 
 TEST_F(WizardTest, SkinLoadErrorsLeaveNoWindow)

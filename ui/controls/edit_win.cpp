@@ -1,6 +1,7 @@
 #include "ui/controls/edit_win.h"
 
 #include "ui/controls/control_images_win.h"
+#include "ui/images/font_list_win.h"
 #include "ui/images/skin_image_win.h"
 #include "ui/skin/skin_types.h"
 
@@ -43,12 +44,24 @@ bool CSkinEdit::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLEle
         m_bgColor = color;
     if (SkinQueryColor(element, profile, "fontColor", color))
         m_textColor = color;
+    // A font the skin names but that cannot be made leaves the system's.
+    m_fonts.Clear();
+    if ((element->Attribute("fontName") != nullptr ||
+         (profile != nullptr && profile->Attribute("fontName") != nullptr)) &&
+        !LoadFontList(element, profile, m_fonts.Fonts(), nullptr, nullptr))
+        m_fonts.Clear();
     return true;
 }
 
 bool CSkinEdit::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      LRESULT& result)
 {
+    if (message == WM_CREATE) {
+        result = DefWindowProc(message, wParam, lParam);
+        if (result != -1 && m_fonts.Current() != nullptr)
+            ::SendMessageW(hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts.Current()), FALSE);
+        return true;
+    }
     if (message == WM_ERASEBKGND) {
         result = 1;
         return true;

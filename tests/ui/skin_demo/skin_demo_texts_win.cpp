@@ -55,6 +55,8 @@ const IdText kPageTexts[] = {
 };
 
 const wchar_t kInstallFolder[] = L"C:\\Games\\Kelvash Online";
+// The server-address box of the message page holds the last address tried.
+const wchar_t kLastAddress[] = L"https://updates.kelvash.example/client/";
 
 // A terms text as the update server sends it, in the two demo languages.
 const char kTermsEnglish[] =
@@ -179,6 +181,7 @@ void FillControllerTexts(CDialog& dialog, bool singlePage, bool details)
     SetText(dialog, 12409, kInstallFolder);
     SetText(dialog, 12365, kInstallFolder);
     SetText(dialog, 12442, kInstallFolder);
+    SetText(dialog, 12422, kLastAddress);
     SetText(dialog, 12411, AssistantProgressText());
 
     const bool german = GetLangString(0) == L"Deutsch";

@@ -32,6 +32,20 @@ std::vector<std::u16string> Components(const std::u16string& path)
     return parts;
 }
 
+// One component of a folder or program path: not empty, not "." or "..", and no drive colon,
+// wildcard, quote, pipe or control character.
+bool IsPlainPathComponent(const std::u16string& part)
+{
+    if (part.empty() || part == u"." || part == u".." || part.find(u':') != part.npos)
+        return false;
+    for (char16_t c : part) {
+        if (IsControl(c) || c == u'"' || c == u'*' || c == u'?' || c == u'<' || c == u'>' ||
+            c == u'|')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 AssistantCommandRecord MakeAssistantRecord(const AssistantRecordSources& s, int32_t iconCount)
@@ -119,13 +133,8 @@ bool IsUsableIconRecord(const std::u16string& name, const std::u16string& exec)
     if (!IsSinglePathComponent(name) || exec.empty())
         return false;
     for (const std::u16string& part : Components(exec)) {
-        if (part.empty() || part == u"." || part == u".." || part.find(u':') != part.npos)
+        if (!IsPlainPathComponent(part))
             return false;
-        for (char16_t c : part) {
-            if (IsControl(c) || c == u'"' || c == u'*' || c == u'?' || c == u'<' || c == u'>' ||
-                c == u'|')
-                return false;
-        }
     }
     return true;
 }
@@ -246,13 +255,8 @@ bool IsAcceptableNewFolder(const std::u16string& folder)
         // A single trailing separator is allowed.
         if (part.empty() && i + 1 == parts.size() && i > 0)
             continue;
-        if (part.empty() || part == u"." || part == u".." || part.find(u':') != part.npos)
+        if (!IsPlainPathComponent(part))
             return false;
-        for (char16_t c : part) {
-            if (IsControl(c) || c == u'"' || c == u'*' || c == u'?' || c == u'<' || c == u'>' ||
-                c == u'|')
-                return false;
-        }
     }
     return true;
 }

@@ -15,7 +15,7 @@
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/pages/text_format.h"
-#include "launcher/placeholders.h"
+#include "launcher/placeholders_win.h"
 
 namespace {
 
@@ -27,15 +27,6 @@ const DWORD kTaskTextWaitMs = 2000;
 const int kClientStartFailedString = 23;
 const int kClientStartFailedState = 10;
 const int kClientStartFailedButtons = 0;
-
-std::string PlaceholderText(const char* type, int id, const char* marker)
-{
-    size_t size = 0;
-    const void* data = LoadResourceData(type, id, &size);
-    if (!data)
-        return std::string();
-    return DecodePlaceholder(static_cast<const uint8_t*>(data), size, marker);
-}
 
 std::u16string LocalRunMarker(const tinyxml2::XMLDocument& config)
 {
@@ -69,9 +60,9 @@ void CLogic::RunClient()
         appIdArgument.size() > prefix.size())
         input.appId =
             Utf16(appIdArgument.substr(prefix.size(), appIdArgument.size() - prefix.size() - 1));
-    input.affiliateId = Utf8ToUtf16(PlaceholderText("AFFILIATE_ID", 136, "AFFILIATE_ID_HERE:"));
-    input.referrerId = Utf8ToUtf16(PlaceholderText("REFERRER_ID", 137, "REFERRER_ID_HERE:"));
-    input.promoCode = Utf8ToUtf16(PlaceholderText("PROMOCODE", 138, "PROMOCODE_HERE:"));
+    input.affiliateId = Utf8ToUtf16(ReadPlaceholder("AFFILIATE_ID", 136, "AFFILIATE_ID_HERE:"));
+    input.referrerId = Utf8ToUtf16(ReadPlaceholder("REFERRER_ID", 137, "REFERRER_ID_HERE:"));
+    input.promoCode = Utf8ToUtf16(ReadPlaceholder("PROMOCODE", 138, "PROMOCODE_HERE:"));
     input.updateUrl = Utf8ToUtf16(m_strUpdateUrl);
     input.localRunMarker = LocalRunMarker(m_configDoc);
     ClientCommand command = BuildClientCommandLine(input);

@@ -9,7 +9,7 @@
 #include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
 #include "launcher/download/self_update_rules.h"
-#include "launcher/placeholders.h"
+#include "launcher/placeholders_win.h"
 #include "foundation/system_win.h"
 #include "launcher/logic/logic.h"
 #include "net/download_errors.h"
@@ -36,15 +36,6 @@ std::string Format(const char* format, long long a, long long b)
     char text[160];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-std::string PlaceholderText(const char* type, int id, const char* marker)
-{
-    size_t size = 0;
-    const void* data = LoadResourceData(type, id, &size);
-    if (!data)
-        return std::string();
-    return DecodePlaceholder(static_cast<const uint8_t*>(data), size, marker);
 }
 
 } // namespace
@@ -258,10 +249,10 @@ std::string CLogic::LauncherRequestUrl()
     if (url.find("://") == std::string::npos)
         url = m_strUpdateUrl + url;
     LauncherQueryValues values;
-    values.language = PlaceholderText("LANGUAGE", 135, "LANGUAGE_HERE:");
-    values.affiliate = PlaceholderText("AFFILIATE_ID", 136, "AFFILIATE_ID_HERE:");
-    values.referrer = PlaceholderText("REFERRER_ID", 137, "REFERRER_ID_HERE:");
-    values.promoCode = PlaceholderText("PROMOCODE", 138, "PROMOCODE_HERE:");
+    values.language = ReadPlaceholder("LANGUAGE", 135, "LANGUAGE_HERE:");
+    values.affiliate = ReadPlaceholder("AFFILIATE_ID", 136, "AFFILIATE_ID_HERE:");
+    values.referrer = ReadPlaceholder("REFERRER_ID", 137, "REFERRER_ID_HERE:");
+    values.promoCode = ReadPlaceholder("PROMOCODE", 138, "PROMOCODE_HERE:");
     const std::string query = LauncherQuery(values);
     if (!query.empty())
         url += (url.find('?') == std::string::npos ? "?" : "&") + query;

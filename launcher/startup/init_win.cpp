@@ -15,6 +15,7 @@
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/placeholders.h"
+#include "launcher/placeholders_win.h"
 #include "update/actions/actions_applier_win.h"
 #include "ui/lang/launcher_lang_table.h"
 
@@ -24,15 +25,6 @@ std::wstring FileNameOf(const std::wstring& path)
 {
     size_t slash = path.rfind(L'\\');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-std::string PlaceholderValue(const char* type, int id, const char* marker)
-{
-    size_t size = 0;
-    const void* data = LoadResourceData(type, id, &size);
-    if (!data)
-        return std::string();
-    return DecodePlaceholder(static_cast<const uint8_t*>(data), size, marker);
 }
 
 std::vector<std::string> ServerUrlPlaceholder()
@@ -174,7 +166,7 @@ bool CLogic::init(int rc, std::wstring argument)
     m_installDirs.Open(Utf8ToWide(m_strRegPath), HKEY_LOCAL_MACHINE);
     m_installDirs.Read();
 
-    m_strUpdateUrl = PlaceholderValue("UPDATE_PATH", 134, "UPDATE_PATH_HERE:");
+    m_strUpdateUrl = ReadPlaceholder("UPDATE_PATH", 134, "UPDATE_PATH_HERE:");
     if (m_strUpdateUrl.empty())
         m_strUpdateUrl = settings.updateUrl;
 

@@ -1,6 +1,7 @@
 #include "assistant/access_rights_win.h"
 
 #include "wire/wire.h"
+#include "foundation/scoped_handle_win.h"
 #include "foundation/tree_walker_win.h"
 
 #include <aclapi.h>
@@ -42,40 +43,23 @@ bool LookupUserSid(const std::wstring& userName, std::vector<unsigned char>& sid
     return use == SidTypeUser;
 }
 
-class CHandle {
-public:
-    explicit CHandle(HANDLE h) : m_h(h) {}
-    ~CHandle()
-    {
-        if (m_h && m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-    }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    HANDLE get() const { return m_h; }
-    bool valid() const { return m_h && m_h != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_h;
-};
-
 } // namespace
 
 std::vector<unsigned char> ProcessUserSid(DWORD processId)
 {
-    CHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process.valid())
+    CScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process.IsValid())
         return {};
     HANDLE rawToken = nullptr;
-    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &rawToken))
+    if (!OpenProcessToken(process.Get(), TOKEN_QUERY, &rawToken))
         return {};
-    CHandle token(rawToken);
+    CScopedHandle token(rawToken);
     DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
     if (size == 0)
         return {};
     std::vector<unsigned char> buffer(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
+    if (!GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
         return {};
     PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
     DWORD length = GetLengthSid(sid);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "foundation/scoped_handle_win.h"
+
 namespace {
 
 // Deeper trees are not an installation's (and would hold a handle per level).
@@ -12,22 +14,6 @@ const DWORD kOpenRetryMs = 100;
 // rename, replace or delete them.
 const DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 const DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-
-class CHandleGuard {
-public:
-    explicit CHandleGuard(HANDLE handle) : m_handle(handle) {}
-    ~CHandleGuard()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_handle);
-    }
-    CHandleGuard(const CHandleGuard&) = delete;
-    CHandleGuard& operator=(const CHandleGuard&) = delete;
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 struct ListedEntry {
     std::wstring name;
@@ -236,7 +222,7 @@ bool CTreeWalker::DeleteRootFile(const std::wstring& name)
     if (!IsOpen() || !IsPlainName(name))
         return false;
     std::wstring path = Join(m_rootPath, name);
-    CHandleGuard file(OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kOpenAttempts));
+    CScopedHandle file(OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kOpenAttempts));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     BY_HANDLE_FILE_INFORMATION info;
@@ -262,8 +248,8 @@ bool CTreeWalker::ReadRootFile(const std::wstring& name, size_t maxBytes, std::s
     if (!IsOpen() || !IsPlainName(name))
         return false;
     std::wstring path = Join(m_rootPath, name);
-    CHandleGuard file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    CScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info;
@@ -324,7 +310,7 @@ WalkResult CTreeWalker::HandleEntry(const std::wstring& path, const std::wstring
             options.progress();
     };
 
-    CHandleGuard entry(OpenEntry(path, access, action == Action::Delete ? kOpenAttempts : 1));
+    CScopedHandle entry(OpenEntry(path, access, action == Action::Delete ? kOpenAttempts : 1));
     if (entry.Get() == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)

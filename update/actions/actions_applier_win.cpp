@@ -9,6 +9,7 @@
 #include "update/actions/confined_path_win.h"
 #include "foundation/file_system_win.h"
 #include "foundation/path_rules.h"
+#include "foundation/scoped_handle_win.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
@@ -16,22 +17,6 @@
 namespace {
 
 const DWORD kSedTimeoutMs = 10000;
-
-class CHandle {
-public:
-    explicit CHandle(HANDLE h) : m_h(h) {}
-    ~CHandle()
-    {
-        if (m_h && m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-    }
-    CHandle(const CHandle&) = delete;
-    CHandle& operator=(const CHandle&) = delete;
-    HANDLE get() const { return m_h; }
-
-private:
-    HANDLE m_h;
-};
 
 std::string Narrow(const std::wstring& ascii)
 {
@@ -71,15 +56,15 @@ CActionsApplier::~CActionsApplier()
 void CActionsApplier::LoadChanges()
 {
     m_changes.clear();
-    CHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     std::vector<uint8_t> bytes;
-    if (file.get() != INVALID_HANDLE_VALUE) {
+    if (file.Get() != INVALID_HANDLE_VALUE) {
         LARGE_INTEGER size = {};
-        if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
+        if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
             bytes.resize(size_t(size.QuadPart));
             DWORD got = 0;
-            if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr))
+            if (!ReadFile(file.Get(), bytes.data(), DWORD(bytes.size()), &got, nullptr))
                 got = 0;
             bytes.resize(got);
         }
@@ -89,14 +74,14 @@ void CActionsApplier::LoadChanges()
 
 void CActionsApplier::SaveChanges()
 {
-    CHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE)
+    CScopedHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
         return;
     const std::vector<uint8_t> bytes = EncodeChanges(m_changes);
     for (size_t at = 0; at < bytes.size(); at += 4) {
         DWORD wrote = 0;
-        if (!WriteFile(file.get(), bytes.data() + at, 4, &wrote, nullptr))
+        if (!WriteFile(file.Get(), bytes.data() + at, 4, &wrote, nullptr))
             return;
     }
 }
@@ -270,13 +255,13 @@ bool CActionsApplier::RunSed(const std::string& command)
     info.nShow = SW_HIDE;
     if (!ShellExecuteExW(&info) || !info.hProcess)
         return false;
-    CHandle process(info.hProcess);
-    if (WaitForSingleObject(process.get(), kSedTimeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 1);
+    CScopedHandle process(info.hProcess);
+    if (WaitForSingleObject(process.Get(), kSedTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.Get(), 1);
         return false;
     }
     DWORD exitCode = 1;
-    return GetExitCodeProcess(process.get(), &exitCode) && exitCode == 0;
+    return GetExitCodeProcess(process.Get(), &exitCode) && exitCode == 0;
 }
 
 void CActionsApplier::DeleteExtractedSed()

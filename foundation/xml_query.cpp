@@ -59,10 +59,17 @@ bool EndsAt(const char* text, int length, const char* end)
     return end == text + length;
 }
 
-// A copy bounded by length so the parse cannot read past it.
-std::string Bounded(const char* text, int length)
+// A copy of the text bounded by length (the whole text when length is negative) so the parse
+// cannot read past it; length becomes the copy's length. False without text.
+bool BoundedCopy(const char* text, int& length, std::string& copy)
 {
-    return std::string(text, static_cast<size_t>(length));
+    if (!text)
+        return false;
+    length = TextLength(text, length);
+    if (length < 0)
+        return false;
+    copy.assign(text, static_cast<size_t>(length));
+    return true;
 }
 
 } // namespace
@@ -232,12 +239,9 @@ bool XmlTextToBool(const char* text, int length, bool& out)
 
 bool XmlTextToInt(const char* text, int length, int& out)
 {
-    if (!text)
+    std::string copy;
+    if (!BoundedCopy(text, length, copy))
         return false;
-    length = TextLength(text, length);
-    if (length < 0)
-        return false;
-    std::string copy = Bounded(text, length);
     const char* s = copy.c_str();
     const char* p = s;
     while (std::isspace(static_cast<unsigned char>(*p)))
@@ -253,12 +257,9 @@ bool XmlTextToInt(const char* text, int length, int& out)
 
 bool XmlTextToPair(const char* text, int length, int& first, int& second)
 {
-    if (!text)
+    std::string copy;
+    if (!BoundedCopy(text, length, copy))
         return false;
-    length = TextLength(text, length);
-    if (length < 0)
-        return false;
-    std::string copy = Bounded(text, length);
     const char* s = copy.c_str();
     char* end = nullptr;
     long a = ClampedStrtol(s, &end, 10);
@@ -274,12 +275,9 @@ bool XmlTextToPair(const char* text, int length, int& first, int& second)
 
 bool XmlTextToColor(const char* text, int length, uint32_t& out)
 {
-    if (!text)
+    std::string copy;
+    if (!BoundedCopy(text, length, copy))
         return false;
-    length = TextLength(text, length);
-    if (length < 0)
-        return false;
-    std::string copy = Bounded(text, length);
     const char* s = copy.c_str();
     long parts[3];
     const char* p = s;

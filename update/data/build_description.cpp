@@ -104,6 +104,12 @@ bool InAddSet(const PackInfo& pack, const BuildDescriptionOptions& options)
     return options.addSet.count(pack.file) != 0;
 }
 
+// A pack for this platform; an add pack only when it was asked for.
+bool IsWantedPack(const PackInfo& pack, const BuildDescriptionOptions& options)
+{
+    return PlatformMatches(pack, options) && (pack.type != ptAdd || InAddSet(pack, options));
+}
+
 bool ReadIgnore(const tinyxml2::XMLElement* root, BuildDescription& out)
 {
     const tinyxml2::XMLElement* ignore = root->FirstChildElement("IGNORE");
@@ -191,9 +197,7 @@ bool ReadBuildDescription(const tinyxml2::XMLElement* root, const BuildDescripti
         if (Stopped(options))
             return true;
         const PackInfo info = ReadPackInfo(pack);
-        if (!PlatformMatches(info, options))
-            continue;
-        if (info.type == ptAdd && !InAddSet(info, options))
+        if (!IsWantedPack(info, options))
             continue;
         out.packs[info.file] = info;
 
@@ -256,9 +260,7 @@ bool ReadPreviousBuildDescription(const tinyxml2::XMLElement* root,
         if (Stopped(options))
             return true;
         const PackInfo info = ReadPackInfo(pack);
-        if (!PlatformMatches(info, options))
-            continue;
-        if (info.type == ptAdd && !InAddSet(info, options))
+        if (!IsWantedPack(info, options))
             continue;
         if (info.type != ptFull && info.type != ptInt && info.type != ptAdd)
             continue;

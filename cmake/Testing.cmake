@@ -32,6 +32,13 @@ foreach(framework gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
+# Linked (as objects, so its start-up code is kept) into every Windows test program.
+if(WIN32 AND NOT LAUNCHER_FUZZ)
+  add_library(launcher_test_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/result_thread_early_win.cpp)
+  target_link_libraries(launcher_test_support PRIVATE GTest::gtest)
+  launcher_light_test_build(launcher_test_support)
+endif()
+
 # Tests that open windows share one X display and one pointer: they run one at a time, since a
 # window of one test would otherwise cover the rectangle another test's screenshot reads, or take
 # the pointer it moved.
@@ -51,6 +58,9 @@ function(launcher_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE launcher_test_support)
+  endif()
   launcher_light_test_build(${name})
   target_compile_definitions(${name} PRIVATE
     LAUNCHER_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LAUNCHER_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -2,29 +2,12 @@
 #include "foundation/file_system_win.h"
 #include "foundation/shortcuts_win.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// The framework starts a helper thread on Windows the first time a thread reports a result other
-// than a plain pass (the skip at the end). Started just before the program ends, under Wine on a
-// loaded machine that thread is still starting when the process ends, and Wine then crashes.
-// Start it before the first test instead, when it has all the run to come up.
-class StartResultThreadEarly : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::testing::TestPartResultArray ignored;
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &ignored);
-    }
-};
-::testing::Environment* const g_startResultThreadEarly =
-    ::testing::AddGlobalTestEnvironment(new StartResultThreadEarly);
 
 // Tests use the all-users folders: under Wine the user's desktop may be the host's home.
 class Shortcut : public ::testing::Test {

@@ -32,18 +32,12 @@ std::vector<std::u16string> Components(const std::u16string& path)
     return parts;
 }
 
-// One component of a folder or program path: not empty, not "." or "..", and no drive colon,
-// wildcard, quote, pipe or control character.
+// One component of a folder or program path: a usable component as the file system reads it
+// (not empty, not made of dots and blanks, which Windows trims to "." or "..", no drive colon,
+// wildcard, quote, pipe or control character), and no DEL either.
 bool IsPlainPathComponent(const std::u16string& part)
 {
-    if (part.empty() || part == u"." || part == u".." || part.find(u':') != part.npos)
-        return false;
-    for (char16_t c : part) {
-        if (IsControl(c) || c == u'"' || c == u'*' || c == u'?' || c == u'<' || c == u'>' ||
-            c == u'|')
-            return false;
-    }
-    return true;
+    return IsUsablePathComponent(part, false) && part.find(u'\x7F') == part.npos;
 }
 
 } // namespace

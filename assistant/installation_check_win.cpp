@@ -190,19 +190,86 @@ bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring&
     int listed = FindInInstallList(regPath, folder);
     if (listed < 0)
         return false;
-    std::wstring location;
     std::wstring keyPath = Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), listed)));
-    if (!ReadMachineString(keyPath, L"InstallLocation", 1024, location))
-        return false;
-    if (!SamePath(NormalizedFolder(location), NormalizedFolder(folder)))
-        return false;
-    // The entry must be this product's: written for this product key.
-    std::wstring productKey;
-    if (!ReadMachineString(keyPath, L"ProductKey", 1024, productKey) ||
-        !SamePath(productKey, regPath))
+    if (!IsEntryOfInstallation(keyPath, folder, regPath))
         return false;
     slot = listed;
     return true;
+}
+
+namespace {
+
+enum class ValueState { Missing, Present, Unreadable };
+
+ValueState ReadMachineValue(const std::wstring& keyPath, const wchar_t* valueName,
+                            std::wstring& value)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status == ERROR_FILE_NOT_FOUND ? ValueState::Missing : ValueState::Unreadable;
+    status = RegQueryValueExW(key, valueName, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return ValueState::Missing;
+    return ReadMachineString(keyPath, valueName, 1024, value) ? ValueState::Present
+                                                              : ValueState::Unreadable;
+}
+
+// Where the entry names a product key, it is regPath.
+bool ProductKeyAllows(const std::wstring& keyPath, const std::wstring& regPath)
+{
+    std::wstring productKey;
+    ValueState state = ReadMachineValue(keyPath, L"ProductKey", productKey);
+    return state == ValueState::Missing ||
+           (state == ValueState::Present && SamePath(productKey, regPath));
+}
+
+} // namespace
+
+bool IsEntryOfInstallation(const std::wstring& keyPath, const std::wstring& folder,
+                           const std::wstring& regPath)
+{
+    std::wstring location;
+    return ReadMachineString(keyPath, L"InstallLocation", 1024, location) &&
+           SamePath(NormalizedFolder(location), NormalizedFolder(folder)) &&
+           ProductKeyAllows(keyPath, regPath);
+}
+
+std::vector<std::wstring> RegisteredFolders(const std::wstring& regPath,
+                                            const std::wstring& fullName)
+{
+    std::vector<std::wstring> folders;
+    if (!IsAllowedProductRegPath(Utf16(regPath)) || !IsAllowedShortcutName(Utf16(fullName)))
+        return folders;
+    InstallDirEntries entries;
+    ReadInstallList(regPath, entries);
+    for (size_t slot = 0; slot < entries.size(); ++slot) {
+        std::wstring folder = Wide(entries[slot]);
+        std::wstring keyPath =
+            Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), static_cast<int>(slot))));
+        if (folder.size() >= 3 && IsEntryOfInstallation(keyPath, folder, regPath))
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+bool MayWriteUninstallEntry(const std::wstring& keyPath, const std::wstring& folder,
+                            const std::wstring& regPath)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), REG_OPTION_OPEN_LINK,
+                                KEY_QUERY_VALUE, &key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return true;
+    if (status != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    if (IsEntryOfInstallation(keyPath, folder, regPath))
+        return true;
+    std::wstring productKey;
+    return ReadMachineValue(keyPath, L"ProductKey", productKey) == ValueState::Present &&
+           SamePath(productKey, regPath);
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b)
@@ -312,12 +379,7 @@ bool IsOwnProductKeyOrNew(const std::wstring& regPath, const std::wstring& fullN
             continue;
         std::wstring keyPath =
             Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), static_cast<int>(slot))));
-        std::wstring location;
-        std::wstring productKey;
-        if (ReadMachineString(keyPath, L"InstallLocation", 1024, location) &&
-            ReadMachineString(keyPath, L"ProductKey", 1024, productKey) &&
-            SamePath(productKey, regPath) &&
-            SamePath(NormalizedFolder(location), NormalizedFolder(Wide(entries[slot]))))
+        if (IsEntryOfInstallation(keyPath, Wide(entries[slot]), regPath))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Shape, not a system or profile root, not below the Windows folder. An existing folder is also
 // checked by its final path, so a junction on the way cannot lead into a system folder.
@@ -16,10 +17,25 @@ bool IsAllowedParentFolderHere(const std::wstring& folder);
 // The folder exists and holds nothing.
 bool IsMissingOrEmptyFolder(const std::wstring& folder);
 
-// slot: the folder's index in the list of regPath. True only when the uninstall entry
-// "<fullName> <slot>" names the same folder as its InstallLocation.
+// A registered installation: the folder is listed in the install-folder list of regPath (slot:
+// its index), and the uninstall entry "<fullName> <slot>" names the same folder as its
+// InstallLocation. Entries this assistant writes also name their product key ("ProductKey");
+// where an entry has that value it must name regPath, entries without it (older installs)
+// count by the two tests alone.
 bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring& fullName,
                                 const std::wstring& folder, int& slot);
+// The uninstall entry at keyPath (under HKEY_LOCAL_MACHINE) is that of the installation in
+// folder of product regPath, by the rule above.
+bool IsEntryOfInstallation(const std::wstring& keyPath, const std::wstring& folder,
+                           const std::wstring& regPath);
+// The folders of every registered installation of the product.
+std::vector<std::wstring> RegisteredFolders(const std::wstring& regPath,
+                                            const std::wstring& fullName);
+// The installation in folder may write its uninstall entry at keyPath: there is none, it is
+// this installation's, or it is this product's (its "ProductKey" names regPath). Another
+// product's entry of the same name is never replaced.
+bool MayWriteUninstallEntry(const std::wstring& keyPath, const std::wstring& folder,
+                            const std::wstring& regPath);
 
 // A REG_SZ value of HKEY_LOCAL_MACHINE\keyPath, at most maxChars characters.
 bool ReadMachineString(const std::wstring& keyPath, const wchar_t* valueName, size_t maxChars,

@@ -182,6 +182,15 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
 
     std::u16string keyName = UninstallKeyName(fullName, chosen);
     std::wstring keyPath = Wide(UninstallKeyPath(keyName));
+    // Another product's uninstall entry or Programs folder of the same name is not replaced.
+    if (!MayWriteUninstallEntry(keyPath, folder, regPath) ||
+        (!movedFolder && !IsOwnProgramsFolder())) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log(u"InstallClient: the uninstall entry or the Programs folder belongs to "
+                      u"something else: " +
+                      keyName);
+        return false;
+    }
     std::wstring launcherPath = folder + L"\\" + Wide(launcherName);
     std::wstring desktopLink = Wide(FieldText(r.chLnkDesctopIcon)) + L"\\" +
                                MakeDisplayName(Wide(iconName), false, chosen) + L".lnk";
@@ -229,20 +238,31 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
         WriteInstallList(regPath, entries);
         listedNow = FindInInstallList(regPath, folder) == chosen;
     }
-    if (!listedNow) {
+    // The entry and the shortcuts stay after a list failure; the result reports it.
+    if (!listedNow)
         m_session.setLastAssistantError(CntPutInstDirToReg);
-        // An entry whose folder is not listed could never be uninstalled.
-        DeleteUninstallEntry(keyPath);
-    }
 
     if (isNew) {
         m_session.SendProgress(80, true);
-        IconUpdate();
+        MakeShortcuts(chosen);
         m_session.SendProgress(95, true);
     } else {
-        IconUpdate();
+        MakeShortcuts(chosen);
     }
     return listedNow;
+}
+
+bool CInstaller::IsOwnProgramsFolder()
+{
+    const AssistantCommandRecord& r = m_session.record;
+    std::wstring folder = Wide(FieldText(r.chInstallFolder));
+    std::wstring regPath = Wide(FieldText(r.chRegPath));
+    std::wstring fullName = Wide(FieldText(r.chFullName));
+    if (!r.bIconPrograms || !IsAllowedShortcutName(Utf16(fullName)))
+        return true;
+    std::vector<std::wstring> roots = RegisteredFolders(regPath, fullName);
+    roots.push_back(folder);
+    return AllShortcutsPointInto(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + fullName, roots);
 }
 
 bool CInstaller::IconUpdate()
@@ -251,10 +271,18 @@ bool CInstaller::IconUpdate()
     std::wstring folder = Wide(FieldText(r.chInstallFolder));
     std::wstring regPath = Wide(FieldText(r.chRegPath));
     std::u16string fullName = FieldText(r.chFullName);
-    std::u16string iconName = FieldText(r.chIconName);
     int slot = -1;
-    if (!FindRegisteredInstallation(regPath, Wide(fullName), folder, slot))
-        return true;
+    if (FindRegisteredInstallation(regPath, Wide(fullName), folder, slot))
+        MakeShortcuts(slot);
+    return true;
+}
+
+void CInstaller::MakeShortcuts(int slot)
+{
+    const AssistantCommandRecord& r = m_session.record;
+    std::wstring folder = Wide(FieldText(r.chInstallFolder));
+    std::u16string fullName = FieldText(r.chFullName);
+    std::u16string iconName = FieldText(r.chIconName);
     bool programsAllowed =
         IsAllowedShortcutName(fullName) &&
         !IsStartupFolder(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + Wide(fullName));
@@ -268,20 +296,21 @@ bool CInstaller::IconUpdate()
         }
         std::wstring shortcutName = MakeDisplayName(Wide(name), false, slot);
         std::wstring target = folder + L"\\" + Wide(exec);
+        // Another program's shortcut of the same name stays as it is.
         if (r.bIconStartMenu) {
             if (icon.Action)
-                CreateShortcut(target, L"", shortcutName, CSIDL_COMMON_STARTMENU, L"", 0, false);
+                CreateShortcut(target, L"", shortcutName, CSIDL_COMMON_STARTMENU, L"", 0, false,
+                               folder);
             else
-                DeleteShortcut(target, shortcutName, CSIDL_COMMON_STARTMENU, L"");
+                DeleteShortcut(target, shortcutName, CSIDL_COMMON_STARTMENU, L"", folder);
         }
         if (r.bIconPrograms && programsAllowed) {
             bool folderIcon = r.bIconProgramsFolder && name == iconName;
             if (icon.Action)
                 CreateShortcut(target, L"", shortcutName, CSIDL_COMMON_PROGRAMS, Wide(fullName), 0,
-                               folderIcon);
+                               folderIcon, folder);
             else
-                DeleteShortcut(target, shortcutName, CSIDL_COMMON_PROGRAMS, Wide(fullName));
+                DeleteShortcut(target, shortcutName, CSIDL_COMMON_PROGRAMS, Wide(fullName), folder);
         }
     }
-    return true;
 }

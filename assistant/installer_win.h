@@ -18,6 +18,11 @@ public:
 
 private:
     void DeleteUninstallEntry(const std::wstring& keyPath);
+    // The menu shortcuts of the icon records for the installation in slot.
+    void MakeShortcuts(int slot);
+    // The Programs sub-folder holds only shortcuts of this product's installations (or is
+    // missing).
+    bool IsOwnProgramsFolder();
 
     AssistantSession& m_session;
     CAccessRights& m_rights;

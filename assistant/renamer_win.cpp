@@ -28,19 +28,6 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The uninstall entry was written for that folder and product key (another product's entry of
-// the same name is never deleted).
-bool EntryBelongsTo(const std::wstring& keyPath, const std::wstring& folder,
-                    const std::wstring& regPath)
-{
-    std::wstring location;
-    std::wstring productKey;
-    return ReadMachineString(keyPath, L"InstallLocation", 1024, location) &&
-           SamePath(NormalizedFolder(location), NormalizedFolder(folder)) &&
-           ReadMachineString(keyPath, L"ProductKey", 1024, productKey) &&
-           SamePath(productKey, regPath);
-}
-
 } // namespace
 
 bool CRenamer::MoveFolder(const std::wstring& from, const std::wstring& to)
@@ -131,7 +118,7 @@ bool CRenamer::SetLongName()
             std::wstring key = listed >= 0 && IsAllowedShortcutName(values[2])
                                    ? Wide(UninstallKeyPath(UninstallKeyName(values[2], listed)))
                                    : std::wstring();
-            if (!key.empty() && EntryBelongsTo(key, oldFolder, oldRegPath)) {
+            if (!key.empty() && IsEntryOfInstallation(key, oldFolder, oldRegPath)) {
                 m_session.Log("delete old uninstall information");
                 m_session.Log(u"SHDeleteKey: " + Utf16(key));
                 SHDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
@@ -147,10 +134,11 @@ bool CRenamer::SetLongName()
                 ReadInstallList(regPath, entries);
                 entries[listed] = Utf16(NormalizedFolder(newFolder));
                 WriteInstallList(regPath, entries);
-                // The entry under the old name would point at a launcher that no longer exists.
+                // The old folder's entry points at a launcher that no longer exists; the
+                // install below writes the new folder's.
                 std::wstring oldKey = Wide(UninstallKeyPath(UninstallKeyName(values[2], listed)));
-                if (oldLongName != Wide(FieldText(r.chFullName)) &&
-                    IsAllowedShortcutName(values[2]) && EntryBelongsTo(oldKey, oldFolder, regPath))
+                if (IsAllowedShortcutName(values[2]) &&
+                    IsEntryOfInstallation(oldKey, oldFolder, regPath))
                     SHDeleteKeyW(HKEY_LOCAL_MACHINE, oldKey.c_str());
             }
             slot = listed;

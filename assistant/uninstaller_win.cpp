@@ -105,6 +105,18 @@ bool CUninstaller::Uninstall()
     else
         desktopLink.clear();
 
+    // Desktop shortcuts are deleted on handles in the desktop folder as it really is, and only
+    // when they point into this installation: a desktop that is a link to another folder is not
+    // entered.
+    CTreeWalker desktop;
+    if (!desktopFolder.empty() && !desktop.Open(desktopFolder))
+        m_session.Log(u"Uninstall: the desktop folder is not a plain folder: " +
+                      Utf16(desktopFolder));
+    auto deleteDesktopShortcut = [&desktop, &folder](const std::wstring& name) {
+        desktop.DeleteRootFile(
+            name, [&folder](HANDLE file) { return IsShortcutOfInstallation(file, folder); });
+    };
+
     std::vector<AppListRecord> apps;
     std::string appListBytes;
     if (walker.IsOpen() && walker.ReadRootFile(L"applist.dat", kAppListMaxBytes, appListBytes) &&
@@ -122,10 +134,9 @@ bool CUninstaller::Uninstall()
             continue;
         std::wstring shortcut = MakeDisplayName(Wide(name), false, slot);
         std::wstring target = folder + L"\\" + Wide(exec);
-        if (!desktopFolder.empty())
-            DeleteFileW((desktopFolder + L"\\" + shortcut + L".lnk").c_str());
-        DeleteShortcut(target, shortcut, CSIDL_COMMON_STARTMENU, L"");
-        DeleteShortcut(target, shortcut, CSIDL_COMMON_PROGRAMS, fullName);
+        deleteDesktopShortcut(shortcut + L".lnk");
+        DeleteShortcut(target, shortcut, CSIDL_COMMON_STARTMENU, L"", folder);
+        DeleteShortcut(target, shortcut, CSIDL_COMMON_PROGRAMS, fullName, folder);
     }
 
     if (walker.IsOpen()) {
@@ -148,25 +159,26 @@ bool CUninstaller::Uninstall()
         if (walked == WalkResult::Refused)
             return Refuse(u"Uninstall: the folder changed during the deletion");
         if (!m_session.IsCancelled()) {
+            // The launcher was kept through the walk; with it gone, an empty folder goes too.
             walker.DeleteRootFile(launcherName);
-            if (walked == WalkResult::Done)
+            if (walker.IsRootEmpty())
                 walker.DeleteRoot();
         }
     }
     if (m_session.IsCancelled()) {
-        // The installation stays registered, so the uninstall can be run again.
+        // Not a failure: the player stopped it. The installation stays registered, so the
+        // uninstall can be run again.
         m_session.Log("Uninstall cancelled");
-        m_session.setLastAssistantError(CntDelInstDirFromReg);
-        return false;
+        return true;
     }
     walker.Close();
 
     std::wstring launcherFile = folder + L"\\" + launcherName;
-    DeleteShortcut(launcherFile, mainName, CSIDL_COMMON_STARTMENU, L"");
-    DeleteShortcut(launcherFile, mainName, CSIDL_COMMON_PROGRAMS, fullName);
-    DeleteShortcut(launcherFile, L"Uninstall " + mainName, CSIDL_COMMON_PROGRAMS, fullName);
+    DeleteShortcut(launcherFile, mainName, CSIDL_COMMON_STARTMENU, L"", folder);
+    DeleteShortcut(launcherFile, mainName, CSIDL_COMMON_PROGRAMS, fullName, folder);
+    DeleteShortcut(launcherFile, L"Uninstall " + mainName, CSIDL_COMMON_PROGRAMS, fullName, folder);
     if (desktopLink.size() > 3)
-        DeleteFileW(Wide(desktopLink).c_str());
+        deleteDesktopShortcut(Wide(FileNamePart(desktopLink)));
 
     bool removed = RemoveFromInstallList(regPath, folder);
     if (!removed)

@@ -94,6 +94,90 @@ void RemoveSubFolderIfUnused(const std::wstring& folder)
         ::RemoveDirectoryW(folder.c_str());
 }
 
+// A shortcut file is a few kilobytes; anything far larger is not one.
+const DWORD kMaxShortcutBytes = 1024 * 1024;
+
+std::wstring WithoutTrailingSlashes(std::wstring path)
+{
+    while (path.size() > 3 && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+// path lies in folder (both absolute; "." and ".." of path resolved first).
+bool IsPathInFolder(const std::wstring& path, const std::wstring& folder)
+{
+    if (path.empty() || folder.size() < 3)
+        return false;
+    wchar_t full[MAX_PATH * 2] = {};
+    DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+    if (length == 0 || length >= MAX_PATH * 2)
+        return false;
+    std::wstring resolved(full, length);
+    NormalizeFolderPath(resolved);
+    std::wstring base = folder;
+    NormalizeFolderPath(base);
+    base = WithoutTrailingSlashes(base);
+    if (resolved.size() <= base.size() || (resolved[base.size()] != L'\\' && base.back() != L'\\'))
+        return false;
+    return ::CompareStringOrdinal(resolved.c_str(), static_cast<int>(base.size()), base.c_str(),
+                                  static_cast<int>(base.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool ReadSmallFile(HANDLE file, std::string& bytes)
+{
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart <= 0 || size.QuadPart > kMaxShortcutBytes)
+        return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    return ::ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+           got == bytes.size();
+}
+
+// The target a shortcut's bytes name; empty when they are no shortcut or name no file path.
+std::wstring StoredTarget(const std::string& bytes)
+{
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!memory)
+        return std::wstring();
+    void* at = ::GlobalLock(memory);
+    if (!at) {
+        ::GlobalFree(memory);
+        return std::wstring();
+    }
+    memcpy(at, bytes.data(), bytes.size());
+    ::GlobalUnlock(memory);
+    CComRelease<IStream> stream;
+    if (FAILED(::CreateStreamOnHGlobal(memory, TRUE, stream.Out()))) {
+        ::GlobalFree(memory);
+        return std::wstring();
+    }
+    CComRelease<IShellLinkW> link(CreateShellLink());
+    CComRelease<IPersistStream> persist;
+    if (!link.Get() ||
+        FAILED(link->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(persist.Out()))) ||
+        FAILED(persist->Load(stream.Get())))
+        return std::wstring();
+    wchar_t path[MAX_PATH] = {};
+    if (link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK)
+        return std::wstring();
+    return path;
+}
+
+// Opens a shortcut file itself (never what a link of that name leads to) for reading and
+// deleting; nobody can delete or rename it while it is open.
+HANDLE OpenShortcutFile(const std::wstring& path)
+{
+    return ::CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsMissingFileError(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 } // namespace
 
 bool GetSpecialFolderPath(int csidl, std::wstring& path)
@@ -124,7 +208,7 @@ IShellLinkW* CreateShellLink()
 
 bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
                     const std::wstring& name, int csidl, const std::wstring& subFolder,
-                    int iconIndex, bool folderIcon)
+                    int iconIndex, bool folderIcon, const std::wstring& installFolder)
 {
     if (target.empty() || !IsSinglePathComponent(name) || !IsAcceptedSubFolder(subFolder))
         return false;
@@ -156,6 +240,8 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
     if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
     std::wstring path = folder + L"\\" + name + L".lnk";
+    if (FindShortcutOwner(path, installFolder) == ShortcutOwner::Other)
+        return false;
     if (FAILED(file->Save(path.c_str(), TRUE)))
         return false;
     if (folderIcon && !subFolder.empty())
@@ -175,7 +261,7 @@ std::wstring GetShortcutPath(const std::wstring& target, const std::wstring& nam
 }
 
 bool DeleteShortcut(const std::wstring& target, const std::wstring& name, int csidl,
-                    const std::wstring& subFolder)
+                    const std::wstring& subFolder, const std::wstring& installFolder)
 {
     if (target.empty() || !IsSinglePathComponent(name) || !IsAcceptedSubFolder(subFolder))
         return false;
@@ -190,19 +276,95 @@ bool DeleteShortcut(const std::wstring& target, const std::wstring& name, int cs
         return false;
 
     std::wstring folder = ShortcutFolder(special, subFolder);
-    ::DeleteFileW((folder + L"\\" + name + L".lnk").c_str());
+    bool gone = DeleteShortcutFile(folder + L"\\" + name + L".lnk", installFolder);
     if (!subFolder.empty())
         RemoveSubFolderIfUnused(folder);
-    return true;
+    return gone;
 }
 
 void DeleteProductShortcuts(const std::wstring& target, const std::wstring& name,
-                            const std::wstring& subFolder)
+                            const std::wstring& subFolder, const std::wstring& installFolder)
 {
-    DeleteShortcut(target, name, CSIDL_DESKTOP, L"");
-    DeleteShortcut(target, name, CSIDL_STARTMENU, L"");
-    DeleteShortcut(target, name, CSIDL_PROGRAMS, subFolder);
-    DeleteShortcut(target, L"Uninstall " + name, CSIDL_PROGRAMS, subFolder);
+    DeleteShortcut(target, name, CSIDL_DESKTOP, L"", installFolder);
+    DeleteShortcut(target, name, CSIDL_STARTMENU, L"", installFolder);
+    DeleteShortcut(target, name, CSIDL_PROGRAMS, subFolder, installFolder);
+    DeleteShortcut(target, L"Uninstall " + name, CSIDL_PROGRAMS, subFolder, installFolder);
+}
+
+bool IsShortcutOfInstallation(HANDLE file, const std::wstring& installFolder)
+{
+    CComScope com;
+    std::string bytes;
+    if (!com.IsReady() || !ReadSmallFile(file, bytes))
+        return false;
+    return IsPathInFolder(StoredTarget(bytes), installFolder);
+}
+
+ShortcutOwner FindShortcutOwner(const std::wstring& path, const std::wstring& installFolder)
+{
+    DWORD listed = ::GetFileAttributesW(path.c_str());
+    if (listed == INVALID_FILE_ATTRIBUTES && IsMissingFileError(::GetLastError()))
+        return ShortcutOwner::Missing;
+    // A link of that name is nobody's shortcut file (Wine opens what a link leads to even when
+    // asked for the link, so the name's own attributes are looked at first).
+    if (listed == INVALID_FILE_ATTRIBUTES ||
+        (listed & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return ShortcutOwner::Other;
+    HANDLE file = OpenShortcutFile(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return IsMissingFileError(::GetLastError()) ? ShortcutOwner::Missing : ShortcutOwner::Other;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ours =
+        ::GetFileInformationByHandle(file, &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        IsShortcutOfInstallation(file, installFolder);
+    ::CloseHandle(file);
+    return ours ? ShortcutOwner::Installation : ShortcutOwner::Other;
+}
+
+bool DeleteShortcutFile(const std::wstring& path, const std::wstring& installFolder)
+{
+    DWORD listed = ::GetFileAttributesW(path.c_str());
+    if (listed == INVALID_FILE_ATTRIBUTES && IsMissingFileError(::GetLastError()))
+        return true;
+    if (listed == INVALID_FILE_ATTRIBUTES ||
+        (listed & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    HANDLE file = OpenShortcutFile(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return IsMissingFileError(::GetLastError());
+    // Checked and deleted on the same handle: the file read is the file deleted.
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool deleted =
+        ::GetFileInformationByHandle(file, &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        IsShortcutOfInstallation(file, installFolder) &&
+        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+    ::CloseHandle(file);
+    return deleted;
+}
+
+bool AllShortcutsPointInto(const std::wstring& folder, const std::vector<std::wstring>& roots)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+    bool all = true;
+    do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L".." || ::lstrcmpiW(name.c_str(), kDesktopIni) == 0)
+            continue;
+        bool ours = false;
+        for (const std::wstring& root : roots) {
+            if (FindShortcutOwner(folder + L"\\" + name, root) == ShortcutOwner::Installation)
+                ours = true;
+        }
+        all = all && ours;
+    } while (all && ::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return all;
 }
 
 bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& subFolder)
@@ -261,7 +423,7 @@ bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& sub
             std::wstring storedPath = stored;
             NormalizeFolderPath(storedPath);
             if (!storedPath.empty() && ::lstrcmpiW(storedPath.c_str(), wanted.c_str()) == 0 &&
-                ::DeleteFileW(path.c_str()))
+                DeleteShortcutFile(path, GetDirectoryPart(wanted)))
                 deletedHere = true;
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);

@@ -217,12 +217,16 @@ WalkResult CTreeWalker::DeleteContents(const WalkOptions& options)
     return WalkFolder(m_root, m_rootPath, Action::Delete, options, 0);
 }
 
-bool CTreeWalker::DeleteRootFile(const std::wstring& name)
+bool CTreeWalker::DeleteRootFile(const std::wstring& name,
+                                 const std::function<bool(HANDLE)>& belongs)
 {
     if (!IsOpen() || !IsPlainName(name))
         return false;
     std::wstring path = Join(m_rootPath, name);
-    CScopedHandle file(OpenEntry(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kOpenAttempts));
+    DWORD access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    if (belongs)
+        access |= GENERIC_READ;
+    CScopedHandle file(OpenEntry(path, access, kOpenAttempts));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     BY_HANDLE_FILE_INFORMATION info;
@@ -230,7 +234,15 @@ bool CTreeWalker::DeleteRootFile(const std::wstring& name)
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
         !SamePathText(HandleFinalPath(file.Get()), path))
         return false;
+    if (belongs && !belongs(file.Get()))
+        return false;
     return SetDeleteDisposition(file.Get());
+}
+
+bool CTreeWalker::IsRootEmpty()
+{
+    std::vector<ListedEntry> entries;
+    return IsOpen() && ListFolder(m_root, entries) && entries.empty();
 }
 
 bool CTreeWalker::DeleteRoot()

@@ -60,8 +60,12 @@ public:
     bool GrantRootRights(PSECURITY_DESCRIPTOR descriptor);
     // Deletes everything below the root (links as links).
     WalkResult DeleteContents(const WalkOptions& options);
-    // Deletes the root's file of that name (a plain name); true when it is gone.
-    bool DeleteRootFile(const std::wstring& name);
+    // Deletes the root's file of that name (a plain name); true when it is gone. With
+    // `belongs`, the file is deleted only when it says yes for the opened file (read access).
+    bool DeleteRootFile(const std::wstring& name,
+                        const std::function<bool(HANDLE)>& belongs = nullptr);
+    // Nothing is left below the root.
+    bool IsRootEmpty();
     // Deletes the root itself (it must be empty) and closes the walker.
     bool DeleteRoot();
     // Reads a file of the root (a plain name) of at most maxBytes; false when missing or larger.

@@ -41,9 +41,9 @@ void CLogic::CreateDesktopIcons()
         std::wstring target = m_strInstallFolder + L"\\" + Wide(exec);
         std::wstring display = Wide(MakeDisplayName(name, false, slot));
         if (record.Action)
-            CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false);
+            CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false, m_strInstallFolder);
         else
-            DeleteShortcut(target, display, CSIDL_DESKTOP, L"");
+            DeleteShortcut(target, display, CSIDL_DESKTOP, L"", m_strInstallFolder);
     }
 }
 
@@ -63,17 +63,19 @@ void CLogic::UpdateIcons(bool withMenus)
         std::wstring target = m_strInstallFolder + L"\\" + Wide(exec);
         if (change.Action) {
             Log(L"create desctop icon: " + display);
-            CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false);
+            CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false, m_strInstallFolder);
             if (withMenus) {
-                CreateShortcut(target, L"", display, CSIDL_STARTMENU, L"", 0, false);
-                CreateShortcut(target, L"", display, CSIDL_PROGRAMS, programs, 0, false);
+                CreateShortcut(target, L"", display, CSIDL_STARTMENU, L"", 0, false,
+                               m_strInstallFolder);
+                CreateShortcut(target, L"", display, CSIDL_PROGRAMS, programs, 0, false,
+                               m_strInstallFolder);
             }
         } else {
             Log(L"delete desctop icon: " + display);
-            DeleteShortcut(target, display, CSIDL_DESKTOP, L"");
+            DeleteShortcut(target, display, CSIDL_DESKTOP, L"", m_strInstallFolder);
             if (withMenus) {
-                DeleteShortcut(target, display, CSIDL_STARTMENU, L"");
-                DeleteShortcut(target, display, CSIDL_PROGRAMS, programs);
+                DeleteShortcut(target, display, CSIDL_STARTMENU, L"", m_strInstallFolder);
+                DeleteShortcut(target, display, CSIDL_PROGRAMS, programs, m_strInstallFolder);
             }
         }
     }
@@ -96,14 +98,15 @@ void CLogic::CreateMenuShortcuts()
     }
     std::wstring name = Wide(MakeDisplayName(Utf16(base), true, k));
     if (m_bIconDesktop)
-        CreateShortcut(launcher, L"", name, CSIDL_DESKTOP, L"", 0, false);
+        CreateShortcut(launcher, L"", name, CSIDL_DESKTOP, L"", 0, false, m_strInstallFolder);
     if (m_bIconStartMenu)
-        CreateShortcut(launcher, L"", name, CSIDL_STARTMENU, L"", 0, false);
+        CreateShortcut(launcher, L"", name, CSIDL_STARTMENU, L"", 0, false, m_strInstallFolder);
     if (m_bIconPrograms) {
-        CreateShortcut(launcher, L"", name, CSIDL_PROGRAMS, programs, 0, m_bIconProgramsFolder);
+        CreateShortcut(launcher, L"", name, CSIDL_PROGRAMS, programs, 0, m_bIconProgramsFolder,
+                       m_strInstallFolder);
         std::wstring desktopLink = GetShortcutPath(launcher, name, CSIDL_DESKTOP, L"");
         CreateShortcut(launcher, L"/uninstall \"" + desktopLink + L"\"", L"Uninstall " + name,
-                       CSIDL_PROGRAMS, programs, 1, false);
+                       CSIDL_PROGRAMS, programs, 1, false, m_strInstallFolder);
     }
     std::vector<IconRecord> changes;
     if (m_bCheckStarted)
@@ -117,10 +120,12 @@ void CLogic::CreateMenuShortcuts()
         std::wstring display = Wide(MakeDisplayName(appName, true, k));
         std::wstring target = m_strInstallFolder + L"\\" + Wide(exec);
         if (m_bIconDesktop)
-            CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false);
+            CreateShortcut(target, L"", display, CSIDL_DESKTOP, L"", 0, false, m_strInstallFolder);
         if (m_bIconStartMenu)
-            CreateShortcut(target, L"", display, CSIDL_STARTMENU, L"", 0, false);
+            CreateShortcut(target, L"", display, CSIDL_STARTMENU, L"", 0, false,
+                           m_strInstallFolder);
         if (m_bIconPrograms)
-            CreateShortcut(target, L"", display, CSIDL_PROGRAMS, programs, 0, false);
+            CreateShortcut(target, L"", display, CSIDL_PROGRAMS, programs, 0, false,
+                           m_strInstallFolder);
     }
 }

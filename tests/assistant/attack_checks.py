@@ -23,7 +23,7 @@ build = os.path.dirname(os.path.abspath(test_exe))
 while build != "/" and not os.path.exists(os.path.join(build, "CMakeCache.txt")):
     build = os.path.dirname(build)
 prefix = os.environ.get("WINEPREFIX", os.path.join(build, "wineprefix"))
-EXPECTED_CASES = 5
+EXPECTED_CASES = 6
 
 
 def unix_path(windows_path):
@@ -44,7 +44,8 @@ test_roots = set()
 def perform(action, path, target):
     link, goal = unix_path(path), unix_path(target)
     parts = path.split("\\")
-    if len(parts) > 3:
+    # Only the tests' own folders are removed afterwards (a swapped desktop is put back).
+    if len(parts) > 3 and parts[1].lower() == "kelvashtests":
         test_roots.add(unix_path("\\".join(parts[:3])))
     try:
         if action == "swap":
@@ -105,6 +106,9 @@ with tempfile.TemporaryDirectory() as pause:
 for link in made_links:
     if os.path.islink(link):
         os.unlink(link)
+    # A folder swapped away outside the test roots (the desktop) comes back.
+    if os.path.isdir(link + ".moved") and not os.path.exists(link):
+        os.rename(link + ".moved", link)
 for root in test_roots:
     shutil.rmtree(root, ignore_errors=True)
 

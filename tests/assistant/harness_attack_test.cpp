@@ -8,6 +8,8 @@
 // the plan written here says.
 #include "assistant_fixture_win.h"
 
+#include "foundation/shortcuts_win.h"
+
 #include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
@@ -268,4 +270,126 @@ TEST(AssistantAttack, AnotherVendorsSystemOnlyKeyKeepsItsRights)
     EXPECT_FALSE(MachineKeyExists(vendorKey + L"\\Install"));
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
     DeleteMachineTree(L"SOFTWARE\\KelvashTestVendor\\" + p.id);
+}
+
+namespace {
+
+// A shortcut of another program, at path, pointing at target.
+void MakeForeignShortcut(const std::wstring& path, const std::wstring& target)
+{
+    SHCreateDirectoryExW(nullptr, path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
+    CoInitialize(nullptr);
+    IShellLinkW* link = CreateShellLink();
+    ASSERT_NE(link, nullptr);
+    IPersistFile* file = nullptr;
+    ASSERT_TRUE(SUCCEEDED(link->SetPath(target.c_str())));
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    EXPECT_TRUE(SUCCEEDED(file->Save(path.c_str(), TRUE))) << Narrow(path);
+    file->Release();
+    link->Release();
+    CoUninitialize();
+}
+
+} // namespace
+
+// Another product's uninstall entry of the same name: its values stay as they are.
+TEST(AssistantAttack, AnotherProductsUninstallEntryIsNotReplaced)
+{
+    struct Row {
+        const char* what;
+        const wchar_t* productKey;
+    };
+    for (const Row& row :
+         {Row{"older entry", nullptr}, Row{"entry of another key", L"SOFTWARE\\Other"}}) {
+        SCOPED_TRACE(row.what);
+        TestProduct p;
+        std::wstring key = p.UninstallKey(0);
+        ASSERT_TRUE(SetMachineString(key, L"DisplayName", L"Other Product"));
+        ASSERT_TRUE(SetMachineString(key, L"UninstallString", L"C:\\Other\\remove.exe"));
+        ASSERT_TRUE(SetMachineString(key, L"InstallLocation", L"C:\\Other"));
+        if (row.productKey)
+            ASSERT_TRUE(SetMachineString(key, L"ProductKey", row.productKey));
+        EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()),
+                  RefusedTarget);
+        EXPECT_EQ(MachineString(key, L"UninstallString"), L"C:\\Other\\remove.exe");
+        EXPECT_EQ(MachineString(key, L"InstallLocation"), L"C:\\Other");
+        EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"));
+    }
+}
+
+// A Programs folder of the same name that holds another program's shortcut is not this
+// product's: the install is refused and the shortcut is left as it was.
+TEST(AssistantAttack, AnotherProductsProgramsFolderIsRefused)
+{
+    TestProduct p;
+    Sentinels outside;
+    outside.AddFolder(p.root + L"\\other", 0);
+    std::wstring foreign = p.ProgramsFolder() + L"\\Tool.lnk";
+    MakeForeignShortcut(foreign, p.root + L"\\other\\tool.exe");
+    std::string before = ReadFileBytes(foreign);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()),
+              RefusedTarget);
+    EXPECT_EQ(ReadFileBytes(foreign), before);
+    EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+}
+
+// Shortcuts of other programs with this installation's names, in the start menu, the Programs
+// folder and on the desktop: an icon update does not replace them and an uninstall does not
+// delete them; the installation's own shortcuts go.
+TEST(AssistantAttack, OtherProgramsShortcutsOfTheSameNameAreNeitherReplacedNorDeleted)
+{
+    TestProduct p;
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    record.bIconStartMenu = 1;
+    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), 0);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
+    std::wstring victim = p.root + L"\\victim\\program.exe";
+    std::wstring startMenu = SpecialFolderPath(CSIDL_COMMON_STARTMENU) + L"\\Tool.lnk";
+    std::wstring programs = p.ProgramsFolder() + L"\\Tool.lnk";
+    std::wstring desktop = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Tool.lnk";
+    std::wstring ownDesktop = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Kelvash Game.lnk";
+    ASSERT_TRUE(DeleteFileW(startMenu.c_str()));
+    for (const std::wstring& path : {startMenu, programs, desktop})
+        MakeForeignShortcut(path, victim);
+    MakeForeignShortcut(ownDesktop, p.folder + L"\\Launcher.exe");
+    std::map<std::wstring, std::string> before;
+    for (const std::wstring& path : {startMenu, programs, desktop})
+        before[path] = ReadFileBytes(path);
+
+    record.nCommand = eLauncherCmd_IconUpdate;
+    EXPECT_EQ(RunAssistant(eLauncherCmd_IconUpdate, record, p.Icons()), 0);
+    for (const auto& file : before)
+        EXPECT_EQ(ReadFileBytes(file.first), file.second) << "replaced: " << Narrow(file.first);
+
+    std::string applist(652, '\0');
+    applist[0] = 'T', applist[2] = 'o', applist[4] = 'o', applist[6] = 'l';
+    applist[130] = 'b', applist[132] = '\\', applist[134] = 't', applist[136] = '.',
+    applist[138] = 'e';
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\applist.dat", applist));
+    record.nCommand = eLauncherCmd_Uninstall;
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}), 0);
+    for (const auto& file : before)
+        EXPECT_EQ(ReadFileBytes(file.first), file.second) << "deleted: " << Narrow(file.first);
+    EXPECT_FALSE(PathExists(ownDesktop)) << "the installation's own desktop shortcut goes";
+    for (const std::wstring& path : {startMenu, desktop})
+        DeleteFileW(path.c_str());
+}
+
+// The desktop named in the uninstall entry is replaced by a link to another folder after the
+// check: the shortcut of that name there is not deleted, although it points into the
+// installation.
+TEST(AssistantSwap, DesktopSwappedForALinkKeepsTheShortcutsWhereItLeads)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    InstallWithFiles(p);
+    std::wstring desktop = SpecialFolderPath(CSIDL_DESKTOPDIRECTORY);
+    std::wstring victim = p.root + L"\\victimdesk";
+    SHCreateDirectoryExW(nullptr, victim.c_str(), nullptr);
+    MakeForeignShortcut(victim + L"\\Kelvash Game.lnk", p.folder + L"\\Launcher.exe");
+    std::string before = ReadFileBytes(victim + L"\\Kelvash Game.lnk");
+    WritePlan({{L"after-check", L"\\Game", L"swap", desktop, victim}});
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    EXPECT_EQ(ReadFileBytes(victim + L"\\Kelvash Game.lnk"), before);
 }

@@ -2,6 +2,7 @@
 // file system and the key security.
 #include "assistant_fixture_win.h"
 
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -290,4 +291,37 @@ TEST(AssistantInstall, NewFolderInsideTheProgramFilesIsMade)
     EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
     RemoveTree(p.folder);
+}
+
+// The list entry cannot be written (the list key's security lets nobody change it): the
+// uninstall entry and the shortcuts stay, and the result says the list failed.
+TEST(AssistantInstall, ListWriteFailureKeepsTheEntryAndMakesTheShortcuts)
+{
+    TestProduct p;
+    std::wstring listKey = p.regPath + L"\\Install";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, listKey.c_str(), &key), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR readOnly = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;OICI;KR;;;WD)", SDDL_REVISION_1, &readOnly, nullptr));
+    ASSERT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, readOnly), ERROR_SUCCESS);
+    LocalFree(readOnly);
+    RegCloseKey(key);
+
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()),
+              CntPutInstDirToReg);
+    EXPECT_EQ(MachineString(listKey, L"Directory"), L"");
+    EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"));
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
+
+    // Cleaned up by the fixture once the key may be changed again.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, listKey.c_str(), 0, WRITE_DAC, &key),
+              ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR open = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;OICI;KA;;;WD)", SDDL_REVISION_1, &open, nullptr));
+    RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, open);
+    LocalFree(open);
+    RegCloseKey(key);
 }

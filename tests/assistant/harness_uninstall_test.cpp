@@ -11,6 +11,12 @@ void Install(const TestProduct& p)
     ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
 }
 
+std::wstring RenameArgument(const std::wstring& newFolder, const TestProduct& old)
+{
+    return L"\"" + newFolder + L"\" \"KT\" \"" + old.fullName + L"\" \"" + old.regPath + L"\" \"" +
+           old.iconName + L"\" 0";
+}
+
 bool WriteAppList(const std::wstring& folder, const std::wstring& name, const std::wstring& exec)
 {
     std::string bytes(652, '\0');
@@ -83,20 +89,126 @@ TEST(AssistantUninstall, FolderAlreadyGoneStillCleansTheRegistry)
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), L"");
 }
 
-TEST(AssistantUninstall, CancelledUninstallKeepsTheRegistrationAndFails)
+namespace {
+
+// Starts a program that waits until it is ended, copied to path.
+bool StartSleeper(const std::wstring& path, PROCESS_INFORMATION& process)
+{
+    if (!CopyFileW(UnixToWinePath(UPDATE_INSTALLER_STANDIN).c_str(), path.c_str(), FALSE))
+        return false;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    std::wstring line = L"\"" + path + L"\" --sleep";
+    if (!CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    Sleep(300);
+    return true;
+}
+
+} // namespace
+
+// The player stopped it: not a failure. The client was ended first; the registration stays so
+// the uninstall can be run again.
+TEST(AssistantUninstall, CancelledUninstallAnswersZeroEndsTheClientAndKeepsTheRegistration)
 {
     TestProduct p;
     Install(p);
     for (int i = 0; i < 300; ++i)
         WriteTextFile(p.folder + L"\\file" + std::to_wstring(i) + L".dat", "data");
+    PROCESS_INFORMATION client = {};
+    ASSERT_TRUE(StartSleeper(p.folder + L"\\client.exe", client));
     CLauncherHarness harness;
     AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
     record.nIconCount = 0;
-    EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record, {}, 60000, true),
-              CntDelInstDirFromReg);
+    EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record, {}, 60000, true), 0);
+    EXPECT_EQ(WaitForSingleObject(client.hProcess, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    TerminateProcess(client.hProcess, 0);
+    CloseHandle(client.hProcess);
+    CloseHandle(client.hThread);
     EXPECT_TRUE(MachineKeyExists(p.UninstallKey(0)));
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
     EXPECT_TRUE(PathExists(p.folder + L"\\Launcher.exe"));
+}
+
+TEST(AssistantUninstall, CleanUninstallRemovesTheInstallationFolder)
+{
+    TestProduct p;
+    Install(p);
+    CreateDirectoryW((p.folder + L"\\data").c_str(), nullptr);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\data\\level.dat", "level"));
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\client.exe", "MZ client"));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    EXPECT_FALSE(PathExists(p.folder)) << "the emptied installation folder is left behind";
+    EXPECT_TRUE(PathExists(p.root)) << "the folder above stays";
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+}
+
+namespace {
+
+bool DeleteMachineValue(const std::wstring& keyPath, const wchar_t* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    bool deleted = RegDeleteValueW(key, name) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return deleted;
+}
+
+} // namespace
+
+// An entry in the seven-value form of older installs (no "ProductKey") is registered by its
+// listing and its InstallLocation; where the value is present it must name the product key.
+TEST(AssistantRegistration, EntriesWithoutProductKeyAreRegisteredInstallations)
+{
+    struct Row {
+        const char* what;
+        int32_t command;
+        const wchar_t* productKey; // nullptr: no value
+        int expected;
+    };
+    const Row rows[] = {
+        {"uninstall", eLauncherCmd_Uninstall, nullptr, 0},
+        {"rights", eLauncherCmd_GetRights, nullptr, 0},
+        {"icon update", eLauncherCmd_IconUpdate, nullptr, 0},
+        {"rename", eLauncherCmd_SetLongName, nullptr, 0},
+        {"uninstall, entry of another key", eLauncherCmd_Uninstall, L"SOFTWARE\\Elsewhere",
+         RefusedTarget},
+        {"rights, entry of another key", eLauncherCmd_GetRights, L"SOFTWARE\\Elsewhere",
+         RefusedTarget},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestProduct p;
+        Install(p);
+        ASSERT_TRUE(DeleteMachineValue(p.UninstallKey(0), L"ProductKey"));
+        if (row.productKey)
+            ASSERT_TRUE(SetMachineString(p.UninstallKey(0), L"ProductKey", row.productKey));
+        ASSERT_TRUE(RemoveTree(p.ProgramsFolder()));
+        AssistantCommandRecord record = p.Record(row.command);
+        std::wstring renamed = p.root + L"\\Renamed";
+        if (row.command == eLauncherCmd_SetLongName)
+            SetText(record.chTemp, RenameArgument(renamed, p));
+        EXPECT_EQ(RunAssistant(row.command, record, p.Icons()), row.expected);
+        bool done = row.expected == 0;
+        switch (row.command) {
+        case eLauncherCmd_Uninstall:
+            EXPECT_EQ(PathExists(p.folder), !done);
+            EXPECT_EQ(MachineKeyExists(p.UninstallKey(0)), !done);
+            break;
+        case eLauncherCmd_IconUpdate:
+            EXPECT_EQ(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"), done);
+            break;
+        case eLauncherCmd_SetLongName:
+            EXPECT_EQ(PathExists(renamed + L"\\Launcher.exe"), done);
+            EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"),
+                      done ? renamed : p.folder);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 TEST(AssistantUninstall, EndsTheClientInsideTheInstallation)
@@ -118,16 +230,6 @@ TEST(AssistantUninstall, EndsTheClientInsideTheInstallation)
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
 }
-
-namespace {
-
-std::wstring RenameArgument(const std::wstring& newFolder, const TestProduct& old)
-{
-    return L"\"" + newFolder + L"\" \"KT\" \"" + old.fullName + L"\" \"" + old.regPath + L"\" \"" +
-           old.iconName + L"\" 0";
-}
-
-} // namespace
 
 TEST(AssistantRename, EqualRegistryPathsKeepTheSlotUnderTheNewName)
 {

@@ -17,10 +17,10 @@ protected:
         ::CoInitialize(nullptr);
         std::wstring pid = std::to_wstring(::GetCurrentProcessId());
         base = GetTempDirectory() + L"shortcut_" + pid;
-        std::wstring folder = base + L"\\Game";
-        ASSERT_TRUE(CreateDirectoryPath(folder));
-        target = folder + L"\\Game.exe";
-        other = folder + L"\\Other.exe";
+        installFolder = base + L"\\Game";
+        ASSERT_TRUE(CreateDirectoryPath(installFolder));
+        target = installFolder + L"\\Game.exe";
+        other = installFolder + L"\\Other.exe";
         for (const std::wstring& path : {target, other}) {
             HANDLE file =
                 ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -32,9 +32,9 @@ protected:
     }
     void TearDown() override
     {
-        DeleteShortcut(target, name, CSIDL_COMMON_PROGRAMS, subFolder);
-        DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"");
-        DeleteShortcut(other, name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"");
+        DeleteShortcut(target, name, CSIDL_COMMON_PROGRAMS, subFolder, installFolder);
+        DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", installFolder);
+        DeleteShortcut(other, name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"", installFolder);
         std::wstring programs;
         if (GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS, programs))
             RemoveDirectoryTree(programs + L"\\" + subFolder);
@@ -65,7 +65,7 @@ protected:
         return ok;
     }
 
-    std::wstring base, target, other, subFolder, name;
+    std::wstring base, installFolder, target, other, subFolder, name;
 };
 
 TEST_F(Shortcut, CreateInNewSubFolderWithFolderIconThenDelete)
@@ -75,8 +75,8 @@ TEST_F(Shortcut, CreateInNewSubFolderWithFolderIconThenDelete)
     std::wstring folder = GetDirectoryPart(path);
     EXPECT_FALSE(IsDirectory(folder));
 
-    ASSERT_TRUE(
-        CreateShortcut(target, L"-server 1", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, true));
+    ASSERT_TRUE(CreateShortcut(target, L"-server 1", name, CSIDL_COMMON_PROGRAMS, subFolder, 0,
+                               true, installFolder));
     EXPECT_TRUE(FileExists(path));
     std::wstring storedTarget, arguments, workingFolder;
     ASSERT_TRUE(LoadShortcut(path, storedTarget, arguments, workingFolder));
@@ -107,12 +107,12 @@ TEST_F(Shortcut, CreateInNewSubFolderWithFolderIconThenDelete)
     }
 
     // Saving again replaces the file.
-    EXPECT_TRUE(
-        CreateShortcut(target, L"-server 2", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, false));
+    EXPECT_TRUE(CreateShortcut(target, L"-server 2", name, CSIDL_COMMON_PROGRAMS, subFolder, 0,
+                               false, installFolder));
     ASSERT_TRUE(LoadShortcut(path, storedTarget, arguments, workingFolder));
     EXPECT_EQ(arguments, L"-server 2");
 
-    EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_PROGRAMS, subFolder));
+    EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_PROGRAMS, subFolder, installFolder));
     EXPECT_FALSE(FileExists(path));
     EXPECT_FALSE(IsDirectory(folder)); // only Desktop.ini (or nothing) was left
     if (!folderIconWritten)
@@ -121,14 +121,38 @@ TEST_F(Shortcut, CreateInNewSubFolderWithFolderIconThenDelete)
 
 TEST_F(Shortcut, DeleteWithoutSubFolderTouchesNoFolder)
 {
-    ASSERT_TRUE(CreateShortcut(target, L"", name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false));
+    ASSERT_TRUE(CreateShortcut(target, L"", name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false,
+                               installFolder));
     std::wstring path = GetShortcutPath(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"");
     EXPECT_TRUE(FileExists(path));
-    EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L""));
+    EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", installFolder));
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(IsDirectory(GetDirectoryPart(path)));
     // Deleting a missing shortcut is no error.
-    EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L""));
+    EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", installFolder));
+}
+
+// A shortcut of the same name that points elsewhere is another program's: it is neither
+// replaced nor deleted. The installation's own shortcut is.
+TEST_F(Shortcut, AnotherProgramsShortcutIsNeitherReplacedNorDeleted)
+{
+    std::wstring elsewhere = base + L"\\Elsewhere";
+    ASSERT_TRUE(CreateDirectoryPath(elsewhere));
+    ASSERT_TRUE(CreateShortcut(elsewhere + L"\\Tool.exe", L"-theirs", name,
+                               CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false, elsewhere));
+    std::wstring path = GetShortcutPath(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"");
+    EXPECT_EQ(FindShortcutOwner(path, installFolder), ShortcutOwner::Other);
+    EXPECT_FALSE(CreateShortcut(target, L"-ours", name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0,
+                                false, installFolder));
+    EXPECT_FALSE(DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", installFolder));
+    std::wstring storedTarget, arguments, workingFolder;
+    ASSERT_TRUE(LoadShortcut(path, storedTarget, arguments, workingFolder));
+    EXPECT_EQ(arguments, L"-theirs");
+    // A target that leaves the folder through ".." is not inside it.
+    EXPECT_EQ(FindShortcutOwner(path, installFolder + L"\\..\\Elsewhere"),
+              ShortcutOwner::Installation);
+    EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", elsewhere));
+    EXPECT_FALSE(FileExists(path));
 }
 
 TEST_F(Shortcut, NamesMustBeSinglePathComponents)
@@ -136,12 +160,15 @@ TEST_F(Shortcut, NamesMustBeSinglePathComponents)
     std::wstring programs;
     ASSERT_TRUE(GetSpecialFolderPath(CSIDL_COMMON_PROGRAMS, programs));
     for (const wchar_t* bad : {L"..\\Startup\\Evil", L"a/b", L"..", L"C:x", L""}) {
-        EXPECT_FALSE(CreateShortcut(target, L"", bad, CSIDL_COMMON_PROGRAMS, L"", 0, false));
+        EXPECT_FALSE(
+            CreateShortcut(target, L"", bad, CSIDL_COMMON_PROGRAMS, L"", 0, false, installFolder));
         EXPECT_TRUE(GetShortcutPath(target, bad, CSIDL_COMMON_PROGRAMS, L"").empty());
-        EXPECT_FALSE(DeleteShortcut(target, bad, CSIDL_COMMON_PROGRAMS, L""));
+        EXPECT_FALSE(DeleteShortcut(target, bad, CSIDL_COMMON_PROGRAMS, L"", installFolder));
     }
-    EXPECT_FALSE(CreateShortcut(target, L"", name, CSIDL_COMMON_PROGRAMS, L"..\\..", 0, false));
-    EXPECT_FALSE(CreateShortcut(L"", L"", name, CSIDL_COMMON_PROGRAMS, L"", 0, false));
+    EXPECT_FALSE(CreateShortcut(target, L"", name, CSIDL_COMMON_PROGRAMS, L"..\\..", 0, false,
+                                installFolder));
+    EXPECT_FALSE(
+        CreateShortcut(L"", L"", name, CSIDL_COMMON_PROGRAMS, L"", 0, false, installFolder));
     EXPECT_FALSE(FileExists(programs + L"\\..\\Startup\\Evil.lnk"));
     EXPECT_TRUE(GetShortcutPath(target, L"", CSIDL_COMMON_PROGRAMS, L"").empty());
 }
@@ -159,10 +186,12 @@ TEST_F(Shortcut, DeleteShortcutsToTargetMatchesNormalisedTargetOnly)
     std::wstring upper = target;
     for (wchar_t& c : upper)
         c = static_cast<wchar_t>(::towupper(c));
-    ASSERT_TRUE(CreateShortcut(upper, L"", name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false));
-    ASSERT_TRUE(
-        CreateShortcut(other, L"", name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false));
-    ASSERT_TRUE(CreateShortcut(target, L"", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, true));
+    ASSERT_TRUE(CreateShortcut(upper, L"", name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0, false,
+                               installFolder));
+    ASSERT_TRUE(CreateShortcut(other, L"", name + L" other", CSIDL_COMMON_DESKTOPDIRECTORY, L"", 0,
+                               false, installFolder));
+    ASSERT_TRUE(CreateShortcut(target, L"", name, CSIDL_COMMON_PROGRAMS, subFolder, 0, true,
+                               installFolder));
     std::wstring programsLink = GetShortcutPath(target, name, CSIDL_COMMON_PROGRAMS, subFolder);
 
     std::wstring given = L"\"" + target + L"\"";
@@ -187,7 +216,7 @@ TEST(ShortcutForLnkinfo, CreateWhenAsked)
     std::wstring wideName(name, name + strlen(name));
     std::wstring target = L"C:\\LnkinfoGame\\bin\\Game.exe";
     ASSERT_TRUE(CreateShortcut(target, L"-server http://127.0.0.1/", wideName,
-                               CSIDL_COMMON_DESKTOPDIRECTORY, L"", 3, false));
+                               CSIDL_COMMON_DESKTOPDIRECTORY, L"", 3, false, L"C:\\LnkinfoGame"));
 }
 
 } // namespace

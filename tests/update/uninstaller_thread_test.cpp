@@ -173,12 +173,12 @@ TEST_F(UninstallerTest, ShortcutsOfTheInstallationAndItsApplicationsGo)
 {
     const std::wstring launcher = m_root + L"\\Launcher.exe";
     const std::wstring tool = m_root + L"\\dir1\\f1.dat";
-    if (!CreateShortcut(launcher, L"", L"Kelvash Test (2)", CSIDL_DESKTOP, L"", 0, false))
+    if (!CreateShortcut(launcher, L"", L"Kelvash Test (2)", CSIDL_DESKTOP, L"", 0, false, m_root))
         GTEST_SKIP() << "this Wine cannot create shell links";
-    ASSERT_TRUE(CreateShortcut(tool, L"", L"Editor (2)", CSIDL_DESKTOP, L"", 0, false));
+    ASSERT_TRUE(CreateShortcut(tool, L"", L"Editor (2)", CSIDL_DESKTOP, L"", 0, false, m_root));
     // Named as the uninstaller would name it (with the installation's suffix), so only the
     // check of the record's path keeps it.
-    ASSERT_TRUE(CreateShortcut(tool, L"", L"Evil (2)", CSIDL_DESKTOP, L"", 0, false));
+    ASSERT_TRUE(CreateShortcut(tool, L"", L"Evil (2)", CSIDL_DESKTOP, L"", 0, false, m_root));
     std::vector<AppListRecord> apps(2);
     MakeAppListRecord(u"Editor", u"dir1\\f1.dat", apps[0]);
     MakeAppListRecord(u"Evil", u"..\\outside.exe", apps[1]);

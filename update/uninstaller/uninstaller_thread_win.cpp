@@ -93,7 +93,7 @@ void CUninstallerThread::DeleteShortcuts(const std::vector<AppListRecord>& apps)
     const std::wstring shortcutName = NameWithoutFolderAndExtension(m_params.shortcutPath);
     if (!shortcutName.empty())
         DeleteProductShortcuts(folder + L"\\" + m_params.launcherFileName, shortcutName,
-                               m_params.programsMenuFolder);
+                               m_params.programsMenuFolder, folder);
     const std::u16string suffix = ShortcutNameSuffix(
         std::u16string(shortcutName.begin(), shortcutName.end()),
         std::u16string(m_params.productName.begin(), m_params.productName.end()));
@@ -106,9 +106,9 @@ void CUninstallerThread::DeleteShortcuts(const std::vector<AppListRecord>& apps)
         const std::wstring target = folder + L"\\" + std::wstring(exec.begin(), exec.end());
         const std::u16string full = name + suffix;
         const std::wstring shortcut(full.begin(), full.end());
-        DeleteShortcut(target, shortcut, CSIDL_DESKTOP, L"");
-        DeleteShortcut(target, shortcut, CSIDL_STARTMENU, L"");
-        DeleteShortcut(target, shortcut, CSIDL_PROGRAMS, m_params.programsMenuFolder);
+        DeleteShortcut(target, shortcut, CSIDL_DESKTOP, L"", folder);
+        DeleteShortcut(target, shortcut, CSIDL_STARTMENU, L"", folder);
+        DeleteShortcut(target, shortcut, CSIDL_PROGRAMS, m_params.programsMenuFolder, folder);
     }
 }
 

@@ -379,19 +379,25 @@ def portable_shortcuts_in_turn(ctx):
 
 
 UNINSTALL = Product("Uninstall")
+UNINSTALL_CLEAN = Product("UninstallClean")
 
 
 class UninstallSetup(Fault):
-    """A registered installation with a desktop shortcut; files beside and above it and a folder
-    reached through a link planted inside it stay. The command is started from the installation
-    (whose folder holds the logs); another launcher of it is ended by the run or afterwards."""
+    """A registered installation with a desktop shortcut; files beside and above it and (with
+    plant) a folder reached through a link planted inside it stay. The command is started from
+    the installation (whose folder holds the logs); another launcher of it is ended by the run or
+    afterwards."""
+
+    def __init__(self, product=None, plant=True):
+        self.product, self.plant = product or UNINSTALL, plant
 
     def prepare(self, ctx):
-        build = ctx.build
+        build, product = ctx.build, self.product
+        ctx.extra["product"], ctx.extra["plant"] = product, self.plant
         ctx.extra["parent"] = games(ctx, "Un")
         ctx.extra["folder"] = folder = ctx.extra["parent"] + "\\KelUn"
-        ctx.extra["link windows"] = user_windows_folder(build, "Desktop", UNINSTALL.full_name + ".lnk")
-        ctx.extra["installed"] = prepare_installation(ctx, UNINSTALL, folder, ctx.extra["link windows"])
+        ctx.extra["link windows"] = user_windows_folder(build, "Desktop", product.full_name + ".lnk")
+        ctx.extra["installed"] = prepare_installation(ctx, product, folder, ctx.extra["link windows"])
         above = os.path.dirname(ctx.path(ctx.extra["parent"]))
         victim = os.path.join(above, "UnVictim")
         ctx.extra["keep"] = [os.path.join(ctx.path(ctx.extra["parent"]), "beside.txt"),
@@ -400,8 +406,9 @@ class UninstallSetup(Fault):
         for path in ctx.extra["keep"]:
             with open(path, "w") as f:
                 f.write("keep")
-        os.symlink(victim, os.path.join(ctx.path(folder), "planted"))
-        make_shortcut(ctx, folder + "\\Launcher.exe", desktop_link(build, UNINSTALL.full_name))
+        if self.plant:
+            os.symlink(victim, os.path.join(ctx.path(folder), "planted"))
+        make_shortcut(ctx, folder + "\\Launcher.exe", desktop_link(build, product.full_name))
 
     def filled(self, ctx):
         # Started from the installation: its launcher is the scenario's, its folder holds the logs.
@@ -450,7 +457,7 @@ def confirm_on_the_copy_with_forgeries(ctx):
 
 
 def uninstalled_through_the_copy(ctx):
-    t, build, folder = ctx.test, ctx.build, ctx.extra["folder"]
+    t, build, folder, product = ctx.test, ctx.build, ctx.extra["folder"], ctx.extra["product"]
     t.assertIn('/u "%s"' % folder, ctx.run.log)
     copy_log = copy_logs(ctx)
     t.assertIn("Process Uninstall Started in Standard mode", copy_log)
@@ -459,15 +466,18 @@ def uninstalled_through_the_copy(ctx):
     t.assertIn("::eLauncherCmd_Uninstall .. OK", copy_log)
     # It was shown and ended before anything was removed.
     t.assertIsNotNone(ctx.extra["other"].poll(), "the other launcher of the installation still runs")
-    t.assertIsNone(reg_values(build, UNINSTALL.entry))
-    t.assertNotIn("%s 0|||" % UNINSTALL.full_name, uninstaller_list(build))
-    listed = reg_values(build, "HKLM\\" + UNINSTALL.reg_path + "\\Install") or {}
+    t.assertIsNone(reg_values(build, product.entry))
+    t.assertNotIn("%s 0|||" % product.full_name, uninstaller_list(build))
+    listed = reg_values(build, "HKLM\\" + product.reg_path + "\\Install") or {}
     t.assertNotIn(folder.lower(), [v.lower() for v in listed.values()])
-    t.assertFalse(os.path.exists(desktop_link(build, UNINSTALL.full_name)))
-    # Wine cannot delete a Unix symbolic link; everything else in the folder is gone.
+    t.assertFalse(os.path.exists(desktop_link(build, product.full_name)))
+    # The folder goes with its contents. Wine cannot delete a Unix symbolic link to a folder:
+    # a planted one stays, and with it the folder that holds nothing else.
     unix = ctx.path(folder)
-    left = os.listdir(unix) if os.path.exists(unix) else []
-    t.assertIn(left, ([], ["planted"]))
+    if ctx.extra["plant"] and os.path.exists(unix):
+        t.assertEqual(os.listdir(unix), ["planted"])
+    else:
+        t.assertFalse(os.path.exists(unix), "the installation folder is left: %s" % os.listdir(unix))
     for path in ctx.extra["keep"]:
         t.assertTrue(os.path.exists(path), path)
 
@@ -557,6 +567,12 @@ SCENARIOS = [
     # assistant; forged assistant messages sent while the command runs are refused.
     runner(UNINSTALL, "uninstall_from_the_temporary_copy", args=uninstall_args,
            faults=[ProductRemoved(UNINSTALL), UninstallSetup()],
+           after=[Call(confirm_on_the_copy_with_forgeries)],
+           expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
+                         checks=[uninstalled_through_the_copy])),
+    # The same without a link inside: the installation folder itself is gone afterwards.
+    runner(UNINSTALL_CLEAN, "clean_uninstall_removes_the_folder", args=uninstall_args,
+           faults=[ProductRemoved(UNINSTALL_CLEAN), UninstallSetup(UNINSTALL_CLEAN, plant=False)],
            after=[Call(confirm_on_the_copy_with_forgeries)],
            expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
                          checks=[uninstalled_through_the_copy])),

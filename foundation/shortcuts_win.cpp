@@ -104,21 +104,26 @@ std::wstring WithoutTrailingSlashes(std::wstring path)
     return path;
 }
 
-// path lies in folder (both absolute; "." and ".." of path resolved first).
-bool IsPathInFolder(const std::wstring& path, const std::wstring& folder)
+// The absolute form of path with "." and ".." resolved and separators normalised; empty when
+// it cannot be made.
+std::wstring ResolvedPath(const std::wstring& path)
 {
-    if (path.empty() || folder.size() < 3)
-        return false;
     wchar_t full[MAX_PATH * 2] = {};
     DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
-    if (length == 0 || length >= MAX_PATH * 2)
-        return false;
+    if (path.empty() || length == 0 || length >= MAX_PATH * 2)
+        return std::wstring();
     std::wstring resolved(full, length);
     NormalizeFolderPath(resolved);
-    std::wstring base = folder;
-    NormalizeFolderPath(base);
-    base = WithoutTrailingSlashes(base);
-    if (resolved.size() <= base.size() || (resolved[base.size()] != L'\\' && base.back() != L'\\'))
+    return WithoutTrailingSlashes(resolved);
+}
+
+// path lies in folder (both absolute, compared resolved).
+bool IsPathInFolder(const std::wstring& path, const std::wstring& folder)
+{
+    std::wstring resolved = ResolvedPath(path);
+    std::wstring base = ResolvedPath(folder);
+    if (resolved.empty() || base.size() < 3 || resolved.size() <= base.size() ||
+        (resolved[base.size()] != L'\\' && base.back() != L'\\'))
         return false;
     return ::CompareStringOrdinal(resolved.c_str(), static_cast<int>(base.size()), base.c_str(),
                                   static_cast<int>(base.size()), TRUE) == CSTR_EQUAL;

@@ -148,7 +148,7 @@ TEST_F(Shortcut, AnotherProgramsShortcutIsNeitherReplacedNorDeleted)
     std::wstring storedTarget, arguments, workingFolder;
     ASSERT_TRUE(LoadShortcut(path, storedTarget, arguments, workingFolder));
     EXPECT_EQ(arguments, L"-theirs");
-    // A target that leaves the folder through ".." is not inside it.
+    // Folders are compared where they resolve to.
     EXPECT_EQ(FindShortcutOwner(path, installFolder + L"\\..\\Elsewhere"),
               ShortcutOwner::Installation);
     EXPECT_TRUE(DeleteShortcut(target, name, CSIDL_COMMON_DESKTOPDIRECTORY, L"", elsewhere));

@@ -56,9 +56,20 @@ def wine_tool(build, *args):
     return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r", "")
 
 
+def registry_view(build):
+    """reg.exe's option for the registry view the launcher and its assistant use: the 32-bit
+    view for the 32-bit build, the 64-bit one for the x86-64 build (by the launcher's PE
+    machine field)."""
+    with open(build.launcher, "rb") as f:
+        image = f.read(4096)
+    header = struct.unpack_from("<I", image, 0x3C)[0]
+    machine = struct.unpack_from("<H", image, header + 4)[0]
+    return "/reg:64" if machine == 0x8664 else "/reg:32"
+
+
 def reg_values(build, key):
-    """REG_SZ values of an HKLM key in the 32-bit view; None when the key is missing."""
-    code, out = wine_tool(build, "reg", "query", key, "/reg:32")
+    """REG_SZ values of an HKLM key in the launcher's view; None when the key is missing."""
+    code, out = wine_tool(build, "reg", "query", key, registry_view(build))
     if code != 0:
         return None
     values = {}
@@ -72,7 +83,7 @@ def reg_values(build, key):
 
 
 def reg_add(build, key, name, value):
-    code, out = wine_tool(build, "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f", "/reg:32")
+    code, out = wine_tool(build, "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f", registry_view(build))
     if code != 0:
         raise RuntimeError("reg add %s %s failed: %s" % (key, name, out))
 
@@ -189,8 +200,8 @@ def prepare_installation(ctx, product, folder, desktop_shortcut="x", files=None)
 
 
 def remove_product(build, product):
-    wine_tool(build, "reg", "delete", product.entry, "/f", "/reg:32")
-    wine_tool(build, "reg", "delete", "HKLM\\" + product.reg_path, "/f", "/reg:32")
+    wine_tool(build, "reg", "delete", product.entry, "/f", registry_view(build))
+    wine_tool(build, "reg", "delete", "HKLM\\" + product.reg_path, "/f", registry_view(build))
 
 
 def make_shortcut(ctx, target, link_unix):
@@ -477,7 +488,7 @@ def uninstalled_through_the_copy(ctx):
     if ctx.extra["plant"] and os.path.exists(unix):
         t.assertEqual(os.listdir(unix), ["planted"])
     else:
-        t.assertFalse(os.path.exists(unix), "the installation folder is left: %s" % os.listdir(unix))
+        t.assertFalse(os.path.exists(unix), "the installation folder is left behind")
     for path in ctx.extra["keep"]:
         t.assertTrue(os.path.exists(path), path)
 

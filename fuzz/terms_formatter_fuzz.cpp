@@ -1,4 +1,5 @@
 // The terms lexer and formatter over arbitrary text; the first byte picks the line width.
+// scripts/fuzz.sh gives it the lexer's keywords as a dictionary (terms_formatter.dict).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,9 @@ public:
         if (position != next++)
             __builtin_trap();
         total += line.size();
+        // However hostile the text, the output stays within the formatter's bounds.
+        if (next > kMaxTermsLines || static_cast<int64_t>(total) > kMaxTermsChars)
+            __builtin_trap();
     }
     int32_t next = 0;
     size_t total = 0;

@@ -17,5 +17,7 @@ for exe in "$root"/build/fuzz/fuzz/fuzz_*; do
     echo "== $name for ${seconds}s"
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
+    dict="$root/fuzz/${name#fuzz_}.dict"
+    [ -f "$dict" ] && args=("-dict=$dict" "${args[@]}")
     "$exe" -max_total_time="$seconds" -print_final_stats=1 "${args[@]}" 2>&1 | tail -n 4
 done

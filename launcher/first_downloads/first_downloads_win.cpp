@@ -6,6 +6,7 @@
 #include "foundation/text_convert_win.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
+#include "ui/terms/terms_formatter.h"
 
 void CLogic::fireCUDFileReceived(CBuffer& body)
 {
@@ -71,6 +72,16 @@ void CLogic::fireLicenseReceived(CBuffer& body)
     if (!ExtractLicenseText(reinterpret_cast<const char*>(body.Data()), body.Size(), text)) {
         fireNetError(3, 0, 0, std::string());
         return;
+    }
+    // The terms page shows at most what its formatter reads; a longer text is kept only so far.
+    const size_t kept = Utf8CutLength(text, kMaxTermsTextBytes);
+    if (kept < text.size()) {
+        wchar_t line[128];
+        swprintf(line, 128, L"License text of %llu bytes cut to %llu bytes",
+                 static_cast<unsigned long long>(text.size()),
+                 static_cast<unsigned long long>(kept));
+        Log(line);
+        text.resize(kept);
     }
     m_strTermsText = Utf8ToWide(text);
     Log(L"License Ready");

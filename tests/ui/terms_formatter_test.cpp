@@ -240,3 +240,115 @@ TEST(HtmlLexer, TokenIntAndKeywordRegistration)
     lexer.NextToken(token);
     EXPECT_EQ(token.kind, htkLineBreak);
 }
+
+namespace {
+
+// Counts what a formatting produces without keeping it, so a text that once produced hundreds
+// of millions of characters can be fed in.
+class CountingSink : public ITermsLineSink {
+public:
+    void InsertLine(int32_t position, const std::u16string& line) override
+    {
+        EXPECT_EQ(position, lines);
+        ++lines;
+        chars += static_cast<int64_t>(line.size());
+        if (line.size() > longest)
+            longest = line.size();
+        if (first.empty())
+            first = line;
+        last = line;
+    }
+    int32_t lines = 0;
+    int64_t chars = 0;
+    size_t longest = 0;
+    std::u16string first;
+    std::u16string last;
+};
+
+std::string Repeat(const std::string& part, size_t count)
+{
+    std::string out;
+    out.reserve(part.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        out += part;
+    return out;
+}
+
+} // namespace
+
+// Texts from the update server built to exhaust the launcher: each ends quickly with bounded
+// output, shows its start, and says why it was cut.
+TEST(TermsFormatter, HostileTextsAreCutAtTheirBounds)
+{
+    struct Case {
+        const char* name;
+        std::string html;
+        TermsCut cut;
+        int32_t maxLines;
+        size_t maxLineLength;
+        std::u16string first;
+    };
+    const std::u16string deepFirst = u"  " + kBullet + u"x";
+    const Case cases[] = {
+        {"20000 nested lists, then 20000 items (indent grew by 2 per level: 800M characters)",
+         Repeat("<ul>", 20000) + Repeat("<li>x", 20000), TermsCut::ListsTooDeep, 1, 0, u""},
+        {"items at the deepest allowed level stay readable, the next level cuts",
+         "<ul><li>x" + Repeat("<ul><li>x", kMaxTermsListDepth - 1) + "<ol>" + Repeat("<li>y", 1000),
+         TermsCut::ListsTooDeep, kMaxTermsListDepth,
+         static_cast<size_t>(2 * kMaxTermsListDepth) + 3, deepFirst},
+        {"a line break flood is cut at the line bound", "top" + Repeat("<br>", 300000),
+         TermsCut::OutputTooLong, kMaxTermsLines, 3, u"top"},
+        {"a text past the byte bound is read only that far",
+         "head" + Repeat("<!---->", kMaxTermsTextBytes / 7) + "tail", TermsCut::TextTooLong, 1, 4,
+         u"head"},
+        {"centring spaces then spaces and new lines (each one once rescanned the whole line)",
+         "a<br>" + Repeat("<center>", 60000) + Repeat(" ", 60000) + Repeat("\n", 60000),
+         TermsCut::None, 2, 180000, u"a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingSink sink;
+        const TermsCut cut = FormatHtmlToLines(sink, c.html, 57, nullptr);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_LE(sink.lines, c.maxLines);
+        EXPECT_LE(sink.chars, kMaxTermsChars);
+        if (c.maxLineLength > 0) {
+            EXPECT_LE(sink.longest, c.maxLineLength);
+        }
+        EXPECT_EQ(sink.first, c.first);
+    }
+}
+
+TEST(TermsFormatter, CutTextIsNamedInTheLog)
+{
+    EXPECT_EQ(TermsCutText(TermsCut::None), u"");
+    EXPECT_EQ(TermsCutText(TermsCut::ListsTooDeep),
+              u"Terms text cut: lists nested deeper than 16 levels");
+    EXPECT_EQ(TermsCutText(TermsCut::TextTooLong), u"Terms text cut: longer than 1048576 bytes");
+    EXPECT_EQ(TermsCutText(TermsCut::OutputTooLong),
+              u"Terms text cut: more than 20000 lines or 1000000 characters");
+}
+
+TEST(TermsFormatter, ByteBoundCutsOnlyBetweenCharacters)
+{
+    struct Case {
+        const char* text;
+        size_t maxBytes;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"abc", 5, 3},
+        {"abc", 2, 2},
+        {"a\xC3\xA9", 2, 1}, // é split after its first byte
+        {"a\xC3\xA9", 3, 3},
+        {"\xE2\x82\xAC!", 1, 0}, // € split after one byte
+        {"\xE2\x82\xAC!", 2, 0},
+        {"\xE2\x82\xAC!", 3, 3},
+        {"\xF0\x9F\x98\x80z", 3, 0}, // a four-byte character
+        {"\x80\x80\x80\x80\x80\x80", 5, 5}, // no UTF-8: cut at the bound
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Utf8CutLength(c.text, c.maxBytes), c.length);
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,8 +17,26 @@ public:
 // The marker of an unordered list item: a bullet and a space.
 extern const char16_t kTermsBullet[];
 
+// Bounds of one formatting. The text comes from the update server, so a hostile one must not
+// make the launcher freeze or run out of memory: only the first kMaxTermsTextBytes are read,
+// lists nest at most kMaxTermsListDepth deep, and at most kMaxTermsLines lines holding
+// kMaxTermsChars characters in all are produced. A text past a bound is shown up to it.
+const size_t kMaxTermsTextBytes = 1024 * 1024;
+const int32_t kMaxTermsListDepth = 16;
+const int32_t kMaxTermsLines = 20000;
+const int64_t kMaxTermsChars = 1000000;
+
+// Why a formatting stopped before the end of its text.
+enum class TermsCut { None, TextTooLong, ListsTooDeep, OutputTooLong };
+
+// The launcher log's line for a cut text ("Terms text cut: ...").
+std::u16string TermsCutText(TermsCut cut);
+
+// The longest start of text of at most maxBytes bytes that ends on a whole UTF-8 character.
+size_t Utf8CutLength(const std::string& text, size_t maxBytes);
+
 // Word-wraps a terms or message text (UTF-8, a small subset of HTML) to width characters per
 // line and hands each line to the sink. With a log, each line is also written to it as a
-// complete line.
-void FormatHtmlToLines(ITermsLineSink& sink, const std::string& text, int32_t width,
-                       CLogImplW* log);
+// complete line. Returns why the text was cut, TermsCut::None when all of it was formatted.
+TermsCut FormatHtmlToLines(ITermsLineSink& sink, const std::string& text, int32_t width,
+                           CLogImplW* log);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "foundation/file_system_win.h"
+#include "foundation/log_writer.h"
 #include "ui/terms/terms_formatter.h"
 
 namespace {
@@ -28,8 +29,11 @@ private:
 
 } // namespace
 
-void FormatHtmlToList(HWND listView, const std::string& text, int width, bool logLines)
+TermsCut FormatHtmlToList(HWND listView, const std::string& text, int width, bool logLines)
 {
     ListViewLineSink sink(listView);
-    FormatHtmlToLines(sink, text, width, logLines ? g_pLog : nullptr);
+    const TermsCut cut = FormatHtmlToLines(sink, text, width, logLines ? g_pLog : nullptr);
+    if (cut != TermsCut::None && g_pLog != nullptr)
+        g_pLog->Write(TermsCutText(cut).c_str(), true);
+    return cut;
 }

@@ -4,8 +4,8 @@ beside the launcher that must never load. Outside references: nginx's access log
 CRC of the configuration (CIF.dat), openssl for CUD.dat."""
 import os
 
-from e2e_api import (USER_AGENT, Click, Expect, FolderFile, Forge, HttpStatus, Request, Scenario, Screenshot, Sleep,
-                     WaitLog, WaitRequest, cif_holds_config_crc, cud_text)
+from e2e_api import (USER_AGENT, Click, Expect, FolderFile, Forge, HttpStatus, Request, Scenario, Screenshot,
+                     ServerFile, Sleep, WaitLog, WaitRequest, cif_holds_config_crc, cud_text)
 
 # The opaque part of the sample theme's terms page (step 1 of themes/default/config.xml).
 TERMS_PAGE_SIZE = (640, 446)
@@ -23,6 +23,14 @@ FULL_RUN = [
 REFUSED = ["eWindowsMessage_CheckFinished refused", "eWindowsMessage_RequestDone refused",
            "eWindowsMessage_KelvashWorkResult refused", "eWindowsMessage_KelvashInitResult refused",
            "eWindowsMessage_ClientTask refused (no client pipe)", "WM_COPYDATA ignored"]
+
+
+# A terms text built to exhaust the launcher: 20000 nested lists whose items each indent by two
+# more blanks (hundreds of millions of characters once formatted), and more than the launcher
+# keeps of a terms text (1 MiB) in all.
+HOSTILE_TERMS = ("Terms of use<br/>Play fair." + "<ul>" * 20000 + "<li>x" * 20000 + "word " * 220000)
+HOSTILE_LICENSE = ('<?xml version="1.0" encoding="utf-8"?><TERMS><LICENSE><![CDATA[%s]]></LICENSE></TERMS>'
+                   % HOSTILE_TERMS).encode("utf-8")
 
 
 def first_description_request(ctx):
@@ -86,6 +94,17 @@ SCENARIOS = [
         expect=Expect(first_requests=["/client/license", "/client/update.rxml"],
                       log=["Launcher run mode: rmInstall", "License received", "License Ready", "update.rxml Received",
                            "bCanDelete = false", "Server info ready", "Launcher finished"])),
+    # A hostile terms text: cut to what the launcher keeps, its lists cut at the depth bound, each
+    # with its log line; the terms page shows the text's start and the launcher goes on.
+    Scenario(
+        name="install_start_hostile_terms_are_cut", serve="client/",
+        faults=[ServerFile("client/license", HOSTILE_LICENSE)],
+        steps=[WaitLog("Server info ready"), Sleep(2),
+               Screenshot("hostile_terms_page", size=TERMS_PAGE_SIZE, min_colours=50), Forge()],
+        expect=Expect(log=["License received",
+                           "License text of %d bytes cut to 1048576 bytes" % len(HOSTILE_TERMS.replace("<br/>", "\n")),
+                           "License Ready", "Server info ready",
+                           "Terms text cut: lists nested deeper than 16 levels", "Launcher finished"])),
     # DLLs the launcher uses (WinINet on this road, powrprof through UnRAR) planted beside it, with
     # Wine told to prefer DLLs found on disk: the launcher takes the system folder's.
     Scenario(

@@ -38,6 +38,9 @@ Figures of a round:
              message loop ended, window destroyed, exit;
   CPU seconds of the launcher's threads (main is the window's thread; the busiest other one is
              the unpacker) and of the wineserver while the launcher ran;
+  unpacker   the unpacker thread's time as the launcher logs it after its unpacking: the
+             whole time of its items, split into reading packages, writing files, creating
+             and closing files, and the rest (unpacking: inflating, copying);
   throughput ratio = reference seconds / launcher seconds, to the last file installed and to exit
              (our throughput as a share of the reference's; 1.0 means as fast);
   peak working set of the launcher's process (VmHWM of its Wine process, the figure Windows'
@@ -339,7 +342,9 @@ def run_ours(build, exe, url, root, facts, names, keep_log):
     busy = sorted(watch.threads.items(), key=lambda t: (t[0] != main_tid, -t[1][1]))
     cpu = ", ".join("%s %.2f" % ("main" if tid == main_tid else "thread %d" % tid, seconds)
                     for tid, (_, seconds) in busy if seconds >= 0.05 or tid == main_tid)
-    return {"marks": marks, "peak": watch.peak, "cpu": cpu, "wineserver": server_cpu}
+    timed = next((line for _, line in watch.lines if "Unpack thread time: " in line), "")
+    unpacker = timed[timed.index("Unpack thread time: ") + len("Unpack thread time: "):] if timed else "not logged"
+    return {"marks": marks, "peak": watch.peak, "cpu": cpu, "wineserver": server_cpu, "unpacker": unpacker}
 
 
 def measure(build, reference, root, exe, facts, names, pack_bytes, rate, rounds, keep_logs=None):
@@ -393,6 +398,7 @@ def measure(build, reference, root, exe, facts, names, pack_bytes, rate, rounds,
               m["download"], m["installed"], m["finished"], m["loop end"], m["window gone"], m["exit"],
               m["start-up"]))
     print("  CPU seconds of its threads: %s; wineserver %.2f" % (best_installed["cpu"], best_installed["wineserver"]))
+    print("  unpacker thread's time (its own clock): %s" % best_installed["unpacker"])
     peak = max(o["peak"] for o in ours)
     print("throughput ratio ours/reference = reference s / ours s: %.2f to the last file installed and checked, "
           "%.2f to exit (aim: at least 0.80)" % (ref / installed, ref / ended))

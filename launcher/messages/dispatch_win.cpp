@@ -120,6 +120,7 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case eWindowsMessage_UnpackFinished:
         if (lParam == 0) {
             Log(L"Finish unpack thread .. OK");
+            Log(L"Unpack thread time: " + m_unpacker.TimeSplitText());
             if (m_bNewLauncherReady) {
                 if (!(m_bRunByClient && !m_bRunByClientCritical))
                     OnBtnClicked(12398);

@@ -46,6 +46,7 @@ bool CFileReadStream::Read(void* buffer, int32_t length)
 {
     if (!buffer || length <= 0 || m_file == INVALID_HANDLE_VALUE || m_position >= m_size)
         return false;
+    CUnpackTimeSplit::CTimer timer(m_split, CUnpackTimeSplit::kReading);
     int64_t wanted = length;
     if (wanted > m_size - m_position)
         wanted = m_size - m_position;

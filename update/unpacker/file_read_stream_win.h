@@ -5,6 +5,7 @@
 #include <string>
 
 #include "update/archive/simple_read_stream.h"
+#include "update/unpacker/unpack_time_split_win.h"
 
 class CFileReadStream : public ISimpleReadStream {
 public:
@@ -16,6 +17,8 @@ public:
     // Shared reading; false when the file cannot be opened.
     bool Open(const std::wstring& path);
     int64_t Size() const { return m_size; }
+    // Adds the time spent in Read to split's reading step from now on (null: no count).
+    void CountReadTime(CUnpackTimeSplit* split) { m_split = split; }
 
     bool Seek(int64_t offset, int origin) override;
     // Same contract as the memory stream: the buffer is zero-filled and what is left of the
@@ -28,4 +31,5 @@ private:
     HANDLE m_file = INVALID_HANDLE_VALUE;
     int64_t m_size = 0;
     int64_t m_position = 0;
+    CUnpackTimeSplit* m_split = nullptr;
 };

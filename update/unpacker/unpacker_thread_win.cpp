@@ -296,6 +296,12 @@ size_t CUnpackerThread::DropWaitingItems()
     return dropped;
 }
 
+std::wstring CUnpackerThread::TimeSplitText()
+{
+    CLockGuard guard(m_lock);
+    return m_reportedTimes.Text();
+}
+
 int64_t CUnpackerThread::ProgressBytes()
 {
     CLockGuard guard(m_lock);
@@ -318,6 +324,13 @@ bool CUnpackerThread::WriteToFile(HANDLE file, const uint8_t* data, uint32_t len
         done += wrote;
     }
     return true;
+}
+
+bool CUnpackerThread::TimedWriteToFile(HANDLE file, const uint8_t* data, uint32_t length,
+                                       DWORD& error)
+{
+    CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kWriting);
+    return WriteToFile(file, data, length, error);
 }
 
 bool CUnpackerThread::AppendToRecord(const std::wstring& path, UnpackFileRecord& record,
@@ -495,6 +508,8 @@ void CUnpackerThread::Run()
             m_strStatusText.clear();
             m_statusValue = 0;
             m_bFinish = false;
+            m_reportedTimes = m_workTimes;
+            m_workTimes = CUnpackTimeSplit();
             PostToOwner(eWindowsMessage_UnpackFinished, 0, 0);
         } else {
             ResetEvent(m_event);
@@ -555,7 +570,9 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item)
 {
     if (IsCancelled())
         return false;
+    CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kTotal);
     std::unique_ptr<CFileReadStream> stream(new CFileReadStream());
+    stream->CountReadTime(&m_workTimes);
     uint32_t size = 0;
     if (!OpenAssembledFile(item.source, *stream, size)) {
         PostStatus(L"pkg/bin file can not be open", 0, 1, true);
@@ -612,6 +629,7 @@ public:
     CEntryFileOutput(CUnpackerThread& owner, const std::wstring& path, bool ignoreErrors)
         : m_owner(owner), m_path(path + kUnpackingSuffix), m_ignoreErrors(ignoreErrors)
     {
+        CUnpackTimeSplit::CTimer timer(&owner.m_workTimes, CUnpackTimeSplit::kFiles);
         m_file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_file == INVALID_HANDLE_VALUE)
@@ -625,6 +643,7 @@ public:
 
     bool Write(const uint8_t* data, uint32_t length) override
     {
+        CUnpackTimeSplit::CTimer timer(&m_owner.m_workTimes, CUnpackTimeSplit::kWriting);
         if (m_error == 0 && !m_owner.WriteToFile(m_file, data, length, m_error) && !m_error)
             m_error = ERROR_WRITE_FAULT;
         // With write errors ignored the archive is read on; the file is skipped at the end.
@@ -634,6 +653,7 @@ public:
     {
         if (m_file == INVALID_HANDLE_VALUE)
             return false;
+        CUnpackTimeSplit::CTimer timer(&m_owner.m_workTimes, CUnpackTimeSplit::kFiles);
         const bool ok = CloseHandle(m_file) != 0;
         m_file = INVALID_HANDLE_VALUE;
         m_closed = true;
@@ -907,8 +927,12 @@ bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent
         std::wstring folder = path.substr(0, sep);
         CreateDirectoryPath(folder);
     }
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h;
+    {
+        CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kFiles);
+        h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     bool ignoreErrors;
     {
         CLockGuard guard(m_lock);
@@ -928,12 +952,15 @@ bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent
         const uint8_t* data = bytes ? bytes + offset : block.data();
         if (!bytes && !content.ReadAt(offset, block.data(), n)) {
             error = ERROR_READ_FAULT;
-        } else if (!WriteToFile(h, data, n, error) && !error) {
+        } else if (!TimedWriteToFile(h, data, n, error) && !error) {
             error = ERROR_WRITE_FAULT;
         }
         offset += n;
     }
-    CloseHandle(h);
+    {
+        CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kFiles);
+        CloseHandle(h);
+    }
     if (error == 0 || ignoreErrors)
         return true;
     return ReportWriteError(L"unpacker: file can't be write : ", path, error);

@@ -14,6 +14,7 @@
 
 #include "foundation/buffer.h"
 #include "foundation/thread_win.h"
+#include "update/unpacker/unpack_time_split_win.h"
 #include "update/unpacker/unpacker_messages.h"
 
 struct ISimpleReadStream;
@@ -106,6 +107,10 @@ public:
     static const uint64_t kDefaultStreamThreshold = 32u << 20;
     void SetStreamThreshold(uint64_t bytes) { m_streamThreshold = bytes; }
 
+    // Where the thread's time went up to its last eWindowsMessage_UnpackFinished (0), as text
+    // for the log; takes the lock.
+    std::wstring TimeSplitText();
+
     // Read by the dispatcher after eWindowsMessage_UnpackFinished, under the lock.
     std::wstring m_strStatusText;
     int32_t m_statusValue = 0;
@@ -136,6 +141,8 @@ private:
     EntryResult WriteStreamedEntry(const std::wstring& path, Extract extract);
     EntryResult FinishStreamedEntry(const std::wstring& path, CEntryFileOutput& output,
                                     bool extracted);
+    // WriteToFile on the unpacker's own thread, its time counted.
+    bool TimedWriteToFile(HANDLE file, const uint8_t* data, uint32_t length, DWORD& error);
     bool ReportWriteError(const std::wstring& text, const std::wstring& path, DWORD error);
     bool CreateEntryFolder(const std::wstring& path);
     void PostStatus(const std::wstring& text, int32_t value, LPARAM lParam, bool cancel);
@@ -157,6 +164,8 @@ private:
     int64_t m_progressBytes = 0;
     DWORD m_lastProgressTick = 0;
     uint64_t m_streamThreshold = kDefaultStreamThreshold;
+    CUnpackTimeSplit m_workTimes; // the thread's alone
+    CUnpackTimeSplit m_reportedTimes; // under the lock
 };
 
 // Same size and the same bytes as the file at path.

@@ -1,6 +1,6 @@
 # Third-party libraries. Windows builds take the static libraries that scripts/deps.sh
 # cross-compiled into its cache; the host build takes Debian's -dev packages, plus the UnRAR
-# library and picohttpparser, which the same script builds natively.
+# library, picohttpparser and libdeflate, which the same script builds natively.
 if(WIN32)
   set(_deps_triplet ${LAUNCHER_TRIPLET})
 else()
@@ -12,7 +12,7 @@ else()
   set(_deps_cache $ENV{HOME}/.cache/launcher-deps)
 endif()
 set(LAUNCHER_DEPS_PREFIX ${_deps_cache}/${_deps_triplet} CACHE PATH "Prefix of the built third-party libraries")
-if(NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libunrar.a)
+if(NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libunrar.a OR NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libdeflate.a)
   message(FATAL_ERROR "Third-party libraries missing in ${LAUNCHER_DEPS_PREFIX}: run scripts/setup.sh")
 endif()
 
@@ -26,6 +26,7 @@ endfunction()
 _launcher_static_dep(dep_unrar libunrar.a)
 target_compile_definitions(dep_unrar INTERFACE RARDLL SILENT)
 _launcher_static_dep(dep_picohttpparser libpicohttpparser.a)
+_launcher_static_dep(dep_deflate libdeflate.a)
 
 if(WIN32)
   add_library(dep_zlib STATIC IMPORTED GLOBAL)

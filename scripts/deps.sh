@@ -6,7 +6,7 @@
 set -euo pipefail
 
 CACHE=${LAUNCHER_DEPS_CACHE:-$HOME/.cache/launcher-deps}
-SRC_PACKAGES="openssl libpng1.6 tinyxml2 unrar-nonfree h2o"
+SRC_PACKAGES="openssl libpng1.6 tinyxml2 unrar-nonfree h2o libdeflate"
 JOBS=$(nproc)
 log() { echo "deps: $*" >&2; }
 
@@ -206,6 +206,22 @@ build_picohttpparser() {
     stamp_set h2o
 }
 
+build_libdeflate() {
+    stamp_ok libdeflate && return 0
+    log "building libdeflate ${VERSION[libdeflate]} for $TRIPLET"
+    local top f list=""
+    top=$(unpack libdeflate "$WORK/libdeflate")
+    local pic=""; [ -z "$CROSS" ] && pic=-fPIC
+    for f in "$top"/lib/*.c "$top"/lib/x86/*.c "$top"/lib/arm/*.c; do
+        $CC -O2 $pic -I"$top" -c "$f" -o "${f%.c}.o"
+        list="$list ${f%.c}.o"
+    done
+    rm -f "$PREFIX/lib/libdeflate.a"; $AR rcs "$PREFIX/lib/libdeflate.a" $list
+    cp "$top/libdeflate.h" "$PREFIX/include/"
+    rm -rf "$WORK/libdeflate"
+    stamp_set libdeflate
+}
+
 fetch_sources
 for t in "$@"; do
     setup_target "$t"
@@ -216,5 +232,6 @@ for t in "$@"; do
     fi
     build_unrar
     build_picohttpparser
-    echo "$t: $PREFIX (openssl ${VERSION[openssl]}, libpng ${VERSION[libpng1.6]}, tinyxml2 ${VERSION[tinyxml2]}, unrar ${VERSION[unrar-nonfree]}, h2o ${VERSION[h2o]})"
+    build_libdeflate
+    echo "$t: $PREFIX (openssl ${VERSION[openssl]}, libpng ${VERSION[libpng1.6]}, tinyxml2 ${VERSION[tinyxml2]}, unrar ${VERSION[unrar-nonfree]}, h2o ${VERSION[h2o]}, libdeflate ${VERSION[libdeflate]})"
 done

@@ -171,6 +171,12 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input)
     return out;
 }
 
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 void Put16(std::vector<uint8_t>& v, uint32_t x)
 {
     v.push_back(x & 0xFF);
@@ -288,6 +294,8 @@ TEST(ZipFile, DeclaredSizesMustMatchWhatComesOut)
         {"deflated, stated size larger", 8, packed, size + 1, kZipFormatError},
         {"deflated, stream cut short", 8, cut, size, kZipFormatError},
         {"deflated, garbage", 8, Bytes("\xFF\xFF\xFF\xFF garbage"), size, kZipFormatError},
+        // Bytes after the end of the deflate stream are not part of the entry.
+        {"deflated, bytes after the stream's end", 8, Concat(packed, Bytes("tail")), size, kZipOk},
         {"stored, exact", 0, text, size, kZipOk},
         {"stored, packed larger than stated", 0, text, size - 1, kZipFormatError},
         {"stored, packed smaller than stated", 0,
@@ -305,6 +313,37 @@ TEST(ZipFile, DeclaredSizesMustMatchWhatComesOut)
             EXPECT_EQ(out, std::vector<uint8_t>(text.begin(), text.begin() + c.centralSize))
                 << c.what;
         }
+    }
+}
+
+// Entries of one archive, read in turn by one reader, large and small in any order.
+TEST(ZipFile, EntriesOfManySizesComeOutWholeInTurn)
+{
+    std::vector<Member> members;
+    std::vector<std::vector<uint8_t>> contents;
+    const size_t sizes[] = {1500000, 7, 300000, 0, 2500000, 64};
+    uint32_t x = 777;
+    for (size_t size : sizes) {
+        std::vector<uint8_t> data(size);
+        for (auto& b : data) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<uint8_t>('a' + (x >> 24) % 16); // compresses to about half
+        }
+        Member m;
+        m.name = "f" + std::to_string(members.size());
+        m.data = Deflate(data);
+        m.centralSize = static_cast<uint32_t>(size);
+        members.push_back(m);
+        contents.push_back(data);
+    }
+    CZipFile zip;
+    ASSERT_EQ(zip.Open(StreamOf(BuildZip(members))), kZipOk);
+    for (int i = 0; i < zip.GetEntryCount(); ++i) {
+        std::vector<uint8_t> out(static_cast<size_t>(zip.GetEntrySize(i)) + 1, 0xEE);
+        EXPECT_EQ(zip.Extract(i, out.data()), kZipOk) << i;
+        EXPECT_EQ(out.back(), 0xEE) << "written past the entry " << i;
+        out.pop_back();
+        EXPECT_TRUE(out == contents[size_t(i)]) << i;
     }
 }
 

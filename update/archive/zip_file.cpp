@@ -1,5 +1,6 @@
 #include "update/archive/zip_file.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -19,6 +20,9 @@ const uint32_t kMaxNameLength = 259;
 // Packed data is read, and output handed on, in blocks of at most these sizes.
 const uint32_t kInputBlock = 256u << 10;
 const uint32_t kOutputBlock = 1u << 20;
+// Deflated entries unpacked into a caller's buffer whose packed data is at most this large are
+// inflated in one pass from a copy of it in memory, about twice as fast as zlib's streaming.
+const uint32_t kWholeInputLimit = 48u << 20;
 
 uint16_t Get16(const uint8_t* p)
 {
@@ -36,6 +40,8 @@ uint32_t Get32(const uint8_t* p)
 CZipFile::~CZipFile()
 {
     CloseArchive();
+    if (m_inflater != nullptr)
+        libdeflate_free_decompressor(m_inflater);
 }
 
 void CZipFile::CloseArchive()
@@ -49,6 +55,7 @@ void CZipFile::CloseArchive()
     m_recordStarts.clear();
     m_names.clear();
     m_entryCount = 0;
+    std::vector<uint8_t>().swap(m_packed);
 }
 
 uint32_t CZipFile::Open(ISimpleReadStream* stream)
@@ -238,6 +245,15 @@ uint32_t CZipFile::ExtractDeflated(uint32_t packedSize, uint32_t size, uint8_t* 
         return kZipOk;
     if (packedSize == 0 || packedSize > RemainingBytes())
         return kZipFormatError;
+    if (buffer != nullptr && packedSize <= kWholeInputLimit) {
+        // Whatever the one pass refuses (damage, data that goes on past the entry's size) is
+        // inflated again below, so the outcome is the streaming inflate's in every case.
+        const int64_t start = m_stream->Tell();
+        if (InflateWhole(packedSize, size, buffer))
+            return kZipOk;
+        if (!m_stream->Seek(start, ISimpleReadStream::kSeekFromStart))
+            return kZipFormatError;
+    }
 
     // The packed data passes through a small buffer instead of a copy of its whole size; so
     // does the output when it goes to an IEntryOutput.
@@ -313,4 +329,22 @@ uint32_t CZipFile::ExtractDeflated(uint32_t packedSize, uint32_t size, uint8_t* 
     // that ends early, or runs out of input, is not.
     const bool usable = result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR;
     return usable && produced == size ? kZipOk : kZipFormatError;
+}
+
+bool CZipFile::InflateWhole(uint32_t packedSize, uint32_t size, uint8_t* buffer)
+{
+    try {
+        if (m_packed.size() < packedSize)
+            m_packed.resize(packedSize);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (m_inflater == nullptr)
+        m_inflater = libdeflate_alloc_decompressor();
+    if (m_inflater == nullptr || !m_stream->Read(m_packed.data(), static_cast<int32_t>(packedSize)))
+        return false;
+    size_t produced = 0;
+    return libdeflate_deflate_decompress(m_inflater, m_packed.data(), packedSize, buffer, size,
+                                         &produced) == LIBDEFLATE_SUCCESS &&
+           produced == size;
 }

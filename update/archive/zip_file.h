@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct libdeflate_decompressor;
+
 // Result codes of CZipFile (HRESULT values).
 enum : uint32_t {
     kZipOk = 0,
@@ -51,6 +53,9 @@ private:
                            IEntryOutput* output);
     uint32_t ExtractDeflated(uint32_t packedSize, uint32_t size, uint8_t* buffer,
                              IEntryOutput* output);
+    // Inflates the packed data in one pass from a copy in memory; false when that pass does
+    // not give exactly size bytes (the streaming inflate then decides).
+    bool InflateWhole(uint32_t packedSize, uint32_t size, uint8_t* buffer);
     uint64_t RemainingBytes();
 
     ISimpleReadStream* m_stream = nullptr;
@@ -58,4 +63,8 @@ private:
     std::vector<uint32_t> m_recordStarts;
     uint16_t m_entryCount = 0;
     std::map<std::string, int> m_names;
+    // Kept from entry to entry of an archive: fresh pages for each would cost a good part of
+    // the inflating.
+    std::vector<uint8_t> m_packed;
+    libdeflate_decompressor* m_inflater = nullptr;
 };

@@ -65,6 +65,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import launcher_run  # noqa: E402
+import wine_tools  # noqa: E402
 import update_server  # noqa: E402
 from link_shaper import LinkShaper  # noqa: E402
 
@@ -290,9 +291,7 @@ def start_display():
 def start_wine(build):
     """Wine's background services started with their streams on /dev/null (started by a program
     whose output is read, they would keep its pipe open)."""
-    loader = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else "wine"
-    subprocess.run([loader, "wineboot"], env=dict(build.env, WINELOADER=loader), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    wine_tools.start_services(build.launcher, build.env)
 
 
 def parse_rate(text):

@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=wine-loaders.sh
+. "$root/scripts/wine-loaders.sh"
 "$root/scripts/setup.sh" >/dev/null
 for preset in host win64; do
     cmake --preset "$preset" >/dev/null
@@ -21,7 +23,7 @@ done
 # in the same run (bench/update_road_bench.py), on the product's 32-bit build where this machine
 # runs 32-bit programs.
 preset=win64
-/usr/lib/wine/wine --version >/dev/null 2>&1 && preset=win32
+wine_runs_32bit && preset=win32
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 echo "== $preset: update_road_bench"

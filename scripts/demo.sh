@@ -5,25 +5,27 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=wine-loaders.sh
+. "$root/scripts/wine-loaders.sh"
 "$root/scripts/setup.sh"
 
 # The product is the 32-bit build; where 32-bit programs cannot run, the x86-64 build of the
-# same code is run instead.
-for preset in win32 win64; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)"
-done
+# same code is run instead. Only what the demo runs is built: the two programs (the launcher
+# carries the assistant and the sample theme) and the helpers the run calls.
 preset=win32
-/usr/lib/wine/wine --version >/dev/null 2>&1 || preset=win64
+wine_runs_32bit || preset=win64
 build=$root/build/$preset
-file "$root/build/win32/launcher/Launcher.exe" "$root/build/win32/assistant/Kelvash.exe"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" --target \
+    Launcher Kelvash game_client_standin set_resource forge_messages close_boxes click_buttons
+file "$build/launcher/Launcher.exe" "$build/assistant/Kelvash.exe"
 
 # A fresh private prefix for every demo.
 export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all
 rm -rf "$WINEPREFIX"
 work=$(mktemp -d)
 cleanup() {
-    WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$WINEPREFIX "$(wine_server)" -k >/dev/null 2>&1 || true
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -50,4 +52,7 @@ echo "== Launcher.exe /crc (the image CRC every distributed copy of this build s
 if [ -e "$work/crc.txt" ]; then echo "crc.txt: $(cat "$work/crc.txt")"; else echo "no crc.txt written"; fi
 echo "== Launcher.exe installs the sample build from the local update server and starts the game client"
 py=/usr/bin/python3; [ -x "$py" ] || py=python3
-WINEPREFIX=$WINEPREFIX timeout 400 "$py" "$root/tests/e2e/demo_run.py" "$build" "${shots[@]}" || echo "the demo run failed"
+if ! WINEPREFIX=$WINEPREFIX timeout 400 "$py" "$root/tests/e2e/demo_run.py" "$build" "${shots[@]}"; then
+    echo "the demo run failed"
+    exit 1
+fi

@@ -17,6 +17,8 @@ cd "$root"
 jobs=$(nproc)
 
 "$root/scripts/setup.sh" || { echo "tests: 0 passed, 1 failed"; exit 1; }
+# shellcheck source=wine-loaders.sh
+. "$root/scripts/wine-loaders.sh"
 
 passed=0
 failed=0
@@ -77,8 +79,7 @@ start_xvfb() {
 }
 
 # A private prefix per build folder and one wineserver kept alive for the whole run.
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+wineserver=$(wine_server)
 wine_prefixes=()
 prepare_wine() {
     local prefix=$root/build/$1/wineprefix loader=$2
@@ -113,7 +114,7 @@ rm -f /tmp/format.$$
 # 64-bit build only compiles the two programs (the code stays 64-bit clean without a second suite).
 # Elsewhere the 64-bit build runs the Windows tests and the 32-bit one has its image checks only.
 runs_32bit=false
-/usr/lib/wine/wine --version >/dev/null 2>&1 && runs_32bit=true
+wine_runs_32bit && runs_32bit=true
 if [ -n "${TEST_E2E:-}" ]; then
     TEST_REGEX="^E2E_(${TEST_E2E})\$"
     if [ -z "${TEST_PRESETS:-}" ]; then
@@ -135,6 +136,13 @@ for preset in host win32 win64; do
             { failed=$((failed + 1)); failures+=("build win64"); }
         continue
     fi
+    if [ "$preset" = win32 ] && ! $runs_32bit; then
+        echo "== building win32 (the programs and their image checks; this machine cannot run 32-bit programs)"
+        cmake --preset win32 >/dev/null &&
+            cmake --build --preset win32 -j "$jobs" --target Launcher Kelvash LauncherTestSeams KelvashTestSeams ||
+            { failed=$((failed + 1)); failures+=("build win32"); }
+        continue
+    fi
     build_preset "$preset" || { failed=$((failed + 1)); failures+=("build $preset"); }
 done
 
@@ -142,19 +150,33 @@ wanted host && run_ctest host --preset host "${regex[@]}"
 
 start_xvfb || { failed=$((failed + 1)); failures+=("Xvfb"); }
 
+# Wine's heap warnings of this run (scripts/wine-run.sh writes them beside each prefix). A test
+# fails on its own when its program printed one; a program whose output a test script keeps to
+# itself is caught here.
+heap_logs() {
+    ls "$root"/build/win*/wineprefix*.heap.log "$root"/build/win*/e2e-prefixes/*.heap.log 2>/dev/null
+}
+heap_logs | xargs -r rm -f
+
 if wanted win64 && ! $win64_programs_only; then
-    prepare_wine win64 /usr/lib/wine/wine64
+    prepare_wine win64 "$WINE_LOADER_64"
     run_ctest win64 --preset win64 "${regex[@]}"
 fi
 
 if ! wanted win32; then
     :
 elif $runs_32bit; then
-    prepare_wine win32 /usr/lib/wine/wine
+    prepare_wine win32 "$WINE_LOADER_32"
     run_ctest win32 --preset win32 "${regex[@]}"
 else
     echo "== win32: only the image checks run; this machine cannot run 32-bit programs (the win64 build runs the same tests)"
     run_ctest win32 --preset win32 -L static "${regex[@]}"
+fi
+
+heap_tests=$(heap_logs | xargs -r cat | sed 's/: .*//' | sort -u | tr '\n' ' ')
+if [ -n "$heap_tests" ]; then
+    echo "== Wine's heap checking found faults in: $heap_tests(lines in build/win*/*.heap.log)"
+    failed=$((failed + 1)); failures+=("heap faults in: $heap_tests")
 fi
 
 if ! wanted fuzz; then

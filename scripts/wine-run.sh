@@ -1,9 +1,31 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the build folder's private prefix (never the user's own).
 #   wine-run.sh PROGRAM.exe [ARGS...]
+#   wine-run.sh --like PROGRAM.exe TOOL [ARGS...]   runs one of Wine's tools (reg, winecfg, ...)
+#                                                  with the loader PROGRAM.exe needs
+#   wine-run.sh --loader PROGRAM.exe               prints the loader PROGRAM.exe needs
 # The prefix is created on first use; scripts/test.sh keeps one wineserver alive for a run.
+# With LAUNCHER_HEAP_CHECK=1 Wine checks the heap, and its heap warnings are also appended to
+# $WINEPREFIX.heap.log (with $LAUNCHER_TEST, the test that ran), where scripts/test.sh finds them.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=wine-loaders.sh
+. "$here/wine-loaders.sh"
+
+mode=run
+case "${1:-}" in
+    --like) mode=tool; shift ;;
+    --loader) mode=loader; shift ;;
+esac
 exe=$1
+[ "$mode" = tool ] && shift
+
+loader=$(wine_loader_for "$exe")
+[ -x "$loader" ] || loader=$(command -v wine)
+if [ "$mode" = loader ]; then
+    echo "$loader"
+    exit 0
+fi
 
 find_build_root() {
     local d
@@ -22,15 +44,6 @@ export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 # No menu entries or desktop files of Wine's menu builder in the user's home.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=;mshtml=;winemenubuilder.exe=d}
-
-# PE32+ programs need the 64-bit loader; PE32 ones the 32-bit loader.
-machine=$(od -An -tx1 -j "$(( $(od -An -tu4 -j 60 -N 4 "$exe") + 4 ))" -N 2 "$exe" | tr -d ' \n')
-if [ "$machine" = "6486" ]; then
-    loader=/usr/lib/wine/wine64
-else
-    loader=/usr/lib/wine/wine
-fi
-[ -x "$loader" ] || loader=$(command -v wine)
 export WINELOADER=$loader
 
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
@@ -39,7 +52,7 @@ if [ ! -e "$WINEPREFIX/system.reg" ]; then
         flock 9
         if [ ! -e "$WINEPREFIX/system.reg" ]; then
             "$loader" wineboot -i >/dev/null 2>&1 || true
-            wineserver -w || true
+            "$(wine_server)" -w || true
             # Wine links the prefix's desktop, documents and the like to the user's home folder:
             # shortcuts the programs make stay inside the prefix instead.
             for link in "$WINEPREFIX"/drive_c/users/*/*; do
@@ -47,5 +60,19 @@ if [ ! -e "$WINEPREFIX/system.reg" ]; then
             done
         fi
     ) 9>"$WINEPREFIX.lock"
+fi
+
+if [ "${LAUNCHER_HEAP_CHECK:-}" = 1 ]; then
+    # Wine forgives a bad free or a freed block used again where Windows does not; with heap
+    # checking on it says so on its error stream.
+    export WINEDEBUG="$WINEDEBUG,err+heap,warn+heap"
+    heap_log="$WINEPREFIX.heap.log"
+    test_name=${LAUNCHER_TEST:-$(basename "$exe")}
+    exec "$loader" "$@" 2> >(while IFS= read -r line; do
+        printf '%s\n' "$line" >&2
+        case "$line" in
+            *err:heap:* | *warn:heap:*) printf '%s: %s\n' "$test_name" "$line" >>"$heap_log" ;;
+        esac
+    done)
 fi
 exec "$loader" "$@"

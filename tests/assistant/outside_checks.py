@@ -8,10 +8,12 @@ The registry is read in the view the programs write to: a 32-bit installer's HKL
 entries live in the 32-bit view (WOW6432Node), where Windows' own tools look for them.
 """
 import os
-import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import wine_tools  # noqa: E402
 
 build, test_exe, uninstall_exe = sys.argv[1], sys.argv[2], sys.argv[3]
 source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -27,22 +29,11 @@ def check(condition, what):
         failures.append(what)
 
 
-def registry_view(exe):
-    """"/reg:32" for a 32-bit (PE32, i386) program, "/reg:64" for an x86-64 one."""
-    with open(exe, "rb") as f:
-        head = f.read(4096)
-    pe = struct.unpack_from("<I", head, 0x3C)[0]
-    machine = struct.unpack_from("<H", head, pe + 4)[0]
-    return "/reg:64" if machine == 0x8664 else "/reg:32"
-
-
 def wine_tool(*args):
-    # Wine's 64-bit tools read both registry views; reg.exe picks one with /reg:32 or /reg:64.
-    result = subprocess.run(["/usr/lib/wine/wine64"] + list(args), env=env, capture_output=True)
-    return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r", "")
+    return wine_tools.wine_tool(test_exe, env, *args)
 
 
-view = registry_view(test_exe)
+view = wine_tools.registry_view(test_exe)
 
 
 with tempfile.TemporaryDirectory() as work:

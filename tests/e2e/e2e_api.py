@@ -503,16 +503,7 @@ class Context:
 
 
 def _registry_value(build, key, name):
-    wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else "wine"
-    out = subprocess.run([wine, "reg", "query", key, "/v", name], env=build.env, capture_output=True,
-                         text=True, timeout=60)
-    if out.returncode != 0:
-        return None
-    for line in out.stdout.splitlines():
-        parts = line.strip().split(None, 2)
-        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
-            return parts[2] if len(parts) > 2 else ""
-    return None
+    return build.reg_value(key, name)
 
 
 def _assert_in_order(test, log, lines):

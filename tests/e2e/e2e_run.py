@@ -8,7 +8,9 @@
       runs the named scenarios; exit 0 when every one passed, 77 when none failed and one could
       not run here (it says why). --program names the further helper programs scenarios use
       (click_buttons, link_tool, hold_file, game_client_standin: Build.program(NAME)).
-      E2E_KEEP=1 keeps their folders.
+      Each scenario runs in a Wine prefix and on an X display of its own (own_wine.py), so
+      scenarios run side by side; one whose programs printed a warning of Wine's heap checking
+      fails. E2E_KEEP=1 keeps their folders and prefixes.
 """
 import glob
 import importlib.util
@@ -23,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import e2e_api  # noqa: E402
 import launcher_run  # noqa: E402
+from own_wine import OwnWine  # noqa: E402
 
 NAME = re.compile(r"^[A-Za-z0-9_]+$")
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE of the scenarios
@@ -68,7 +71,8 @@ def main(argv):
     if len(argv) < 7:
         print(__doc__)
         return 2
-    build = launcher_run.Build(*argv[1:6], programs=programs)
+    build_args = argv[1:6]
+    build_root = launcher_run.build_root(build_args[0])
     names = argv[6:]
     unknown = [n for n in names if n not in scenarios]
     if unknown:
@@ -79,7 +83,12 @@ def main(argv):
         started = time.time()
         print("== %s" % name, flush=True)
         try:
-            e2e_api.run_scenario(build, scenarios[name], keep=bool(os.environ.get("E2E_KEEP")))
+            with OwnWine(build_root, name, like=build_args[0], wine_run=build_args[4]) as wine:
+                build = launcher_run.Build(*build_args, programs=programs)
+                e2e_api.run_scenario(build, scenarios[name], keep=bool(os.environ.get("E2E_KEEP")))
+                heap = wine.heap_warnings()
+            if heap:
+                raise AssertionError("Wine's heap checking found faults:\n" + "\n".join(heap[:20]))
             print("== %s passed (%.1f s)" % (name, time.time() - started), flush=True)
         except unittest.SkipTest as e:
             print("== %s SKIPPED: %s" % (name, e), flush=True)

@@ -20,13 +20,23 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 import set_placeholders  # noqa: E402
+import wine_tools  # noqa: E402
 
 # The sample theme the build carries, and its launcher configuration.
 THEME = os.path.join(SOURCE, "themes")
 SAMPLE_CONFIG = os.path.join(THEME, "config.xml")
 # The wizard is a dialog window.
 WINDOW_CLASS = "#32770"
+
+
+def build_root(path):
+    """The build folder (the one with CMakeCache.txt) that holds `path`."""
+    root = os.path.dirname(os.path.abspath(path))
+    while root != "/" and not os.path.exists(os.path.join(root, "CMakeCache.txt")):
+        root = os.path.dirname(root)
+    return root
 
 
 class Build:
@@ -40,9 +50,7 @@ class Build:
         self.forge_messages = os.path.abspath(forge_messages)
         self.close_boxes = os.path.abspath(close_boxes)
         self.wine_run = wine_run
-        root = os.path.dirname(self.launcher)
-        while root != "/" and not os.path.exists(os.path.join(root, "CMakeCache.txt")):
-            root = os.path.dirname(root)
+        root = build_root(self.launcher)
         self.root = root
         self.prefix = os.environ.get("WINEPREFIX") or os.path.join(root, "wineprefix")
         # The files of the sample theme archive, as the build packed them.
@@ -52,6 +60,24 @@ class Build:
     def wine(self, exe, args, cwd=None, timeout=120, **kw):
         return subprocess.run([self.wine_run, exe] + list(args), cwd=cwd, env=self.env, timeout=timeout,
                               capture_output=True, text=True, **kw)
+
+    def wine_tool(self, *args):
+        """One of Wine's tools run as the launcher is (same loader, same registry view);
+        (exit code, stdout)."""
+        return wine_tools.wine_tool(self.launcher, self.env, *args)
+
+    def reg(self, *args):
+        """`reg ARGS` in the registry view the launcher and its assistant write."""
+        return wine_tools.reg(self.launcher, self.env, *args)
+
+    def reg_value(self, key, name):
+        """A registry value as the launcher reads it; None when missing."""
+        return wine_tools.reg_query_value(self.launcher, self.env, key, name)
+
+    def program_files(self):
+        """The program files folder the launcher sees ("C:\\Program Files (x86)" for the 32-bit
+        build on 64-bit Windows)."""
+        return wine_tools.program_files(self.launcher, self.env)
 
     def program(self, name):
         """A helper program the build was given by name (click_buttons, link_tool, hold_file,

@@ -5,14 +5,15 @@ set -euo pipefail
 exe=$1
 runner=$2
 launcher=$3
+# shellcheck source=../../scripts/wine-loaders.sh
+. "$(dirname "$runner")/wine-loaders.sh"
 build_root=$(cd "$(dirname "$exe")" && while [ ! -e CMakeCache.txt ] && [ "$PWD" != / ]; do cd ..; done; pwd)
 export WINEPREFIX=$build_root/wineprefix-osinfo
-loader=/usr/lib/wine/wine64
 "$runner" "$exe" --gtest_filter=NONE >/dev/null 2>&1 || true
 for pair in "win7:Windows 7" "win81:Windows 8.1" "win10:Windows 10"; do
     version=${pair%%:*}
-    WINEDEBUG=-all "$loader" winecfg /v "$version" >/dev/null 2>&1
-    wineserver -w || true
+    WINEDEBUG=-all "$runner" --like "$exe" winecfg /v "$version" >/dev/null 2>&1
+    "$(wine_server)" -w || true
     OSINFO_EXPECT="Microsoft ${pair#*:} " "$runner" "$exe" --gtest_filter=OsInfo.QueryDescribesThisSystem
 done
 expected=$(/usr/bin/python3 - "$launcher" <<'PY'

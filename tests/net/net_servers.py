@@ -21,6 +21,7 @@ import os
 import re
 import shutil
 import signal
+import random
 import socket
 import socketserver
 import subprocess
@@ -35,10 +36,29 @@ BUSY_XML = ('<html><body><div id="time"><span class="year">2031</span><span clas
             '<p class="line2">Back at <b class="time"/>.</p></div></body></html>')
 
 
+def _ephemeral_ports():
+    """The range the kernel hands out for outgoing connections and bind(0)."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low, high = (int(n) for n in f.read().split())
+            return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
 def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port of 127.0.0.1 free now, chosen at random below the kernel's ephemeral range: servers of
+    tests that run side by side, and the clients' own connections, do not pick it too."""
+    low, _ = _ephemeral_ports()
+    top = low - 1 if low > 12000 else 65535
+    while True:
+        port = random.randint(10000, top)
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
 
 
 def wait_port(port, timeout=10.0):

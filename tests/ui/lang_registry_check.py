@@ -6,6 +6,9 @@ import subprocess
 import sys
 import uuid
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import wine_tools  # noqa: E402
+
 tool, runner = sys.argv[1], sys.argv[2]
 failures = []
 
@@ -29,14 +32,12 @@ reg_env = dict(os.environ)
 reg_env.setdefault("WINEPREFIX", os.path.join(build_root(tool), "wineprefix"))
 reg_env["WINEDEBUG"] = "-all"
 reg_env.setdefault("WINEDLLOVERRIDES", "mscoree=;mshtml=")
-loader = "/usr/lib/wine/wine"
-if subprocess.run([loader, "--version"], capture_output=True).returncode != 0:
-    loader = "/usr/lib/wine/wine64"
 
 
 def reg(*args):
-    return subprocess.run([loader, "reg", *args], capture_output=True, text=True, timeout=120,
-                          env=reg_env)
+    # The user's keys are one view for 32-bit and 64-bit programs alike.
+    return subprocess.run([wine_tools.loader(tool), "reg", *args], capture_output=True, text=True,
+                          timeout=120, env=reg_env)
 
 
 def saved(reg_path):

@@ -51,25 +51,12 @@ class Product:
 
 
 def wine_tool(build, *args):
-    result = subprocess.run(["/usr/lib/wine/wine64"] + list(args), env=dict(build.env, WINEDEBUG="-all"),
-                            capture_output=True, timeout=120)
-    return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r", "")
-
-
-def registry_view(build):
-    """reg.exe's option for the registry view the launcher and its assistant use: the 32-bit
-    view for the 32-bit build, the 64-bit one for the x86-64 build (by the launcher's PE
-    machine field)."""
-    with open(build.launcher, "rb") as f:
-        image = f.read(4096)
-    header = struct.unpack_from("<I", image, 0x3C)[0]
-    machine = struct.unpack_from("<H", image, header + 4)[0]
-    return "/reg:64" if machine == 0x8664 else "/reg:32"
+    return build.wine_tool(*args)
 
 
 def reg_values(build, key):
-    """REG_SZ values of an HKLM key in the launcher's view; None when the key is missing."""
-    code, out = wine_tool(build, "reg", "query", key, registry_view(build))
+    """REG_SZ values of an HKLM key in the launcher's registry view; None when the key is missing."""
+    code, out = build.reg("query", key)
     if code != 0:
         return None
     values = {}
@@ -83,7 +70,7 @@ def reg_values(build, key):
 
 
 def reg_add(build, key, name, value):
-    code, out = wine_tool(build, "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f", registry_view(build))
+    code, out = build.reg("add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
     if code != 0:
         raise RuntimeError("reg add %s %s failed: %s" % (key, name, out))
 
@@ -200,8 +187,8 @@ def prepare_installation(ctx, product, folder, desktop_shortcut="x", files=None)
 
 
 def remove_product(build, product):
-    wine_tool(build, "reg", "delete", product.entry, "/f", registry_view(build))
-    wine_tool(build, "reg", "delete", "HKLM\\" + product.reg_path, "/f", registry_view(build))
+    build.reg("delete", product.entry, "/f")
+    build.reg("delete", "HKLM\\" + product.reg_path, "/f")
 
 
 def make_shortcut(ctx, target, link_unix):

@@ -42,20 +42,12 @@ class Product:
 
 
 def wine_tool(ctx, *args):
-    out = subprocess.run(["/usr/lib/wine/wine64"] + list(args), env=dict(ctx.build.env, WINEDEBUG="-all"),
-                         capture_output=True, timeout=120)
-    return out.returncode, out.stdout.decode("utf-8", "replace").replace("\r", "")
+    return ctx.build.wine_tool(*args)
 
 
 def reg_value(ctx, key, name):
-    """A value as `wine reg query /reg:32` prints it (the view of the 32-bit launcher and
-    assistant); None when missing."""
-    code, out = wine_tool(ctx, "reg", "query", key, "/v", name, "/reg:32")
-    for line in out.splitlines() if code == 0 else []:
-        parts = line.strip().split("    ")
-        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
-            return parts[2] if len(parts) > 2 else ""
-    return None
+    """A value as the launcher and its assistant read it (their registry view); None when missing."""
+    return ctx.build.reg_value(key, name)
 
 
 def lnk(path):
@@ -77,8 +69,8 @@ def common_programs(ctx, *parts):
 
 
 def remove_installation(ctx, product, folder=None):
-    wine_tool(ctx, "reg", "delete", product.entry, "/f", "/reg:32")
-    wine_tool(ctx, "reg", "delete", "HKLM\\" + product.reg_path, "/f", "/reg:32")
+    ctx.build.reg("delete", product.entry, "/f")
+    ctx.build.reg("delete", "HKLM\\" + product.reg_path, "/f")
     for pattern in (user_folder(ctx, "Desktop", product.full_name + "*.lnk"),
                     user_folder(ctx, "Desktop", "Replay viewer.lnk")):
         for path in glob.glob(pattern):
@@ -113,8 +105,9 @@ def installation_is_whole(product):
     def check(ctx):
         t = ctx.test
         folder = installed_folder(ctx)
-        # The default place: the program files folder, named after the product.
-        t.assertRegex(folder, r"^C:\\Program Files( \(x86\))?\\%s$" % re.escape(product.full_name))
+        # The default place: the program files folder the launcher sees (on 64-bit Windows the
+        # 32-bit launcher's is "Program Files (x86)"), named after the product.
+        t.assertEqual(folder, ctx.build.program_files() + "\\" + product.full_name)
         launcher = folder + "\\Launcher.exe"
         desktop_link = user_folder(ctx, "Desktop", product.full_name + ".lnk")
         t.assertEqual(reg_value(ctx, "HKLM\\" + product.reg_path + "\\Install", "Directory"), folder)

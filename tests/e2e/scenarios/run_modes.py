@@ -36,8 +36,8 @@ def product_config(tag):
 
 
 def _wine_reg(build, *args):
-    wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else "wine"
-    return subprocess.run([wine, "reg"] + list(args), env=build.env, capture_output=True, text=True, timeout=60)
+    """`reg ARGS` in the launcher's registry view: (exit code, output)."""
+    return build.reg(*args)
 
 
 def remove_product(build, tag):
@@ -127,8 +127,7 @@ def registered(tag):
                   (UNINSTALL % full_name(tag), "InstallLocation"): folder,
                   (UNINSTALL % full_name(tag), "DisplayName"): full_name(tag)}
         for (key, name), want in values.items():
-            out = _wine_reg(ctx.build, "query", key, "/v", name)
-            ctx.test.assertIn(want, out.stdout, "%s\\%s: %s" % (key, name, out.stdout + out.stderr))
+            ctx.test.assertEqual(ctx.build.reg_value(key, name), want, "%s\\%s" % (key, name))
         programs = os.path.join(ctx.build.drive_c(), "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
                                 full_name(tag), full_name(tag) + ".lnk")
         ctx.test.assertTrue(os.path.isfile(programs), programs)
@@ -288,9 +287,9 @@ class OlderInstallation(Fault):
         if not self.tag:
             return
         folder = "C:" + launcher_run.windows_path(ctx.build, ctx.folder)
-        out = _wine_reg(ctx.build, "add", "HKLM\\" + REG_PATH % self.tag + "\\Install", "/v", "Directory", "/t",
-                        "REG_SZ", "/d", folder, "/f")
-        ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        code, out = _wine_reg(ctx.build, "add", "HKLM\\" + REG_PATH % self.tag + "\\Install", "/v", "Directory",
+                              "/t", "REG_SZ", "/d", folder, "/f")
+        ctx.test.assertEqual(code, 0, out)
 
 
 def close_the_client(ctx):

@@ -1,6 +1,7 @@
 #include "assistant/access_rights_win.h"
 
 #include "wire/wire.h"
+#include "foundation/registry_path_win.h"
 #include "foundation/scoped_handle_win.h"
 #include "foundation/tree_walker_win.h"
 
@@ -141,19 +142,12 @@ bool CAccessRights::SetRights(bool withProgress, const std::wstring& userName, C
 
 bool CAccessRights::SetRegKeyRights(const std::wstring& subKey)
 {
-    // REG_OPTION_OPEN_LINK: a registry link planted under the product key is changed itself,
-    // never the key it points to.
+    // Walked and created one component at a time from HKLM: a registry link anywhere on the path
+    // (the user may add keys below the product key) is refused, never followed, and the rights
+    // are set on the handle that was walked to.
     HKEY key = nullptr;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), REG_OPTION_OPEN_LINK,
-                                KEY_ALL_ACCESS, &key);
-    if (status == ERROR_FILE_NOT_FOUND) {
-        HKEY created = nullptr;
-        if (RegCreateKeyW(HKEY_LOCAL_MACHINE, subKey.c_str(), &created) == ERROR_SUCCESS)
-            RegCloseKey(created);
-        status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), REG_OPTION_OPEN_LINK,
-                               KEY_ALL_ACCESS, &key);
-    }
-    if (status != ERROR_SUCCESS)
+    if (OpenKeyPathWithoutLinks(HKEY_LOCAL_MACHINE, subKey, WRITE_DAC | READ_CONTROL, true, &key) !=
+        KeyPathResult::Opened)
         return false;
     bool ok =
         RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_descriptor.Get()) == ERROR_SUCCESS;

@@ -45,8 +45,10 @@ void CWindowMessages::Send(uint32_t message, uint64_t wParam, int64_t lParam)
 bool CLauncherPipe::Connect(const std::u16string& name, uint32_t& error)
 {
     SetLastError(0);
-    if (m_pipe.Connect(Wide(name)))
+    if (m_pipe.Connect(Wide(name))) {
+        m_commandDeadline = GetTickCount() + m_commandWaitMs;
         return true;
+    }
     error = GetLastError();
     return false;
 }
@@ -64,7 +66,7 @@ bool CLauncherPipe::ServerOwnsLauncherWindow()
 
 bool CLauncherPipe::Read(void* buffer, size_t count)
 {
-    return m_pipe.Read(buffer, static_cast<DWORD>(count));
+    return m_pipe.ReadBefore(buffer, static_cast<DWORD>(count), m_commandDeadline);
 }
 
 void CLauncherPipe::Close()

@@ -38,11 +38,19 @@ public:
     uint32_t LastError() override { return GetLastError(); }
 };
 
+// How long the launcher has, from the connection, to send its command and records. It writes
+// them as soon as it hears from the assistant; one that stays silent is not waited for.
+const DWORD kCommandWaitMs = 30000;
+
 class CLauncherPipe : public IAssistantPipe {
 public:
-    explicit CLauncherPipe(HWND launcherWindow) : m_window(launcherWindow) {}
+    CLauncherPipe(HWND launcherWindow, DWORD commandWaitMs)
+        : m_window(launcherWindow), m_commandWaitMs(commandWaitMs)
+    {
+    }
     bool Connect(const std::u16string& name, uint32_t& error) override;
     bool ServerOwnsLauncherWindow() override;
+    // The command and its records, all before the command wait has passed.
     bool Read(void* buffer, size_t count) override;
     void Close() override;
 
@@ -57,6 +65,8 @@ private:
     void StopWatcher();
 
     HWND m_window;
+    DWORD m_commandWaitMs;
+    DWORD m_commandDeadline = 0;
     CNamedPipe m_pipe;
     DWORD m_launcherProcessId = 0;
     HANDLE m_watcherThread = nullptr;

@@ -56,8 +56,14 @@ bool CAssistantWorkers::GetRights()
         return false;
     }
     PauseForTest(L"after-check", folder);
+    // The folder is held from here on, and must be the one that was installed.
     CTreeWalker walker;
-    walker.Open(folder);
+    if (walker.Open(folder) && !IsInstalledRoot(Wide(FieldText(r.chFullName)), slot, walker)) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log(u"GetRights: the folder is not where it was installed: " +
+                      Utf16(walker.RootPath()));
+        return false;
+    }
     if (!m_rights.SetRights(false, Wide(FieldText(r.chUserName)), walker, regPath))
         return false;
     // The launcher asked because it could not write the product key: a key left without the

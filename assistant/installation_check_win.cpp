@@ -4,11 +4,13 @@
 #include "assistant/install_list_win.h"
 #include "assistant/safety_checks.h"
 #include "assistant/wide_text_win.h"
+#include "foundation/registry_path_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <userenv.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -179,6 +181,46 @@ bool ReadMachineString(const std::wstring& keyPath, const wchar_t* valueName, si
     return true;
 }
 
+const wchar_t kInstallFinalPathValue[] = L"InstallFinalPath";
+
+namespace {
+
+std::wstring EntryKeyPath(const std::wstring& fullName, int slot)
+{
+    return Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), slot)));
+}
+
+bool RecordedFinalPath(const std::wstring& keyPath, std::wstring& finalPath)
+{
+    if (ReadMachineString(keyPath, kInstallFinalPathValue, 1024, finalPath))
+        return true;
+    // Written before the final path was recorded: the folder must be exactly where the entry
+    // says, with no link on the way.
+    std::wstring location;
+    if (!ReadMachineString(keyPath, L"InstallLocation", 1024, location))
+        return false;
+    finalPath = NormalizedFolder(location);
+    return true;
+}
+
+// The folder as it is now: missing (nothing to act on), or a real folder at the final path.
+bool IsMissingOrAt(const std::wstring& folder, const std::wstring& finalPath)
+{
+    CTreeWalker walker;
+    if (walker.Open(folder))
+        return SamePath(walker.RootPath(), finalPath);
+    return !walker.Refused() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+bool IsInstalledRoot(const std::wstring& fullName, int slot, const CTreeWalker& walker)
+{
+    std::wstring finalPath;
+    return walker.IsOpen() && RecordedFinalPath(EntryKeyPath(fullName, slot), finalPath) &&
+           SamePath(walker.RootPath(), finalPath);
+}
+
 bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring& fullName,
                                 const std::wstring& folder, int& slot)
 {
@@ -190,8 +232,11 @@ bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring&
     int listed = FindInInstallList(regPath, folder);
     if (listed < 0)
         return false;
-    std::wstring keyPath = Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), listed)));
+    std::wstring keyPath = EntryKeyPath(fullName, listed);
     if (!IsEntryOfInstallation(keyPath, folder, regPath))
+        return false;
+    std::wstring finalPath;
+    if (!RecordedFinalPath(keyPath, finalPath) || !IsMissingOrAt(folder, finalPath))
         return false;
     slot = listed;
     return true;
@@ -318,57 +363,149 @@ bool IsDesktopFolder(const std::wstring& folder, unsigned long launcherProcessId
 
 namespace {
 
-// The launcher's account could already do anything to the key: giving it the product's rights
-// grants it nothing new.
-bool LauncherHasFullAccess(HKEY key, unsigned long launcherProcessId)
+// The launcher's own token (not ours) is granted every right of `access` by the descriptor.
+bool LauncherIsGranted(PSECURITY_DESCRIPTOR descriptor, DWORD access, GENERIC_MAPPING mapping,
+                       unsigned long launcherProcessId)
 {
-    DWORD size = 0;
-    const SECURITY_INFORMATION parts =
-        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-    RegGetKeySecurity(key, parts, nullptr, &size);
-    if (size == 0)
-        return false;
-    std::vector<unsigned char> descriptor(size);
-    if (RegGetKeySecurity(key, parts, descriptor.data(), &size) != ERROR_SUCCESS)
-        return false;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, launcherProcessId);
     if (!process)
         return false;
     HANDLE token = nullptr;
     HANDLE impersonation = nullptr;
-    bool full = false;
+    bool granted = false;
     if (OpenProcessToken(process, TOKEN_DUPLICATE | TOKEN_QUERY, &token) &&
         DuplicateToken(token, SecurityIdentification, &impersonation)) {
-        GENERIC_MAPPING mapping = {KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
         PRIVILEGE_SET privileges;
         DWORD privilegesSize = sizeof(privileges);
-        DWORD granted = 0;
+        DWORD grantedAccess = 0;
         BOOL allowed = FALSE;
-        full = AccessCheck(descriptor.data(), impersonation, KEY_ALL_ACCESS, &mapping, &privileges,
-                           &privilegesSize, &granted, &allowed) &&
-               allowed && (granted & KEY_ALL_ACCESS) == KEY_ALL_ACCESS;
+        MapGenericMask(&access, &mapping);
+        granted = AccessCheck(descriptor, impersonation, access, &mapping, &privileges,
+                              &privilegesSize, &grantedAccess, &allowed) &&
+                  allowed && (grantedAccess & access) == access;
     }
     if (impersonation)
         CloseHandle(impersonation);
     if (token)
         CloseHandle(token);
     CloseHandle(process);
-    return full;
+    return granted;
+}
+
+const SECURITY_INFORMATION kAccessCheckParts =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+bool LauncherMayUseKey(HKEY key, DWORD access, unsigned long launcherProcessId)
+{
+    DWORD size = 0;
+    RegGetKeySecurity(key, kAccessCheckParts, nullptr, &size);
+    if (size == 0)
+        return false;
+    std::vector<unsigned char> descriptor(size);
+    if (RegGetKeySecurity(key, kAccessCheckParts, descriptor.data(), &size) != ERROR_SUCCESS)
+        return false;
+    GENERIC_MAPPING mapping = {KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
+    return LauncherIsGranted(descriptor.data(), access, mapping, launcherProcessId);
+}
+
+// Keys a product key may be made in without asking whose they are: the software key itself.
+const size_t kSharedKeyComponents = 1;
+// Uninstall entries read when looking for this launcher's products; far more are not a machine's.
+const DWORD kMaxUninstallEntries = 20000;
+
+std::wstring ParentKeyPath(const std::wstring& path)
+{
+    size_t cut = path.rfind(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+// Another product of this launcher has its key right in parentPath (a vendor key shared by the
+// vendor's products): an uninstall entry written by this assistant names a key there.
+bool HoldsRegisteredProductKey(const std::wstring& parentPath)
+{
+    std::wstring entriesPath = ParentKeyPath(Wide(UninstallKeyPath(u"x")));
+    HKEY entries = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, entriesPath.c_str(), 0, KEY_ENUMERATE_SUB_KEYS,
+                      &entries) != ERROR_SUCCESS)
+        return false;
+    bool found = false;
+    for (DWORD index = 0; index < kMaxUninstallEntries && !found; ++index) {
+        wchar_t name[256] = {};
+        DWORD length = 256;
+        if (RegEnumKeyExW(entries, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        std::wstring productKey;
+        found = ReadMachineString(Wide(UninstallKeyPath(Utf16(name))), L"ProductKey", 1024,
+                                  productKey) &&
+                SamePath(ParentKeyPath(productKey), parentPath);
+    }
+    RegCloseKey(entries);
+    return found;
+}
+
+// A product key that does not exist yet may be made where the launcher's account could make it
+// itself, right in the software key, or beside another product key of this launcher.
+bool IsPlaceForNewProductKey(const std::wstring& regPath, unsigned long launcherProcessId)
+{
+    HKEY deepest = nullptr;
+    size_t components = 0;
+    KeyPathResult walked =
+        OpenDeepestExistingKey(HKEY_LOCAL_MACHINE, regPath, READ_CONTROL, &deepest, &components);
+    if (walked != KeyPathResult::Missing || !deepest)
+        return false;
+    bool allowed = components == kSharedKeyComponents ||
+                   LauncherMayUseKey(deepest, KEY_CREATE_SUB_KEY, launcherProcessId);
+    RegCloseKey(deepest);
+    if (allowed)
+        return true;
+    std::wstring parent = ParentKeyPath(regPath);
+    size_t parentComponents = std::count(parent.begin(), parent.end(), L'\\') + 1;
+    return components == parentComponents && HoldsRegisteredProductKey(parent);
 }
 
 } // namespace
+
+bool IsSharedInstallRoot(const std::wstring& finalPath)
+{
+    std::wstring path = WithoutTrailingSlash(finalPath);
+    if (path.size() == 2 && path[1] == L':')
+        return true; // a drive root
+    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
+        std::wstring shared = SpecialFolder(csidl);
+        if (!shared.empty() && SamePath(path, shared))
+            return true;
+    }
+    return false;
+}
+
+bool LauncherMayAddFolder(HANDLE folder, unsigned long launcherProcessId)
+{
+    DWORD size = 0;
+    GetKernelObjectSecurity(folder, kAccessCheckParts, nullptr, 0, &size);
+    if (size == 0)
+        return false;
+    std::vector<unsigned char> descriptor(size);
+    if (!GetKernelObjectSecurity(folder, kAccessCheckParts, descriptor.data(), size, &size))
+        return false;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    return LauncherIsGranted(descriptor.data(), FILE_ADD_SUBDIRECTORY, mapping, launcherProcessId);
+}
 
 bool IsOwnProductKeyOrNew(const std::wstring& regPath, const std::wstring& fullName,
                           unsigned long launcherProcessId)
 {
     HKEY key = nullptr;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, regPath.c_str(), REG_OPTION_OPEN_LINK,
-                                KEY_QUERY_VALUE | READ_CONTROL, &key);
-    if (status == ERROR_FILE_NOT_FOUND)
-        return true;
-    if (status != ERROR_SUCCESS)
+    KeyPathResult opened = OpenKeyPathWithoutLinks(HKEY_LOCAL_MACHINE, regPath,
+                                                   KEY_QUERY_VALUE | READ_CONTROL, false, &key);
+    if (opened == KeyPathResult::Missing)
+        return IsPlaceForNewProductKey(regPath, launcherProcessId);
+    if (opened != KeyPathResult::Opened)
         return false;
-    bool userOwnsIt = LauncherHasFullAccess(key, launcherProcessId);
+    // The launcher's account could already do anything to the key: giving it the product's
+    // rights grants it nothing new.
+    bool userOwnsIt = LauncherMayUseKey(key, KEY_ALL_ACCESS, launcherProcessId);
     RegCloseKey(key);
     if (userOwnsIt)
         return true;

@@ -3,6 +3,8 @@
 // administrators-only uninstall entry of its slot).
 #pragma once
 
+#include "foundation/tree_walker_win.h"
+
 #include <string>
 #include <vector>
 
@@ -17,11 +19,16 @@ bool IsAllowedParentFolderHere(const std::wstring& folder);
 // The folder exists and holds nothing.
 bool IsMissingOrEmptyFolder(const std::wstring& folder);
 
+// The value of an uninstall entry that records where its folder really was at install: the
+// final path, with every link above the folder resolved.
+extern const wchar_t kInstallFinalPathValue[];
+
 // A registered installation: the folder is listed in the install-folder list of regPath (slot:
 // its index), and the uninstall entry "<fullName> <slot>" names the same folder as its
 // InstallLocation. Entries this assistant writes also name their product key ("ProductKey");
 // where an entry has that value it must name regPath, entries without it (older installs)
 // count by the two tests alone.
+// When the folder exists, it must still be where it was installed (see IsInstalledRoot).
 bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring& fullName,
                                 const std::wstring& folder, int& slot);
 // The uninstall entry at keyPath (under HKEY_LOCAL_MACHINE) is that of the installation in
@@ -37,6 +44,11 @@ std::vector<std::wstring> RegisteredFolders(const std::wstring& regPath,
 bool MayWriteUninstallEntry(const std::wstring& keyPath, const std::wstring& folder,
                             const std::wstring& regPath);
 
+// The walker's root is the installation of entry "<fullName> <slot>" where it was installed:
+// its final path is the recorded one (an entry without the record: its InstallLocation). A link
+// put above the folder later leads elsewhere and is refused.
+bool IsInstalledRoot(const std::wstring& fullName, int slot, const CTreeWalker& walker);
+
 // A REG_SZ value of HKEY_LOCAL_MACHINE\keyPath, at most maxChars characters.
 bool ReadMachineString(const std::wstring& keyPath, const wchar_t* valueName, size_t maxChars,
                        std::wstring& value);
@@ -50,11 +62,21 @@ bool IsStartupFolder(const std::wstring& folder);
 // The desktop of the launcher's account (the process's token) or the common desktop.
 bool IsDesktopFolder(const std::wstring& folder, unsigned long launcherProcessId);
 
-// A product key that may get this product's access rights: one that does not exist yet, one
-// whose install-folder list names a folder registered under that key and full name, or one the
-// launcher's account can already change in every way (its rights then grant nothing new).
+// A product key that may get this product's access rights: one whose install-folder list names a
+// folder registered under that key and full name, or one the launcher's account can already
+// change in every way (its rights then grant nothing new), or a new one where a product key may
+// be made: right in SOFTWARE, in a key where the launcher's account may add keys itself, or
+// beside another product key of this launcher. A registry link anywhere on the path is refused.
 bool IsOwnProductKeyOrNew(const std::wstring& regPath, const std::wstring& fullName,
                           unsigned long launcherProcessId);
+
+// A folder anyone may be given a new installation folder in: a drive root or a program files
+// folder (by its final path).
+bool IsSharedInstallRoot(const std::wstring& finalPath);
+
+// The launcher's account (the process's token) may already add a folder to the held folder
+// (opened with READ_CONTROL): a folder made there for it grants it nothing it could not take.
+bool LauncherMayAddFolder(HANDLE folder, unsigned long launcherProcessId);
 
 // Paths compared by the file system's rule (ordinal, ignoring case); trailing "\" ignored.
 bool SamePath(const std::wstring& a, const std::wstring& b);

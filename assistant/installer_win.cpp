@@ -43,7 +43,7 @@ HANDLE OpenHeldFolder(const std::wstring& path)
 // way cannot lead the new folders elsewhere.
 enum class CreateResult { Created, Failed, Refused };
 
-CreateResult CreateInstallFolder(const std::wstring& folder)
+CreateResult CreateInstallFolder(const std::wstring& folder, unsigned long launcherProcessId)
 {
     std::vector<std::wstring> missing;
     std::wstring existing = folder;
@@ -75,7 +75,11 @@ CreateResult CreateInstallFolder(const std::wstring& folder)
         if (!base.Open(existing))
             return base.Refused() ? CreateResult::Refused : CreateResult::Failed;
         current = base.RootPath();
-        if (!IsAllowedParentFolderHere(current))
+        // Not in another product's folder: only where anyone may add an installation, or where
+        // the launcher's account could add the folder itself.
+        if (!IsAllowedParentFolderHere(current) ||
+            (!IsSharedInstallRoot(current) &&
+             !LauncherMayAddFolder(base.RootHandle(), launcherProcessId)))
             return CreateResult::Refused;
     }
     for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
@@ -136,8 +140,7 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     }
     int registeredSlot = -1;
     bool registered = FindRegisteredInstallation(regPath, Wide(fullName), folder, registeredSlot);
-    if (!IsAllowedInstallFolderHere(folder) ||
-        (isNew && !movedFolder && !registered && !IsMissingOrEmptyFolder(folder))) {
+    if (!IsAllowedInstallFolderHere(folder)) {
         m_session.setLastAssistantError(RefusedTarget);
         m_session.Log(u"InstallClient: folder refused: " + Utf16(folder));
         return false;
@@ -152,8 +155,10 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     }
     PauseForTest(L"after-check", folder);
 
+    bool createdNow = false;
     if (isNew && !IsExistingFolder(folder)) {
-        CreateResult created = CreateInstallFolder(folder);
+        CreateResult created = CreateInstallFolder(folder, m_rights.LauncherProcessId());
+        createdNow = created == CreateResult::Created;
         if (created != CreateResult::Created) {
             m_session.setLastAssistantError(created == CreateResult::Refused ? RefusedTarget
                                                                              : CntCreateDir);
@@ -168,6 +173,22 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
         m_session.Log(u"InstallClient: the folder is not where it was checked: " + Utf16(folder));
         return false;
     }
+    // A registered folder is the one installed there, a moved one the one just moved, and any
+    // other existing folder must hold nothing and be one the launcher's account could add
+    // folders to (not an empty folder of another product).
+    bool inPlace =
+        registered ? IsInstalledRoot(Wide(fullName), registeredSlot, walker)
+        : movedFolder
+            ? SamePath(walker.RootPath(), m_movedFolderFinalPath)
+            : !isNew || (walker.IsRootEmpty() &&
+                         (createdNow ||
+                          LauncherMayAddFolder(walker.RootHandle(), m_rights.LauncherProcessId())));
+    if (!inPlace) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log(u"InstallClient: folder refused: " + Utf16(walker.RootPath()));
+        return false;
+    }
+    std::wstring finalPath = walker.RootPath();
     if (isNew)
         m_session.SendProgress(10, true);
 
@@ -224,6 +245,7 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
                    Wide(UninstallString(Utf16(launcherPath), Utf16(desktopLink))));
     SetStringValue(key, L"DisplayIcon", Wide(DisplayIconValue(Utf16(launcherPath))));
     SetStringValue(key, L"InstallLocation", folder);
+    SetStringValue(key, kInstallFinalPathValue, finalPath);
     SetStringValue(key, L"HelpLink", Wide(FieldText(r.chHelpLink)));
     SetStringValue(key, L"URLInfoAbout", Wide(FieldText(r.chUrlInfoAbout)));
     SetStringValue(key, L"URLUpdateInfo", Wide(FieldText(r.chUrlUpdateInfo)));

@@ -4,6 +4,8 @@
 #include "assistant/access_rights_win.h"
 #include "assistant/assistant_session.h"
 
+#include <string>
+
 class CInstaller {
 public:
     CInstaller(AssistantSession& session, CAccessRights& rights)
@@ -15,6 +17,12 @@ public:
     // a registered installation, so it may hold files.
     bool InstallClient(int slot, bool movedFolder);
     bool IconUpdate();
+    // Where a rename put the folder (its final path): a moved folder found anywhere else is
+    // refused.
+    void SetMovedFolderFinalPath(const std::wstring& finalPath)
+    {
+        m_movedFolderFinalPath = finalPath;
+    }
 
 private:
     void DeleteUninstallEntry(const std::wstring& keyPath);
@@ -26,4 +34,5 @@ private:
 
     AssistantSession& m_session;
     CAccessRights& m_rights;
+    std::wstring m_movedFolderFinalPath;
 };

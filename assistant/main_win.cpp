@@ -27,6 +27,17 @@ bool IsAdministrator()
     return IsUserAdmin(isMember) && isMember;
 }
 
+DWORD CommandWaitMs()
+{
+#ifdef KELVASH_TEST_SEAMS
+    // Test builds only: the silent-launcher test need not wait the full time.
+    wchar_t value[16] = {};
+    if (GetEnvironmentVariableW(L"KELVASH_TEST_COMMAND_WAIT_MS", value, 16) > 0)
+        return static_cast<DWORD>(_wtoi(value));
+#endif
+    return kCommandWaitMs;
+}
+
 std::wstring ModulePath()
 {
     wchar_t path[MAX_PATH + 1] = {};
@@ -68,7 +79,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     CWindowMessages messages(launcherWindow);
     CSystemEnvironment environment;
     AssistantSession session(logPort, messages, environment);
-    CLauncherPipe pipe(launcherWindow);
+    CLauncherPipe pipe(launcherWindow, CommandWaitMs());
     CAssistantWorkers workers(session, pipe);
     if (ProcessPipeCommand(session, pipe, workers, Utf16(modulePath), GetCurrentProcessId()))
         log.Close();

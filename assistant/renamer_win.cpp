@@ -22,15 +22,9 @@ bool IsOpenableFile(const std::wstring& path)
     return true;
 }
 
-bool IsFolder(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace
 
-bool CRenamer::MoveFolder(const std::wstring& from, const std::wstring& to)
+bool CRenamer::MoveFolder(CTreeWalker& folder, const std::wstring& from, const std::wstring& to)
 {
     std::u16string cut = Utf16(from);
     size_t slash = cut.rfind(u'\\');
@@ -39,17 +33,23 @@ bool CRenamer::MoveFolder(const std::wstring& from, const std::wstring& to)
         m_session.setLastAssistantError(CntCreateDir);
         return false;
     }
-    // An existing destination is only taken when it is empty; its contents are never wiped.
-    if (IsFolder(to) && IsMissingOrEmptyFolder(to))
-        RemoveDirectoryW(to.c_str());
-    if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // The destination lies in the held folder's own parent. An existing one is only taken when
+    // it is an empty folder there; its contents are never wiped.
+    std::wstring newName = to.substr(to.rfind(L'\\') + 1);
+    std::wstring target = folder.ParentPath() + L"\\" + newName;
+    CTreeWalker existing;
+    if (existing.Open(target) && SamePath(existing.ParentPath(), folder.ParentPath()) &&
+        existing.IsRootEmpty())
+        existing.DeleteRoot();
+    existing.Close();
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         m_session.Log(u"SetLongName: destination exists: " + Utf16(to));
         m_session.setLastAssistantError(CntCreateDir);
         return false;
     }
     bool moved = false;
     for (int attempt = 1; attempt <= 10 && !moved; ++attempt) {
-        moved = MoveFileW(from.c_str(), to.c_str()) != FALSE;
+        moved = folder.RenameRoot(newName);
         if (!moved)
             Sleep(250);
         m_session.SendProgress(10 + attempt, true);
@@ -95,20 +95,39 @@ bool CRenamer::SetLongName()
     // The old folder must be an installation: a registered one (under the old or the new names)
     // or a portable one holding its launcher. The new folder is a sibling with a plain name.
     int oldSlot = -1;
-    bool registered =
-        FindRegisteredInstallation(oldRegPath, oldLongName, oldFolder, oldSlot) ||
-        FindRegisteredInstallation(regPath, Wide(FieldText(r.chFullName)), oldFolder, oldSlot);
-    bool portable = guest && IsAllowedInstallFolderHere(oldFolder) &&
-                    IsOpenableFile(oldFolder + L"\\Launcher.exe");
+    std::wstring registeredName;
+    if (FindRegisteredInstallation(oldRegPath, oldLongName, oldFolder, oldSlot))
+        registeredName = oldLongName;
+    else if (FindRegisteredInstallation(regPath, Wide(FieldText(r.chFullName)), oldFolder, oldSlot))
+        registeredName = Wide(FieldText(r.chFullName));
+    bool registered = !registeredName.empty();
+    bool portable = guest && IsAllowedInstallFolderHere(oldFolder);
     if ((!registered && !portable) || !IsAllowedRenameTarget(Utf16(oldFolder), values[0]) ||
         !IsAllowedInstallFolderHere(newFolder)) {
         m_session.setLastAssistantError(RefusedTarget);
         m_session.Log("SetLongName: refused");
         return false;
     }
+    PauseForTest(L"after-check", oldFolder);
 
-    if (!SamePath(oldFolder, newFolder) && !MoveFolder(oldFolder, newFolder))
+    // The folder is held and moved by its handle: the installed one (no link put above it since),
+    // or a portable one exactly where named, holding its launcher.
+    CTreeWalker walker;
+    bool held =
+        walker.Open(oldFolder) &&
+        (registered ? IsInstalledRoot(registeredName, oldSlot, walker)
+                    : walker.HasRootFile(L"guest.dat") && walker.HasRootFile(L"Launcher.exe") &&
+                          SamePath(walker.RootPath(), NormalizedFolder(oldFolder)));
+    if (!held) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log(u"SetLongName: the folder is not the installed one: " +
+                      Utf16(walker.RootPath()));
         return false;
+    }
+    if (!SamePath(oldFolder, newFolder) && !MoveFolder(walker, oldFolder, newFolder))
+        return false;
+    m_installer.SetMovedFolderFinalPath(walker.RootPath());
+    walker.Close();
 
     int slot = -1;
     if (!guest) {

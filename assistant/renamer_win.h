@@ -3,6 +3,9 @@
 
 #include "assistant/assistant_session.h"
 #include "assistant/installer_win.h"
+#include "foundation/tree_walker_win.h"
+
+#include <string>
 
 class CRenamer {
 public:
@@ -13,7 +16,8 @@ public:
     bool SetLongName();
 
 private:
-    bool MoveFolder(const std::wstring& from, const std::wstring& to);
+    // Renames the held folder (named `from`) to the last component of `to`, in its own parent.
+    bool MoveFolder(CTreeWalker& folder, const std::wstring& from, const std::wstring& to);
 
     AssistantSession& m_session;
     CInstaller& m_installer;

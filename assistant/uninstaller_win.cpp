@@ -57,15 +57,18 @@ bool CUninstaller::Uninstall()
 
     // Only a registered installation is removed; anything else is refused.
     int slot = -1;
-    bool folderExists = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!FindRegisteredInstallation(regPath, fullName, folder, slot) ||
-        !IsPlainComponentName(Utf16(launcherName)) || !IsAllowedShortcutName(Utf16(iconName)) ||
-        (folderExists &&
-         GetFileAttributesW((folder + L"\\" + launcherName).c_str()) == INVALID_FILE_ATTRIBUTES)) {
+        !IsPlainComponentName(Utf16(launcherName)) || !IsAllowedShortcutName(Utf16(iconName))) {
         m_session.setLastAssistantError(RefusedTarget);
         m_session.Log(u"Uninstall: not a registered installation: " + Utf16(folder));
         return false;
     }
+    // Checked before the kill (a refused uninstall ends nothing), and again once held.
+    CTreeWalker walker;
+    bool folderExists = false;
+    if (!OpenInstalledFolder(walker, slot, folderExists))
+        return false;
+    walker.Close();
     if (!KillInstallationProcesses(m_session)) {
         if (m_session.LastResult() != RefusedTarget)
             m_session.setLastAssistantError(CntKillProcess);
@@ -74,15 +77,8 @@ bool CUninstaller::Uninstall()
     PauseForTest(L"after-check", folder);
 
     // The folder is held from here to the end: nothing below can be swapped for a link.
-    CTreeWalker walker;
-    if (folderExists && !walker.Open(folder)) {
-        if (walker.Refused() || GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            m_session.setLastAssistantError(walker.Refused() ? RefusedTarget : CntFoundDir);
-            m_session.Log(u"Uninstall: the folder is not the registered folder: " + Utf16(folder));
-            return false;
-        }
-        folderExists = false; // gone meanwhile: the registry is still cleaned
-    }
+    if (!OpenInstalledFolder(walker, slot, folderExists))
+        return false;
 
     std::wstring keyPath = Wide(UninstallKeyPath(UninstallKeyName(Utf16(fullName), slot)));
     std::wstring mainName = MakeDisplayName(iconName, false, slot);
@@ -188,6 +184,30 @@ bool CUninstaller::Uninstall()
         SHDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
     m_session.SendProgress(100);
     return removed;
+}
+
+bool CUninstaller::OpenInstalledFolder(CTreeWalker& walker, int slot, bool& folderExists)
+{
+    const AssistantCommandRecord& r = m_session.record;
+    std::wstring folder = Wide(FieldText(r.chInstallFolder));
+    folderExists = walker.Open(folder);
+    if (!folderExists) {
+        if (!walker.Refused() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return true; // gone meanwhile: the registry is still cleaned
+        m_session.setLastAssistantError(walker.Refused() ? RefusedTarget : CntFoundDir);
+        m_session.Log(u"Uninstall: the folder is not the registered folder: " + Utf16(folder));
+        return false;
+    }
+    // The folder that was installed (no link put above it since), still holding its launcher.
+    if (!IsInstalledRoot(Wide(FieldText(r.chFullName)), slot, walker) ||
+        !walker.HasRootFile(Wide(m_session.launcherName))) {
+        m_session.setLastAssistantError(RefusedTarget);
+        m_session.Log(u"Uninstall: not the installed folder, or no launcher in it: " +
+                      Utf16(walker.RootPath()));
+        walker.Close();
+        return false;
+    }
+    return true;
 }
 
 bool CUninstaller::Refuse(const std::u16string& line)

@@ -17,6 +17,10 @@ public:
     bool Uninstall();
 
 private:
+    // Opens the registered folder of `slot` in the walker. True also when the folder is gone
+    // (folderExists false); false, with the result code set, when it is not the installed folder
+    // or holds no launcher.
+    bool OpenInstalledFolder(CTreeWalker& walker, int slot, bool& folderExists);
     bool Refuse(const std::u16string& line);
 
     AssistantSession& m_session;

@@ -1,5 +1,7 @@
 #include "foundation/install_dirs_win.h"
 
+#include "foundation/registry_path_win.h"
+
 #include <vector>
 
 #include "foundation/file_system_win.h"
@@ -50,10 +52,10 @@ bool CInstallDirs::OpenProductKey()
 {
     if (m_regPath.empty())
         return false;
-    // Whatever rights the user has: read alone is enough for reading. A registry link in place
-    // of the key is opened itself (and reads as an empty list), so writes never follow it.
-    m_opened = ::RegOpenKeyExW(m_root, m_regPath.c_str(), REG_OPTION_OPEN_LINK, MAXIMUM_ALLOWED,
-                               &m_key) == ERROR_SUCCESS;
+    // Whatever rights the user has: read alone is enough for reading. A registry link anywhere
+    // on the path is refused, so neither reads nor writes ever follow one.
+    m_opened = OpenKeyPathWithoutLinks(m_root, m_regPath, MAXIMUM_ALLOWED, false, &m_key) ==
+               KeyPathResult::Opened;
     if (!m_opened)
         m_key = nullptr;
     return m_opened;
@@ -130,9 +132,9 @@ int CInstallDirs::Find(const std::wstring& folder)
 void CInstallDirs::Write()
 {
     if (!m_key && !m_regPath.empty()) {
-        // A registry link planted in place of a key is written itself, never followed.
-        if (::RegCreateKeyExW(m_root, m_regPath.c_str(), 0, nullptr, REG_OPTION_OPEN_LINK,
-                              KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr) != ERROR_SUCCESS)
+        // Created one component at a time; a registry link on the way is never followed.
+        if (OpenKeyPathWithoutLinks(m_root, m_regPath, KEY_READ | KEY_WRITE, true, &m_key) !=
+            KeyPathResult::Opened)
             m_key = nullptr;
         m_opened = m_key != nullptr;
     }

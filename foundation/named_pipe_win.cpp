@@ -14,6 +14,7 @@ namespace {
 const DWORD kPipeBufferSize = 1024;
 const int kConnectAttempts = 5;
 const DWORD kBusyWaitMs = 10000;
+const DWORD kSilentPeerPollMs = 10;
 
 // SDDL text of the current user's SID, empty when the token cannot be read.
 std::wstring CurrentUserSidText()
@@ -153,6 +154,32 @@ bool CNamedPipe::Read(void* buffer, DWORD count)
         total += got;
     }
     return total == count;
+}
+
+bool CNamedPipe::ReadBefore(void* buffer, DWORD count, DWORD deadline)
+{
+    if (!IsOpen())
+        return false;
+    auto* out = static_cast<BYTE*>(buffer);
+    DWORD total = 0;
+    while (total < count) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(m_handle, nullptr, 0, nullptr, &available, nullptr))
+            return false; // the peer closed its end
+        if (available == 0) {
+            if (static_cast<LONG>(::GetTickCount() - deadline) >= 0)
+                return false;
+            ::Sleep(kSilentPeerPollMs);
+            continue;
+        }
+        // Only what is there already is read, so this read never blocks.
+        DWORD got = 0;
+        DWORD wanted = available < count - total ? available : count - total;
+        if (!::ReadFile(m_handle, out + total, wanted, &got, nullptr))
+            return false;
+        total += got;
+    }
+    return true;
 }
 
 bool CNamedPipe::Close()

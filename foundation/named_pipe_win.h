@@ -23,6 +23,9 @@ public:
     bool Write(const void* bytes, DWORD count);
     // True exactly when `count` bytes arrived.
     bool Read(void* buffer, DWORD count);
+    // The same, but false when the bytes have not all arrived by `deadline` (a GetTickCount
+    // value): a peer that stays silent cannot keep the reader waiting.
+    bool ReadBefore(void* buffer, DWORD count, DWORD deadline);
     bool Close();
 
     bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }

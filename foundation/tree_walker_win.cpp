@@ -122,6 +122,7 @@ void CTreeWalker::Close()
         ::CloseHandle(m_parent);
     m_root = m_parent = INVALID_HANDLE_VALUE;
     m_rootPath.clear();
+    m_parentPath.clear();
 }
 
 bool CTreeWalker::Open(const std::wstring& folder)
@@ -176,6 +177,7 @@ bool CTreeWalker::Open(const std::wstring& folder)
         return false;
     }
     m_rootPath = finalPath;
+    m_parentPath = parentFinal;
     return true;
 }
 
@@ -277,6 +279,50 @@ bool CTreeWalker::ReadRootFile(const std::wstring& name, size_t maxBytes, std::s
          got != bytes.size()))
         return false;
     return true;
+}
+
+bool CTreeWalker::HasRootFile(const std::wstring& name)
+{
+    if (!IsOpen() || !IsPlainName(name))
+        return false;
+    std::wstring path = Join(m_rootPath, name);
+    CScopedHandle file(OpenEntry(path, FILE_READ_ATTRIBUTES | SYNCHRONIZE, 1));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileInformationByHandle(file.Get(), &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+           SamePathText(HandleFinalPath(file.Get()), path);
+}
+
+bool CTreeWalker::IsRootEmpty()
+{
+    std::vector<ListedEntry> entries;
+    return IsOpen() && ListFolder(m_root, entries) && entries.empty();
+}
+
+bool CTreeWalker::RenameRoot(const std::wstring& newName)
+{
+    if (!IsOpen() || !IsPlainName(newName))
+        return false;
+    std::wstring target = Join(m_parentPath, newName);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    target.copy(rename->FileName, target.size());
+    if (!::SetFileInformationByHandle(m_root, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size())))
+        return false;
+    std::wstring finalPath = HandleFinalPath(m_root);
+    m_rootPath = finalPath.empty() ? target : finalPath;
+    return true;
+}
+
+std::wstring CTreeWalker::ParentPath() const
+{
+    return WithoutPrefix(m_parentPath);
 }
 
 WalkResult CTreeWalker::WalkFolder(HANDLE folder, const std::wstring& folderPath, Action action,

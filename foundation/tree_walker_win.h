@@ -70,6 +70,15 @@ public:
     bool DeleteRoot();
     // Reads a file of the root (a plain name) of at most maxBytes; false when missing or larger.
     bool ReadRootFile(const std::wstring& name, size_t maxBytes, std::string& bytes);
+    // The root holds a file of that name (a plain name; a link does not count).
+    bool HasRootFile(const std::wstring& name);
+    // The root holds nothing at all.
+    bool IsRootEmpty();
+    // Gives the held root a new name in the same parent (a plain name); fails when the name is
+    // taken. The walker stays open on the renamed folder.
+    bool RenameRoot(const std::wstring& newName);
+    // The final path of the folder the root lies in, without the "\\?\" prefix.
+    std::wstring ParentPath() const;
     void Close();
 
 private:
@@ -83,6 +92,7 @@ private:
     HANDLE m_parent = INVALID_HANDLE_VALUE;
     HANDLE m_root = INVALID_HANDLE_VALUE;
     std::wstring m_rootPath; // final, with the "\\?\" prefix
+    std::wstring m_parentPath; // final, with the "\\?\" prefix
     bool m_refused = false;
     uint64_t m_count = 0;
     PSECURITY_DESCRIPTOR m_descriptor = nullptr;

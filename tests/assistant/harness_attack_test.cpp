@@ -197,6 +197,248 @@ TEST(AssistantSwap, ParentSwappedBeforeTheFolderIsCreatedIsRefused)
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
 }
 
+// After the install, the user renames the folder the installation lies in and puts a link of
+// that name to another folder that holds a folder of the installation's name (with a launcher
+// in it): on Windows a junction to the program files. No command acts on that other folder,
+// whether the link is there before the command or comes between its check and its work.
+TEST(AssistantSwap, LinkAboveTheInstallationFolderIsRefused)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    const int commands[] = {eLauncherCmd_GetRights, eLauncherCmd_Uninstall,
+                            eLauncherCmd_SetLongName};
+    for (int command : commands) {
+        for (bool beforeTheCommand : {true, false}) {
+            SCOPED_TRACE(std::to_string(command) + (beforeTheCommand ? " before" : " after-check"));
+            TestProduct p;
+            p.folder = p.root + L"\\RG\\Game";
+            InstallWithFiles(p);
+            Sentinels outside;
+            outside.AddFolder(p.root + L"\\RV\\Game", 3);
+            outside.Add(p.root + L"\\RV\\Game\\Launcher.exe", "MZ another product's program");
+            AttackStep swap = {L"after-check", L"\\RG\\Game", L"swap", p.root + L"\\RG",
+                               p.root + L"\\RV"};
+            if (beforeTheCommand) {
+                // Another installation's command gives the attacker the moment.
+                TestProduct other;
+                other.folder = other.root + L"\\Other";
+                InstallWithFiles(other);
+                swap.suffix = L"\\Other";
+                WritePlan({swap});
+                ASSERT_EQ(
+                    RunAssistant(eLauncherCmd_GetRights, other.Record(eLauncherCmd_GetRights), {}),
+                    0);
+                ASSERT_TRUE(PathExists(p.root + L"\\RG.moved")) << "the link is in place";
+            } else {
+                WritePlan({swap});
+            }
+            AssistantCommandRecord record = p.Record(command);
+            std::wstring renamed = p.root + L"\\RG\\Renamed";
+            SetText(record.chTemp, L"\"" + renamed + L"\" \"KT\" \"" + p.fullName + L"\" \"" +
+                                       p.regPath + L"\" \"" + p.iconName + L"\" 0");
+            if (command != eLauncherCmd_SetLongName)
+                SetText(record.chTemp, p.folder + L"\\client.exe");
+            EXPECT_EQ(RunAssistant(command, record, p.Icons()), RefusedTarget);
+            outside.ExpectUntouched();
+            EXPECT_FALSE(PathExists(p.root + L"\\RV\\Renamed"));
+            EXPECT_TRUE(PathExists(p.root + L"\\RG.moved\\Game\\client.dat"));
+            EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
+        }
+    }
+}
+
+namespace {
+
+std::wstring FileDaclSddl(const std::wstring& path)
+{
+    DWORD size = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size ? size : 1);
+    if (!size ||
+        !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
+        return std::wstring();
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        return std::wstring();
+    std::wstring result = text;
+    LocalFree(text);
+    return result;
+}
+
+bool SetFileDacl(const std::wstring& path, const wchar_t* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
+    LocalFree(descriptor);
+    return set;
+}
+
+} // namespace
+
+// Another product's folder that only SYSTEM may add to: no installation folder is made in it,
+// and an empty folder of it is not taken either (another product may load files from there).
+TEST(AssistantAttack, InstallationInsideAnotherProductsFolderIsRefused)
+{
+    TestProduct p;
+    std::wstring vendor = p.root + L"\\SvcVendor";
+    ASSERT_TRUE(CreateDirectoryW(vendor.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((vendor + L"\\empty").c_str(), nullptr));
+    const wchar_t* systemOnly = L"D:P(A;OICI;FA;;;SY)";
+    ASSERT_TRUE(SetFileDacl(vendor + L"\\empty", systemOnly));
+    ASSERT_TRUE(SetFileDacl(vendor, systemOnly));
+    std::wstring before = FileDaclSddl(vendor + L"\\empty");
+    if (FileDaclSddl(vendor) != L"D:P(A;OICI;FA;;;SY)")
+        GTEST_SKIP() << "Wine keeps no file rights here (read back: "
+                     << Narrow(FileDaclSddl(vendor)) << ")";
+    for (const wchar_t* name : {L"\\plugins", L"\\empty"}) {
+        SCOPED_TRACE(Narrow(name));
+        AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+        SetText(record.chInstallFolder, vendor + name);
+        EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+        EXPECT_FALSE(PathExists(vendor + L"\\plugins"));
+        EXPECT_EQ(FileDaclSddl(vendor + L"\\empty"), before);
+        EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+    }
+    SetFileDacl(vendor + L"\\empty", L"D:(A;OICI;FA;;;WD)");
+    SetFileDacl(vendor, L"D:(A;OICI;FA;;;WD)");
+}
+
+namespace {
+
+// Deletes a registry link key itself (the system's delete would act on its target).
+void DeleteLinkKey(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, DELETE, &key) !=
+        ERROR_SUCCESS)
+        return;
+    typedef LONG(NTAPI * DeleteKeyFn)(HANDLE);
+    auto deleteKey = reinterpret_cast<DeleteKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+    if (deleteKey)
+        deleteKey(key);
+    RegCloseKey(key);
+}
+
+bool MakeLinkKey(const std::wstring& path, const std::wstring& target)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                        REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    std::wstring value = L"\\Registry\\Machine\\" + target;
+    bool set = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK,
+                              reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>(value.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+}
+
+} // namespace
+
+// The user may add keys below the product key: a registry link there leading to another key
+// (on Windows the services key) never gets a product key made or given rights through it. Nor
+// does another vendor's key get a new product key of ours.
+TEST(AssistantAttack, RegistryLinkOnTheProductKeyPathAndOtherVendorsKeysAreRefused)
+{
+    TestProduct owner;
+    InstallWithFiles(owner);
+    std::wstring victim = L"SOFTWARE\\KelvashTestVictim\\" + owner.id;
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, victim.c_str(), &created), ERROR_SUCCESS);
+    RegCloseKey(created);
+    ASSERT_TRUE(SetMachineString(victim, L"Marker", L"victim"));
+    std::wstring link = owner.regPath + L"\\L";
+    ASSERT_TRUE(MakeLinkKey(link, victim));
+    bool followed = MachineString(link, L"Marker") == L"victim";
+
+    std::wstring vendorKey = L"SOFTWARE\\KelvashTestVendor\\" + owner.id;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, vendorKey.c_str(), &created), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR systemOnly = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;OICI;KA;;;SY)", SDDL_REVISION_1, &systemOnly, nullptr));
+    ASSERT_EQ(RegSetKeySecurity(created, DACL_SECURITY_INFORMATION, systemOnly), ERROR_SUCCESS);
+    LocalFree(systemOnly);
+    RegCloseKey(created);
+
+    struct Row {
+        std::wstring regPath;
+        std::wstring mustNotExist;
+    };
+    const Row rows[] = {
+        {link + L"\\NewSvc", victim + L"\\NewSvc"},
+        {vendorKey + L"\\New", vendorKey + L"\\New"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Narrow(row.regPath));
+        if (row.regPath.find(L"\\L\\") != std::wstring::npos && !followed) {
+            ADD_FAILURE() << "Wine did not follow the registry link; this row shows nothing";
+            continue;
+        }
+        TestProduct p;
+        AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+        SetText(record.chRegPath, row.regPath);
+        EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+        EXPECT_FALSE(MachineKeyExists(row.mustNotExist));
+        EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+        EXPECT_FALSE(PathExists(p.folder));
+    }
+    DeleteLinkKey(link);
+    DeleteMachineTree(victim);
+    DeleteMachineTree(vendorKey);
+}
+
+// A launcher that connects and then sends nothing, or only part of its command, does not keep
+// the assistant waiting: it ends with the read failure (12).
+TEST(AssistantAttack, SilentLauncherIsNotWaitedForEver)
+{
+    // The test build waits 2 s for the command instead of the product's time.
+    SetEnvironmentVariableW(L"KELVASH_TEST_COMMAND_WAIT_MS", L"2000");
+    AssistantCommandRecord record{};
+    record.nIconCount = 2;
+    IconRecord icon{};
+    struct Row {
+        const char* name;
+        size_t commandBytes; // of the 4-byte command
+        size_t recordBytes;
+        bool oneIcon;
+        WPARAM resultCommand;
+    };
+    const Row rows[] = {
+        {"nothing", 0, 0, false, 0},
+        {"part of the command", 2, 0, false, 0},
+        {"the command only", 4, 0, false, eLauncherCmd_GetRights},
+        {"part of the record", 4, 1000, false, eLauncherCmd_GetRights},
+        {"one icon of two", 4, sizeof record, true, eLauncherCmd_GetRights},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CLauncherHarness harness;
+        harness.PrepareAssistant();
+        ASSERT_TRUE(harness.CreatePipe());
+        ASSERT_TRUE(harness.StartWithWindow(harness.Window()));
+        HarnessMessage init;
+        ASSERT_TRUE(harness.WaitForMessage(eWindowsMessage_KelvashInitResult, 30000, init));
+        int32_t command = eLauncherCmd_GetRights;
+        bool written =
+            (!row.commandBytes || harness.Write(&command, static_cast<DWORD>(row.commandBytes))) &&
+            (!row.recordBytes || harness.Write(&record, static_cast<DWORD>(row.recordBytes))) &&
+            (!row.oneIcon || harness.Write(&icon, sizeof icon));
+        ASSERT_TRUE(written);
+        HarnessMessage result = {};
+        EXPECT_TRUE(harness.WaitForMessage(eWindowsMessage_KelvashWorkResult, 15000, result))
+            << "the assistant still waits";
+        EXPECT_EQ(result.wParam, row.resultCommand);
+        EXPECT_EQ(result.lParam, CntReadPipe);
+        EXPECT_TRUE(harness.WaitForExit(15000));
+    }
+    SetEnvironmentVariableW(L"KELVASH_TEST_COMMAND_WAIT_MS", nullptr);
+}
+
 TEST(AssistantAttack, DesktopFolderOutsideTheDesktopIsRefused)
 {
     TestProduct p;

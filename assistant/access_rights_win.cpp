@@ -146,7 +146,7 @@ bool CAccessRights::SetRegKeyRights(const std::wstring& subKey)
     // (the user may add keys below the product key) is refused, never followed, and the rights
     // are set on the handle that was walked to.
     HKEY key = nullptr;
-    if (OpenKeyPathWithoutLinks(HKEY_LOCAL_MACHINE, subKey, WRITE_DAC | READ_CONTROL, true, &key) !=
+    if (OpenKeyPathWithoutLinks(HKEY_LOCAL_MACHINE, subKey, KEY_ALL_ACCESS, true, &key) !=
         KeyPathResult::Opened)
         return false;
     bool ok =

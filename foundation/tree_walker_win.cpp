@@ -295,12 +295,6 @@ bool CTreeWalker::HasRootFile(const std::wstring& name)
            SamePathText(HandleFinalPath(file.Get()), path);
 }
 
-bool CTreeWalker::IsRootEmpty()
-{
-    std::vector<ListedEntry> entries;
-    return IsOpen() && ListFolder(m_root, entries) && entries.empty();
-}
-
 bool CTreeWalker::RenameRoot(const std::wstring& newName)
 {
     if (!IsOpen() || !IsPlainName(newName))

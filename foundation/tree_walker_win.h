@@ -72,8 +72,6 @@ public:
     bool ReadRootFile(const std::wstring& name, size_t maxBytes, std::string& bytes);
     // The root holds a file of that name (a plain name; a link does not count).
     bool HasRootFile(const std::wstring& name);
-    // The root holds nothing at all.
-    bool IsRootEmpty();
     // Gives the held root a new name in the same parent (a plain name); fails when the name is
     // taken. The walker stays open on the renamed folder.
     bool RenameRoot(const std::wstring& newName);

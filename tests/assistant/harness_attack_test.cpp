@@ -290,7 +290,8 @@ TEST(AssistantAttack, InstallationInsideAnotherProductsFolderIsRefused)
     ASSERT_TRUE(SetFileDacl(vendor + L"\\empty", systemOnly));
     ASSERT_TRUE(SetFileDacl(vendor, systemOnly));
     std::wstring before = FileDaclSddl(vendor + L"\\empty");
-    if (FileDaclSddl(vendor) != L"D:P(A;OICI;FA;;;SY)")
+    std::wstring kept = FileDaclSddl(vendor);
+    if (kept != L"D:P(A;OICI;FA;;;SY)" && kept != L"D:(A;OICI;FA;;;SY)")
         GTEST_SKIP() << "Wine keeps no file rights here (read back: "
                      << Narrow(FileDaclSddl(vendor)) << ")";
     for (const wchar_t* name : {L"\\plugins", L"\\empty"}) {

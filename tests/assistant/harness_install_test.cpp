@@ -54,10 +54,11 @@ TEST(AssistantInstall, FreshInstallWritesEntryListRightsAndShortcuts)
     ExpectProgress(progress, {0, 5, 10, 15, 70, 80, 95, 100});
 
     std::wstring key = p.UninstallKey(0);
-    // ProductKey ties the entry to the product key whose list names the folder.
+    // ProductKey ties the entry to the product key whose list names the folder; InstallFinalPath
+    // records where the folder really is.
     std::vector<std::wstring> expectedNames = {
-        L"DisplayName", L"UninstallString", L"DisplayIcon",   L"InstallLocation",
-        L"HelpLink",    L"URLInfoAbout",    L"URLUpdateInfo", L"ProductKey"};
+        L"DisplayName",  L"UninstallString", L"DisplayIcon", L"InstallLocation", L"HelpLink",
+        L"URLInfoAbout", L"URLUpdateInfo",   L"ProductKey",  L"InstallFinalPath"};
     // Wine lists values sorted by name, so only the set of names can be compared here.
     std::vector<std::wstring> names = ValueNames(key);
     std::sort(names.begin(), names.end());

@@ -4,10 +4,11 @@
 #include <openssl/provider.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "foundation/clocks.h"
 
 const char kLogBlockTooLarge[] = " ...block is too large...";
 
@@ -97,8 +98,7 @@ std::string FormatLocalTime(int64_t utcMs)
 
 int64_t LogClockNowMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return WallClockNowMs();
 }
 
 std::string FormatLogZoneName(int32_t biasSeconds)

@@ -25,7 +25,7 @@ std::string FormatLogOffset(int64_t offsetMs);
 std::string FormatLogTimestamp(const LogTimestamp& stamp, int64_t nowUtcMs);
 // Refreshes the cached text when at least 1000 ms have passed (or the clock went back).
 void UpdateLogTimestamp(LogTimestamp& stamp, int64_t nowUtcMs);
-// Milliseconds since 1970-01-01 UTC.
+// Milliseconds since 1970-01-01 UTC: the wall clock (clocks.h), for dating log lines only.
 int64_t LogClockNowMs();
 
 extern const char kLogBlockTooLarge[]; // " ...block is too large..." (25 bytes)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/clocks.h"
 #include "foundation/connection_log.h"
 #include "net/net_client_win.h"
 #include "net/net_transport_win.h"
@@ -233,7 +234,7 @@ void CContextHttx::ExecuteRequest(CRequestHttx* request)
                           request->GetMaskReplacement());
     }
     if (request->Open() && request->Send()) {
-        request->StartClock(LogClockNowMs());
+        request->StartClock(MonotonicNowMs());
         m_requests.push_back(request);
         return;
     }

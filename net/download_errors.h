@@ -49,11 +49,13 @@ constexpr uint32_t kMaxKBPackageBytes = 256u << 20; // operating-system update p
 // so no request holds more of a large file in memory.
 constexpr uint32_t kMaxFilePartBytes = 32u << 20;
 
-// Time limits of one request, from the moment it is sent. A request ends as a time-out when its
-// deadline passes, or when fewer than kMinWindowBytes arrive within one rate window.
-constexpr uint32_t kSmallAnswerDeadlineMs = 2 * 60 * 1000; // client data, terms, description, probe
-constexpr uint32_t kFilePartDeadlineMs = 10 * 60 * 1000; // what arrived of a part is kept
-constexpr uint32_t kKBPackageDeadlineMs = 60 * 60 * 1000;
+// Time limits of one request, from the moment it is sent, on the monotonic clock (the rules are
+// in request_time_limits.h). A request is bound by its progress: it ends as a time-out when fewer
+// than kMinWindowBytes arrive within one rate window. Its overall deadline grows with the size of
+// the answer: kAnswerAllowanceMs plus the time the expected body (the announced length, the asked
+// range, or the kind's largest body) takes at that minimum rate. An answer that keeps the minimum
+// rate therefore always arrives, however slow the line.
+constexpr uint32_t kAnswerAllowanceMs = 2 * 60 * 1000;
 constexpr uint32_t kRateWindowMs = 30 * 1000;
 constexpr uint32_t kMinWindowBytes = 8 * 1024;
 

@@ -107,27 +107,21 @@ bool CDownloader::Connect(const std::string& serverUrl)
 
 namespace {
 
-struct KindLimits {
-    uint32_t maxBody;
-    uint32_t deadlineMs;
-};
-
-KindLimits LimitsOf(int type, int verb)
+// Largest body of each kind of download.
+uint32_t MaxBodyOf(int type, int verb)
 {
     switch (type) {
     case eDownloadType_CudFile:
-        return {NetEx::kMaxCudFileBytes, NetEx::kSmallAnswerDeadlineMs};
+        return NetEx::kMaxCudFileBytes;
     case eDownloadType_KB:
-        if (verb == NetEx::eVerb_Head)
-            return {NetEx::kMaxCudFileBytes, NetEx::kSmallAnswerDeadlineMs};
-        return {NetEx::kMaxKBPackageBytes, NetEx::kKBPackageDeadlineMs};
+        return verb == NetEx::eVerb_Head ? NetEx::kMaxCudFileBytes : NetEx::kMaxKBPackageBytes;
     case eDownloadType_License:
-        return {NetEx::kMaxLicenseBytes, NetEx::kSmallAnswerDeadlineMs};
+        return NetEx::kMaxLicenseBytes;
     case eDownloadType_Update:
-        return {NetEx::kMaxFilePartBytes, NetEx::kFilePartDeadlineMs};
+        return NetEx::kMaxFilePartBytes;
     case eDownloadType_UpdateXml:
     default:
-        return {NetEx::kMaxUpdateXmlBytes, NetEx::kSmallAnswerDeadlineMs};
+        return NetEx::kMaxUpdateXmlBytes;
     }
 }
 
@@ -166,9 +160,8 @@ bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int 
     request->AddHeader("Accept: application/xml\r\n");
     if (extraHeader)
         request->AddHeader(extraHeader);
-    const KindLimits limits = LimitsOf(type, verb);
     NetEx::AnswerExpectation asked;
-    asked.maxBody = limits.maxBody;
+    asked.maxBody = MaxBodyOf(type, verb);
     if (addRange) {
         request->AddRange(rangeBegin, rangeLength);
         // A part is the bytes as stored: a content coding would change their number.
@@ -179,8 +172,7 @@ bool CDownloader::Send(int type, const std::string& pathAndQuery, int verb, int 
                                      : static_cast<uint64_t>(rangeBegin) + rangeLength - 1;
     }
     request->SetAnswerExpectation(asked);
-    request->SetTimeLimits(m_deadlineMs != 0 ? m_deadlineMs : limits.deadlineMs, m_rateWindowMs,
-                           m_minWindowBytes);
+    request->SetTimeLimits(m_allowanceMs, m_rateWindowMs, m_minWindowBytes);
     request->SetUserData(m_serial);
     return SendRequest(request);
 }

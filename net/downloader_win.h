@@ -67,11 +67,11 @@ public:
     void OnDownloadBytes(LPARAM bytes);
     void OnTransportErrorMessage();
 
-    // Time limits of every request: a deadline in place of each kind's own (0 keeps them), and
-    // the rate window (tests shorten them).
-    void SetTimeLimits(uint32_t deadlineMs, uint32_t windowMs, uint32_t minBytes)
+    // Time limits of every request (download_errors.h): the allowance of the overall deadline,
+    // and the rate window with its minimum bytes (tests shorten them).
+    void SetTimeLimits(uint32_t allowanceMs, uint32_t windowMs, uint32_t minBytes)
     {
-        m_deadlineMs = deadlineMs;
+        m_allowanceMs = allowanceMs;
         m_rateWindowMs = windowMs;
         m_minWindowBytes = minBytes;
     }
@@ -108,7 +108,7 @@ private:
     // Each download gets a serial number, carried by its requests as their user data, so a late
     // report of an earlier download is never taken for the current one.
     uintptr_t m_serial = 0;
-    uint32_t m_deadlineMs = 0;
+    uint32_t m_allowanceMs = NetEx::kAnswerAllowanceMs;
     uint32_t m_rateWindowMs = NetEx::kRateWindowMs;
     uint32_t m_minWindowBytes = NetEx::kMinWindowBytes;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "foundation/clocks.h"
 #include "foundation/connection_log.h"
 #include "net/context_httx_win.h"
 #include "net/net_client_win.h"
@@ -284,7 +285,7 @@ int CHttxTransport::OnTimer(WPARAM wParam, LPARAM)
 {
     if (wParam != kTimeLimitTimer)
         return 0;
-    const int64_t now = LogClockNowMs();
+    const int64_t now = MonotonicNowMs();
     const std::list<CContextHttx*> contexts = m_contexts;
     for (CContextHttx* context : contexts)
         if (std::find(m_contexts.begin(), m_contexts.end(), context) != m_contexts.end())

@@ -48,12 +48,11 @@ CRequestHttx::CRequestHttx() = default;
 CRequestHttx::~CRequestHttx() = default;
 
 CRequestHttx::CRequestHttx(const CRequestHttx& other)
-    : m_asked(other.m_asked), m_deadlineMs(other.m_deadlineMs),
-      m_rateWindowMs(other.m_rateWindowMs), m_minWindowBytes(other.m_minWindowBytes),
-      m_contextId(other.m_contextId), m_requestId(other.m_requestId), m_firstUrl(other.m_firstUrl),
-      m_url(other.m_url), m_mergeArgs(other.m_mergeArgs), m_verb(other.m_verb),
-      m_timeout(other.m_timeout), m_openFlags(other.m_openFlags),
-      m_securityFlags(other.m_securityFlags), m_headers(other.m_headers), m_body(other.m_body),
+    : m_asked(other.m_asked), m_limits(other.m_limits), m_contextId(other.m_contextId),
+      m_requestId(other.m_requestId), m_firstUrl(other.m_firstUrl), m_url(other.m_url),
+      m_mergeArgs(other.m_mergeArgs), m_verb(other.m_verb), m_timeout(other.m_timeout),
+      m_openFlags(other.m_openFlags), m_securityFlags(other.m_securityFlags),
+      m_headers(other.m_headers), m_body(other.m_body),
       m_wantRawRequestHeaders(other.m_wantRawRequestHeaders),
       m_wantRawResponseHeaders(other.m_wantRawResponseHeaders),
       m_redirectCount(other.m_redirectCount), m_userData(other.m_userData),
@@ -62,34 +61,23 @@ CRequestHttx::CRequestHttx(const CRequestHttx& other)
 {
 }
 
-void CRequestHttx::SetTimeLimits(uint32_t deadlineMs, uint32_t rateWindowMs,
+void CRequestHttx::SetTimeLimits(uint32_t allowanceMs, uint32_t rateWindowMs,
                                  uint32_t minWindowBytes)
 {
-    m_deadlineMs = deadlineMs;
-    m_rateWindowMs = rateWindowMs;
-    m_minWindowBytes = minWindowBytes;
+    m_limits.Set(allowanceMs, rateWindowMs, minWindowBytes);
 }
 
 void CRequestHttx::StartClock(int64_t nowMs)
 {
-    m_sentAtMs = nowMs;
-    m_windowStartMs = nowMs;
-    m_windowBytes = 0;
+    m_limits.Start(nowMs);
 }
 
 int CRequestHttx::CheckTimeLimits(int64_t nowMs)
 {
-    if (m_sentAtMs == 0)
-        return 0;
-    if (m_deadlineMs != 0 && nowMs - m_sentAtMs >= static_cast<int64_t>(m_deadlineMs))
-        return kErrorDeadlinePassed;
-    if (m_rateWindowMs != 0 && nowMs - m_windowStartMs >= static_cast<int64_t>(m_rateWindowMs)) {
-        if (m_windowBytes < m_minWindowBytes)
-            return kErrorTooSlow;
-        m_windowStartMs = nowMs;
-        m_windowBytes = 0;
-    }
-    return 0;
+    AnswerExpectation asked = m_asked;
+    asked.headRequest = m_verb == eVerb_Head;
+    const bool headKnown = m_headChecked && m_head.error == 0;
+    return m_limits.Check(nowMs, ExpectedBodyBytes(asked, headKnown ? &m_head : nullptr));
 }
 
 void CRequestHttx::SetIds(int contextId, int requestId)

@@ -6,6 +6,7 @@
 
 #include "foundation/buffer.h"
 #include "net/download_rules.h"
+#include "net/request_time_limits.h"
 #include "net/url_components.h"
 
 namespace NetEx {
@@ -197,10 +198,13 @@ public:
     const AnswerExpectation& GetAnswerExpectation() const { return m_asked; }
     // The head of the answer arrived and was the one asked for.
     bool IsHeadAccepted() const { return m_headChecked && m_head.error == 0; }
-    void SetTimeLimits(uint32_t deadlineMs, uint32_t rateWindowMs, uint32_t minWindowBytes);
-    // Called when the request is sent, and whenever bytes of its body arrive.
+    // The rules are those of request_time_limits.h: the deadline is the allowance plus the time
+    // the expected body takes at the minimum rate.
+    void SetTimeLimits(uint32_t allowanceMs, uint32_t rateWindowMs, uint32_t minWindowBytes);
+    // Called with the monotonic clock (foundation/clocks.h) when the request is sent, and
+    // whenever bytes of its body arrive.
     void StartClock(int64_t nowMs);
-    void CountArrived(uint32_t bytes) { m_windowBytes += bytes; }
+    void CountArrived(uint32_t bytes) { m_limits.CountArrived(bytes); }
     // 0 while the request is within its limits, else kErrorDeadlinePassed or kErrorTooSlow.
     // Starts a new rate window when the current one has ended well.
     int CheckTimeLimits(int64_t nowMs);
@@ -232,12 +236,7 @@ private:
     AnswerExpectation m_asked;
     AnswerHead m_head;
     bool m_headChecked = false;
-    uint32_t m_deadlineMs = 0;
-    uint32_t m_rateWindowMs = 0;
-    uint32_t m_minWindowBytes = 0;
-    int64_t m_sentAtMs = 0;
-    int64_t m_windowStartMs = 0;
-    uint64_t m_windowBytes = 0;
+    CRequestTimeLimits m_limits;
     int m_contextId = -1;
     int m_requestId = -1;
     CUrlComponents m_firstUrl;

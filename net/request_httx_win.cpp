@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/clocks.h"
 #include "foundation/connection_log.h"
 #include "net/content_decoding.h"
 #include "net/context_httx_win.h"
@@ -195,7 +196,7 @@ void CRequestHttx::CommitReadBlock()
     record.dwBufferLength = 0;
     m_readPending = false;
     if (m_adaptive && m_bytesRead != 0 && m_readStartTime != 0) {
-        const int64_t elapsed = LogClockNowMs() - m_readStartTime;
+        const int64_t elapsed = MonotonicNowMs() - m_readStartTime;
         m_readBlock =
             NextAdaptiveBlock(static_cast<uint32_t>(m_bytesRead), elapsed,
                               m_context ? m_context->GetBlockSize() : kAdaptiveFirstBlock);
@@ -297,8 +298,9 @@ int CRequestHttx::ReadResponse()
     }
     m_error = 0;
     m_bytesRead = 0;
-    if (m_stats.passes++ == 0 && m_sentAtMs != 0)
-        m_stats.firstByteUs = static_cast<uint64_t>((LogClockNowMs() - m_sentAtMs) * 1000);
+    if (m_stats.passes++ == 0 && m_limits.IsStarted())
+        m_stats.firstByteUs =
+            static_cast<uint64_t>((MonotonicNowMs() - m_limits.SentAtMs()) * 1000);
     HINTERNET handle = static_cast<HINTERNET>(m_handle);
     if (m_readError != 0) {
         m_error = static_cast<int>(m_readError);
@@ -356,7 +358,7 @@ int CRequestHttx::ReadResponse()
             break;
         }
         if (m_adaptive)
-            m_readStartTime = LogClockNowMs();
+            m_readStartTime = MonotonicNowMs();
         INTERNET_BUFFERSA& record = ReadRecordOf(m_readRecord);
         std::memset(&record, 0, sizeof record);
         record.dwStructSize = sizeof record;

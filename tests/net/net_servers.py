@@ -449,8 +449,8 @@ class MisbehavingHandler(socketserver.BaseRequestHandler):
         if scenario == "steady":
             # Fast enough for any rate window, never finished before a short deadline.
             self.send(status, headers + [("Content-Length", str(len(part)))])
-            for i in range(0, len(part), 20000):
-                self.request.sendall(part[i:i + 20000])
+            for i in range(0, len(part), 100000):
+                self.request.sendall(part[i:i + 100000])
                 time.sleep(0.25)
             return True
         if scenario == "redir-userinfo":

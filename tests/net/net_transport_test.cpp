@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/clocks.h"
 #include "foundation/crc32.h"
 #include "net/context_httx_win.h"
 #include "net/download_errors.h"
@@ -961,11 +964,11 @@ struct FaultCase {
     int status;
     int offset; // the body delivered (last success, or the part before the error): bytes
     int bytes; // [offset, offset + bytes) of the 3 MiB file; -1: no body delivered
-    uint32_t deadlineMs; // 0: the kinds' own
+    uint32_t allowanceMs; // of the overall deadline; 0: the downloader's own
     bool thenGood; // the same downloader then fetches a good part from the same server
 };
 
-// Deadline and rate window shortened for the time-out cases.
+// Rate window shortened for the time-out cases and the deadline cases.
 constexpr uint32_t kShortWindowMs = 2000;
 constexpr uint32_t kShortWindowBytes = 4096;
 
@@ -1010,8 +1013,12 @@ const FaultCase kFaultCases[] = {
     // Time limits.
     {"trickle below the minimum rate", 5, "/trickle/big", 0, "error", kErrorTooSlow, 206, 0, -1, 0,
      false},
-    {"steady answer past its deadline", 4, "/steady/big", 0, "error", kErrorDeadlinePassed, 200, 0,
-     -1, 1500, false},
+    // A slow but steady answer outlasts a short allowance and still arrives whole: the deadline
+    // grows with the size of the answer.
+    {"steady description past the allowance", 4, "/steady/big", 0, "updatexml", 0, 0, 0, kBig, 1500,
+     false},
+    {"steady part past the allowance", 5, "/steady/big", 1000, "part", 0, 0, 1000, kBig - 1000,
+     1500, false},
     // Redirects.
     {"redirect with user-info answered 401", 4, "/redir-userinfo/small", 0, "error", 0, 401, 0, -1,
      0, false},
@@ -1074,8 +1081,9 @@ TEST(NetMisbehavingServer, EveryAnswerIsExactOrFailsClearly)
         downloader.SetContextName("CLogic thread");
         downloader.SetServerUrl(server);
         downloader.SetLanguageCode("en");
-        if (IsTimeoutError(c.error))
-            downloader.SetTimeLimits(c.deadlineMs, kShortWindowMs, kShortWindowBytes);
+        if (IsTimeoutError(c.error) || c.allowanceMs != 0)
+            downloader.SetTimeLimits(c.allowanceMs != 0 ? c.allowanceMs : kAnswerAllowanceMs,
+                                     kShortWindowMs, kShortWindowBytes);
         UiWindow ui(&downloader);
         downloader.SetUiWindow(ui.window);
         const int begin = c.begin < 0 ? kBig : c.begin;
@@ -1135,4 +1143,104 @@ TEST(NetMisbehavingServer, EveryAnswerIsExactOrFailsClearly)
     }
     EXPECT_EQ(std::string::npos, ReadHostFile(Env("NET_TEST_AUTH_LOG")).find("Authorization"))
         << "credentials of a redirect target were sent";
+}
+
+// ---- time limits run on the monotonic clock: a step of the wall clock changes nothing
+// Wine cannot step the system clock of a test run, so the test steps the program's wall clock
+// through its seam (foundation/clocks.h), half a second into each download.
+
+namespace {
+
+std::atomic<int64_t> g_wallStepAtMs{0}; // monotonic time of the step
+std::atomic<int64_t> g_wallStepMs{0};
+
+int64_t SteppedWallClock()
+{
+    using namespace std::chrono;
+    const int64_t real =
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return MonotonicNowMs() >= g_wallStepAtMs.load() ? real + g_wallStepMs.load() : real;
+}
+
+struct WallStepCase {
+    const char* name;
+    int kind; // 4 description, 5 file part
+    const char* path; // on the misbehaving server
+    int begin;
+    int64_t stepMs;
+    bool shortWindow; // the rate window of the fault table, else the downloader's own limits
+    const char* event; // the last callback
+    int error;
+    int bytes; // of a whole answer from `begin`; -1: none
+};
+
+const int64_t kOneDayMs = 24LL * 60 * 60 * 1000;
+
+const WallStepCase kWallStepCases[] = {
+    // A step forward past every deadline ends nothing.
+    {"forward during a description", 4, "/midpause/small", 0, kOneDayMs, false, "updatexml", 0,
+     kSmall},
+    {"forward during a file part", 5, "/midpause/big", 1000, kOneDayMs, false, "part", 0,
+     kBig - 1000},
+    // A step back suspends nothing: a trickle still ends as too slow.
+    {"back during a trickle", 5, "/trickle/big", 0, -kOneDayMs, true, "error", kErrorTooSlow, -1},
+};
+
+} // namespace
+
+TEST(NetWallClockStep, NeitherEndsNorSuspendsTheTimeLimits)
+{
+    if (Port("MISBEHAVE").empty())
+        GTEST_SKIP() << "needs the loopback servers of net_servers.py";
+    const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/files/big.bin");
+    ASSERT_EQ(static_cast<size_t>(kBig), whole.size());
+    const std::string server = "http://127.0.0.1:" + Port("MISBEHAVE");
+    CNetTransport transport;
+    ASSERT_TRUE(transport.Start(kThreadWait));
+    struct RestoreOnExit {
+        CNetTransport& transport;
+        ~RestoreOnExit()
+        {
+            SetWallClockSource(nullptr);
+            transport.PostQuit();
+            EXPECT_TRUE(transport.Stop(kThreadWait));
+        }
+    } restoreOnExit{transport};
+    TransportSettings settings;
+    settings.agent = "LauncherTest/1.0";
+    ASSERT_TRUE(transport.OpenSession(settings));
+    for (const WallStepCase& c : kWallStepCases) {
+        SCOPED_TRACE(c.name);
+        RecordingNotify notify;
+        CDownloader downloader;
+        downloader.SetTransport(&transport);
+        downloader.SetNotify(&notify);
+        downloader.SetContextName("CLogic thread");
+        downloader.SetServerUrl(server);
+        if (c.shortWindow)
+            downloader.SetTimeLimits(kAnswerAllowanceMs, kShortWindowMs, kShortWindowBytes);
+        UiWindow ui(&downloader);
+        downloader.SetUiWindow(ui.window);
+        g_wallStepMs = c.stepMs;
+        g_wallStepAtMs = MonotonicNowMs() + 500;
+        SetWallClockSource(&SteppedWallClock);
+        if (c.kind == 4)
+            ASSERT_TRUE(downloader.DownloadUpdateXml(c.path));
+        else
+            ASSERT_TRUE(downloader.DownloadUpdate(c.path, c.begin, kBig - c.begin));
+        const bool finished = PumpUntil([&] { return Finished(notify); }, 20000);
+        SetWallClockSource(nullptr);
+        ASSERT_TRUE(finished) << "the download neither arrived nor ended in 20 s";
+        const Event& last = notify.events.back();
+        EXPECT_EQ(c.event, last.what);
+        EXPECT_EQ(c.error, last.what == "error" ? last.b : 0) << std::hex << last.b;
+        if (c.bytes >= 0) {
+            const std::string expected =
+                whole.substr(static_cast<size_t>(c.begin), static_cast<size_t>(c.bytes));
+            EXPECT_EQ(expected.size(), last.body.size());
+            EXPECT_TRUE(expected == last.body);
+            EXPECT_FALSE(last.flag);
+        }
+        EXPECT_TRUE(downloader.Detach(5000));
+    }
 }

@@ -9,21 +9,21 @@
 #include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#define SECURITY_WIN32
-#include <secext.h>
 
 #include "foundation/file_system_win.h"
 #include "foundation/named_pipe_win.h"
 #include "foundation/path_rules.h"
 #include "foundation/shortcuts_win.h"
-#include "foundation/system_library_win.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
 #include "foundation/xml_query.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
+#include "launcher/assistant_link/user_name_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
+#include "launcher/pages/control_ids.h"
+#include "launcher/pages/wizard_pages.h"
 #include "update/actions/actions_applier_win.h"
 
 namespace {
@@ -72,22 +72,6 @@ bool CreatePrivateFolder(const std::wstring& parent, std::wstring& folder)
     }
     LocalFree(descriptor);
     return created;
-}
-
-// DOMAIN\user of the running account; secur32.dll is no KnownDLL, so it comes from the system
-// folder at run time.
-bool ReadSamCompatibleUserName(std::wstring& name)
-{
-    typedef BOOLEAN(SEC_ENTRY * GetUserNameExFn)(EXTENDED_NAME_FORMAT, LPWSTR, PULONG);
-    auto getUserNameEx = SystemFunction<GetUserNameExFn>(L"secur32.dll", "GetUserNameExW");
-    if (!getUserNameEx)
-        return false;
-    wchar_t buffer[257] = {};
-    ULONG size = 257;
-    if (!getUserNameEx(NameSamCompatible, buffer, &size) || size == 0 || size >= 257)
-        return false;
-    name.assign(buffer, size);
-    return true;
 }
 
 VOID CALLBACK OnAssistantProcessEnded(PVOID window, BOOLEAN)
@@ -203,14 +187,17 @@ bool CLogic::RenameUnpackedAssistant()
 
 bool CLogic::AssistantStartFailed()
 {
-    ShowMessageString(106, 9, 5, false);
+    ShowMessageString(106, msAssistantFailed, mbRetryCancel, false);
     return false;
 }
 
 void CLogic::ShowAssistantProgress(int command)
 {
-    SetControlText(12433, AssistantProgressString(command));
-    m_page = m_bSinglePageMode ? 4 : 9;
+    SetControlText(kAssistantHeadline, AssistantProgressString(command));
+    m_page = m_bSinglePageMode ? ssMain : wsAssistant;
+    // The single-page skin's main page shows the uninstall's progress without its install choices.
+    if (m_bSinglePageMode && command == eLauncherCmd_Uninstall)
+        DisableInstallControls();
     ShowStep(m_page);
     UpdateProgress(0);
 }
@@ -219,7 +206,7 @@ bool CLogic::FillDataForAssistant()
 {
     Log(L"FillDataForAssistant()", false);
     std::wstring user;
-    if (!ReadSamCompatibleUserName(user)) {
+    if (!AssistantUserName(user)) {
         Log(L" - can't get user name");
         return false;
     }
@@ -249,7 +236,7 @@ bool CLogic::FillDataForAssistant()
     s.desktopFolder = Utf16(GetDirectoryPart(desktopLink));
     s.temp = m_assistantCommand == eLauncherCmd_SetLongName
                  ? Utf16(m_strArgument)
-                 : Utf16(m_strInstallFolder + L"\\" + Utf8ToWide(m_strProcess));
+                 : Utf16(m_strInstallFolder + L"\\" + ClientProgramName());
     s.iconPrograms = m_bIconPrograms;
     s.iconProgramsFolder = m_bIconProgramsFolder;
     s.iconStartMenu = m_bIconStartMenu;
@@ -350,13 +337,15 @@ void CLogic::SendAssistantCommand()
     case eLauncherCmd_GetRights:
     case eLauncherCmd_IconUpdate:
     case eLauncherCmd_KillProcess:
-        if (FillDataForAssistant())
+        if (FillDataForAssistant()) {
             SendDataToAssistant();
-        else
-            ShowMessageString(108, 3, 0, true);
+        } else {
+            ReleaseAssistant();
+            ShowMessageString(108, msFolderProblem, mbOk, true);
+        }
         return;
     default:
-        ShowMessageString(102, 10, 0, false);
+        ShowMessageString(102, msFatal, mbOk, false);
         return;
     }
 }
@@ -377,6 +366,17 @@ bool CLogic::CancelAssistant()
     m_bAssistantRunPending = false;
     ForgetAssistantProcess();
     return ended;
+}
+
+void CLogic::ReleaseAssistant()
+{
+    // Without a command on its pipe the assistant ends at once; its file is free again then.
+    m_assistantPipe.Close();
+    if (m_hAssistantProcess && WaitForSingleObject(m_hAssistantProcess, 5000) != WAIT_OBJECT_0)
+        Log(L"Kelvash did not end within 5000 ms");
+    m_bAssistantConnected = false;
+    m_bAssistantRunPending = false;
+    ForgetAssistantProcess();
 }
 
 void CLogic::ForgetAssistantProcess()
@@ -412,14 +412,14 @@ void CLogic::CheckAssistantEnded()
         Log(L"OnUserMessage: eWindowsMessage_KelvashWorkResult refused (result " +
             std::to_wstring(claim) + L" is not the one Kelvash ended with)");
     if (verdict.notAdmin) {
-        ShowMessageString(107, 9, 5, false);
+        ShowMessageString(107, msAssistantFailed, mbRetryCancel, false);
         return;
     }
     if (!verdict.connected) {
         Log(L"OnUserMessage: eWindowsMessage_KelvashInitResult", false);
         Log(L"::eLauncherCmd_Init", false);
-        LogUtf8(AssistantResultText(CntOpenPipe, static_cast<int>(m_assistantInitError)));
-        ShowMessageString(102, 10, 0, false);
+        LogUtf8(AssistantResultLogText(CntOpenPipe, m_assistantInitError));
+        ShowMessageString(102, msFatal, mbOk, false);
         return;
     }
     if (!verdict.reported)

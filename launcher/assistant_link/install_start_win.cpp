@@ -11,10 +11,9 @@
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 
 namespace {
-
-const int kFatalState = 10;
 
 } // namespace
 
@@ -60,7 +59,7 @@ bool CLogic::StartInstall()
         DeleteFileW((m_strInstallFolder + L"\\applist.dat").c_str());
         Log(L"Start - guest install");
         if (!PrepareGuestDirectory(m_strInstallFolder)) {
-            ShowMessageString(93, 3, 0, true);
+            ShowMessageString(93, msFolderProblem, mbOk, true);
             return true;
         }
         CreateMenuShortcuts();
@@ -78,7 +77,7 @@ bool CLogic::RunTemporaryUninstaller()
     std::wstring temp = GetTempDirectory();
     wchar_t name[MAX_PATH + 1] = {};
     if (temp.empty() || !GetTempFileNameW(temp.c_str(), L"UNS", 0, name)) {
-        ShowMessageString(97, kFatalState, 0, false);
+        ShowMessageString(97, msFatal, 0, false);
         return false;
     }
     std::wstring reserved = name;
@@ -89,7 +88,7 @@ bool CLogic::RunTemporaryUninstaller()
         copy.erase(dot);
     copy += L".exe";
     if (!CopyFileReplace(GetModuleFilePath(), copy)) {
-        ShowMessageString(97, kFatalState, 0, false);
+        ShowMessageString(97, msFatal, 0, false);
         return false;
     }
     DeleteFileOnReboot(copy);
@@ -101,7 +100,7 @@ bool CLogic::RunTemporaryUninstaller()
     if (!TemporaryUninstallerCommandLine(Utf16(copy), m_bGuest, link, Utf16(GetModuleDirectory()),
                                          line)) {
         Log(L"Temporary uninstaller: a path holds a double quote or a control character");
-        ShowMessageString(98, kFatalState, 0, false);
+        ShowMessageString(98, msFatal, 0, false);
         return false;
     }
     std::wstring commandLine = Wide(line);
@@ -113,7 +112,7 @@ bool CLogic::RunTemporaryUninstaller()
     buffer.push_back(L'\0');
     if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
                         &startup, &process)) {
-        ShowMessageString(98, kFatalState, 0, false);
+        ShowMessageString(98, msFatal, 0, false);
         Log(L"Failed to start temporary uninstaller");
         return false;
     }
@@ -126,6 +125,7 @@ bool CLogic::RunTemporaryUninstaller()
 void CLogic::StartUninstall()
 {
     bool guest = m_rc == rcUninstallGuest;
+    EnableLanguageControls(false);
     Log(guest ? L"Process Uninstall Started in Guest mode"
               : L"Process Uninstall Started in Standard mode");
     ClearVirtualStore();
@@ -134,7 +134,7 @@ void CLogic::StartUninstall()
     Sleep(100);
     if (!FindProcessesByPath(m_strInstallFolder + L"\\Launcher.exe").empty()) {
         Log(L"Other launchers of the installation still run");
-        ShowMessageString(109, kFatalState, 0, false);
+        ShowMessageString(109, msFatal, 0, false);
         return;
     }
     if (!guest) {
@@ -149,8 +149,8 @@ void CLogic::StartUninstall()
         icon.uID = 1;
         Shell_NotifyIconW(NIM_DELETE, &icon);
     }
-    if (!KillProcessesByPath(m_strInstallFolder + L"\\" + Utf8ToWide(m_strProcess))) {
-        ShowMessageString(109, kFatalState, 0, false);
+    if (!KillProcessesByPath(m_strInstallFolder + L"\\" + ClientProgramName())) {
+        ShowMessageString(109, msFatal, 0, false);
         return;
     }
     Log(L"Install Folder: " + m_strInstallFolder);

@@ -9,6 +9,7 @@
 #include "foundation/wide_text_win.h"
 #include "launcher/build_info/build_info.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
 
 void CLogic::fireUpdateXmlReceived(CBuffer& body)
@@ -223,7 +224,7 @@ void CLogic::OnInstallConfirmed()
         SetInstallFolder(m_strTypedFolder);
     } else if (!m_strTypedFolder.empty()) {
         Log(L"Unable create dest directory");
-        ShowMessageString(93, 3, 0, true);
+        ShowMessageString(93, msFolderProblem, mbOk, true);
         return;
     }
     ClearVirtualStore();
@@ -234,7 +235,7 @@ void CLogic::OnInstallConfirmed()
 void CLogic::PrepareInstallFolder()
 {
     if (!IsDirectory(m_strInstallFolder) && !CreateInstallFolder()) {
-        ShowMessageString(93, 3, 0, true);
+        ShowMessageString(93, msFolderProblem, mbOk, true);
         return;
     }
     ShowProgressPage(4);
@@ -244,14 +245,7 @@ void CLogic::PrepareInstallFolder()
         std::wstring own = GetModuleFilePath();
         if (_wcsicmp(own.c_str(), m_strLauncherCopyPath.c_str()) != 0 &&
             !CopyFileW(own.c_str(), m_strLauncherCopyPath.c_str(), FALSE)) {
-            DWORD error = GetLastError();
-            wchar_t* text = nullptr;
-            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-            ShowMessage(text ? text : L"", 3, 0, false);
-            if (text)
-                LocalFree(text);
+            ShowSystemError(L"", GetLastError());
             return;
         }
         BuildAppID();

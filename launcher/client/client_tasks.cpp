@@ -66,6 +66,9 @@ void HandleClientTask(ClientTaskState& state, ClientTaskPort& port, int id, intp
     std::set<std::u16string> packs;
     const std::set<std::u16string>& known = port.AddPacks();
     for (const std::u16string& name : SplitTaskText(text)) {
+        // Two bars in a row leave an empty name between them: nothing to fetch for it.
+        if (name.empty())
+            continue;
         if (name.size() > kMaxTaskPackName || !known.count(name)) {
             RefuseTask(port, id,
                        textUtf8 + " (not an optional pack of this build: \"" + Utf16ToUtf8(name) +

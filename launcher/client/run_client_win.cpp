@@ -13,6 +13,7 @@
 #include "launcher/client/client_tasks.h"
 #include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/pages/text_format.h"
 #include "launcher/placeholders_win.h"
@@ -25,8 +26,6 @@ const DWORD kTaskTextWaitMs = 2000;
 
 // The client did not start: language string 23 with the full name, on a fatal page with OK.
 const int kClientStartFailedString = 23;
-const int kClientStartFailedState = 10;
-const int kClientStartFailedButtons = 0;
 
 std::u16string LocalRunMarker(const tinyxml2::XMLDocument& config)
 {
@@ -48,11 +47,11 @@ void CLogic::RunClient()
 
     ClientCommandInput input;
     input.installFolder = Utf16(m_strInstallFolder);
-    input.process = Utf16(AnsiToWide(m_strProcess));
+    input.process = Utf16(ClientProgramName());
     std::string args = m_strClientCommand.size() > m_strProcess.size() + 1
                            ? m_strClientCommand.substr(m_strProcess.size() + 1)
                            : std::string();
-    input.processArgs = Utf16(AnsiToWide(args));
+    input.processArgs = Utf16(Utf8ToWide(args));
     input.serverUrl = Utf8ToUtf16(m_urlSelector.SelectedURL());
     std::wstring appIdArgument = m_strAppId;
     const std::wstring prefix = L" -appID \"";
@@ -103,14 +102,19 @@ void CLogic::ShowClientStartFailed()
 {
     std::u16string text = FormatText(Utf16(GetLangString(kClientStartFailedString)),
                                      {FormatArg::Text(Utf16(m_strFullNameW))});
-    ShowMessage(Wide(text), kClientStartFailedState, kClientStartFailedButtons, false);
+    ShowMessage(Wide(text), msFatal, mbOk, false);
+}
+
+std::wstring CLogic::ClientProgramName() const
+{
+    return Utf8ToWide(m_strProcess);
 }
 
 bool CLogic::IsClientRunning()
 {
     std::wstring program =
         (m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder) + L"\\" +
-        AnsiToWide(m_strProcess);
+        ClientProgramName();
     return !FindProcessesByPath(program).empty();
 }
 

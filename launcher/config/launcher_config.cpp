@@ -192,20 +192,6 @@ std::string LauncherCopyFileName(const XMLDocument& config)
     return name;
 }
 
-UninstallTexts ReadUninstallTexts(const XMLDocument& config)
-{
-    const XMLElement* common = Common(config);
-    UninstallTexts texts;
-    const char* value = nullptr;
-    if ((value = XmlFindPathAttribute(common, "uninstall/@HelpLink")))
-        texts.helpLink = value;
-    if ((value = XmlFindPathAttribute(common, "uninstall/@URLInfoAbout")))
-        texts.infoAbout = value;
-    if ((value = XmlFindPathAttribute(common, "uninstall/@URLUpdateInfo")))
-        texts.updateInfo = value;
-    return texts;
-}
-
 const XMLElement* FindClientUpdateData(const XMLDocument& config)
 {
     const XMLElement* root = config.RootElement();

@@ -83,14 +83,6 @@ bool ReadTaskbarCaption(const tinyxml2::XMLDocument& config, std::string& captio
 // appended when it holds none; "Launcher.exe" when absent or empty.
 std::string LauncherCopyFileName(const tinyxml2::XMLDocument& config);
 
-// The three texts of the uninstall entry ("empty" when absent).
-struct UninstallTexts {
-    std::string helpLink = "empty";
-    std::string infoAbout = "empty";
-    std::string updateInfo = "empty";
-};
-UninstallTexts ReadUninstallTexts(const tinyxml2::XMLDocument& config);
-
 // The root's first ClientUpdateData element, or null.
 const tinyxml2::XMLElement* FindClientUpdateData(const tinyxml2::XMLDocument& config);
 

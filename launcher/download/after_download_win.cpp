@@ -8,16 +8,15 @@
 #include "launcher/download/self_update_rules.h"
 #include "launcher/download/signer_check_win.h"
 #include "launcher/logic/logic.h"
+#include "launcher/messages/message_rules.h"
+#include "launcher/pages/wizard_pages.h"
+#include "launcher/pages/control_ids.h"
 #include "update/actions/actions_applier_win.h"
 #include "update/data/image_crc.h"
 
 namespace {
 
 const int kCannotReplaceString = 94;
-const int kFatalState = 10;
-const int kButtonsOk = 0;
-const int kLaunchButton = 12398;
-const UINT kExitRequestMessage = WM_USER + 1500;
 const int kLeftoverDeleteAttempts = 40;
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes)
@@ -64,7 +63,7 @@ void CLogic::processAfterDownload()
         if (marker != INVALID_HANDLE_VALUE)
             CloseHandle(marker);
         if (DialogWindow())
-            PostMessageW(DialogWindow(), kExitRequestMessage, 2, 0);
+            PostMessageW(DialogWindow(), eWindowsMessage_ExitRequest, 2, 0);
         return;
     }
     if (!m_bFast && m_runMode != rmDownload) {
@@ -97,7 +96,7 @@ bool CLogic::ApplyActions()
 {
     CActionsApplier applier;
     applier.SetInstallFolder(m_strInstallFolder);
-    applier.SetClientProgram(Utf8ToWide(m_strProcess));
+    applier.SetClientProgram(ClientProgramName());
     Log(L"Apply actions (sed.exe)");
     bool needExit = false;
     const tinyxml2::XMLElement* root = m_pUpdateDoc ? m_pUpdateDoc->RootElement() : nullptr;
@@ -147,7 +146,7 @@ void CLogic::RestartLauncher(const std::wstring& file)
         Finish();
         return;
     }
-    ShowMessageString(kCannotReplaceString, kFatalState, kButtonsOk, false);
+    ShowMessageString(kCannotReplaceString, msFatal, mbOk, false);
 }
 
 bool CLogic::replaceLoader()
@@ -176,7 +175,7 @@ bool CLogic::replaceLoader()
         }
         if (!copied) {
             Log(L"Copy failed, exit");
-            ShowMessageString(kCannotReplaceString, kFatalState, kButtonsOk, false);
+            ShowMessageString(kCannotReplaceString, msFatal, mbOk, false);
             return false;
         }
         Log(L"Create process Launcher.exe from Launcher.tmp.exe");
@@ -185,7 +184,7 @@ bool CLogic::replaceLoader()
             Log(L"Process started succesful");
             Finish();
         } else {
-            ShowMessageString(kCannotReplaceString, kFatalState, kButtonsOk, false);
+            ShowMessageString(kCannotReplaceString, msFatal, mbOk, false);
         }
         return false;
     }

@@ -12,6 +12,7 @@
 #include "launcher/placeholders_win.h"
 #include "foundation/system_win.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 #include "net/download_errors.h"
 #include "update/data/image_crc.h"
 
@@ -20,11 +21,6 @@ namespace {
 const int kNotEnoughSpaceString = 22;
 const int kWrongFileString = 40;
 const int kUnpackFailedString = 19;
-const int kFatalState = 10;
-const int kErrorListState = 3;
-const int kRetryState = 7;
-const int kButtonsOk = 0;
-const int kButtonsRetryCancel = 5;
 
 std::string KeyOf(const DownloadQueueEntry& entry)
 {
@@ -76,7 +72,7 @@ void CLogic::processStartDownload()
     for (const DownloadQueueEntry& entry : m_downloadQueue) {
         if (ClassifyEntry(entry.name) == EntryKind::kRefused) {
             LogUtf8("Download queue: refused file name: " + entry.name);
-            ShowMessageString(kUnpackFailedString, kFatalState, kButtonsOk, false);
+            ShowMessageString(kUnpackFailedString, msFatal, mbOk, false);
             return;
         }
     }
@@ -99,7 +95,7 @@ void CLogic::processStartDownload()
             LogUtf8(Format("Not enough free space: %lld bytes free, %lld needed",
                            static_cast<long long>(freeBytes),
                            static_cast<long long>(g_downloadTotalBytes)));
-            ShowMessageString(kNotEnoughSpaceString, kErrorListState, kButtonsOk, true);
+            ShowMessageString(kNotEnoughSpaceString, msFolderProblem, mbOk, true);
             return;
         }
     }
@@ -238,7 +234,7 @@ void CLogic::HandOverComplete(const DownloadQueueEntry& entry, const std::wstrin
         return;
     case EntryKind::kRefused:
         LogUtf8("  .. refused file name: " + entry.name);
-        ShowMessageString(kUnpackFailedString, kFatalState, kButtonsOk, false);
+        ShowMessageString(kUnpackFailedString, msFatal, mbOk, false);
         return;
     }
 }
@@ -331,7 +327,7 @@ bool CLogic::DownloadNextFile()
     ByteRange range;
     if (!NextByteRange(entry.size, entry.received, NetEx::kMaxFilePartBytes, range)) {
         LogUtf8(Format("No byte range to ask for: %lld of %lld bytes", entry.received, entry.size));
-        ShowMessageString(kWrongFileString, kFatalState, kButtonsOk, false);
+        ShowMessageString(kWrongFileString, msFatal, mbOk, false);
         return true;
     }
     const std::string url =
@@ -407,7 +403,7 @@ void CLogic::OnPartRefused(FilePartResult result)
     case FilePartResult::kCancelled:
         return;
     case FilePartResult::kTooLarge:
-        ShowMessageString(kWrongFileString, kFatalState, kButtonsOk, false);
+        ShowMessageString(kWrongFileString, msFatal, mbOk, false);
         return;
     case FilePartResult::kFileComplete: {
         // The record was closed: start the file again from its first byte.
@@ -468,12 +464,12 @@ void CLogic::fireFileReceived()
 void CLogic::ShowWrongFileMessage()
 {
     if (m_launcherImageUnusable) {
-        ShowMessageString(kWrongFileString, kFatalState, kButtonsOk, false);
+        ShowMessageString(kWrongFileString, msFatal, mbOk, false);
         return;
     }
-    m_messageState = kRetryState;
+    m_messageState = msFileFailed;
     m_savedPage = m_page;
-    ShowMessageString(kWrongFileString, kRetryState, kButtonsRetryCancel, false);
+    ShowMessageString(kWrongFileString, msFileFailed, mbRetryCancel, false);
 }
 
 void CLogic::fireBytesReceived(int bytes, bool add)

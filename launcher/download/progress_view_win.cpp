@@ -3,16 +3,10 @@
 #include "launcher/download/download_rules.h"
 #include "launcher/download/failure_texts.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/control_ids.h"
 #include "ui/controls/progress_win.h"
 
 namespace {
-
-const int kInfoText = 12410;
-const int kInfoTextSingle = 12364;
-const int kProgressText = 12411;
-const int kBar = 12412;
-const int kBarSingle = 12363;
-const int kAssistantBar = 12413;
 
 } // namespace
 
@@ -51,37 +45,39 @@ void CLogic::UpdateDownloadProgress(int64_t unpackedBytes)
     input.launcherUpdate = m_bLauncherUpdate;
     const ProgressView view = ComputeDownloadProgress(input);
     m_lastProgressKb = static_cast<int>(m_lastUnpackedBytes >> 10);
-    const int textId = m_bSinglePageMode ? kInfoTextSingle : kInfoText;
+    const int textId = m_bSinglePageMode ? kSingleProgressText : kDownloadText;
     if (view.unpackPhase && !m_bTray) {
         SetControlTextDirect(
             textId, Wide(WithPercentSign(FillNumbers(Utf16(GetLangString(16)), {view.percent}))));
     } else {
         m_strTrayTooltip = Wide(FillNumbers(Utf16(GetLangString(8)), {view.percent}));
+        SetTrayIconTooltip();
         SetControlTextDirect(
             textId, Wide(FillNumbers(Utf16(GetLangString(4)), {view.receivedKb, view.totalKb})));
     }
-    SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar, view.percent);
+    SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kDownloadBar, view.percent);
 }
 
 void CLogic::UpdateKBProgress(int received, int total)
 {
-    const int textId = m_bSinglePageMode ? kInfoTextSingle : kInfoText;
+    const int textId = m_bSinglePageMode ? kSingleProgressText : kDownloadText;
     const double receivedKb = received / 1024.0;
     if (total < 0) {
         SetControlTextDirect(textId, Wide(FillNumbers(Utf16(GetLangString(5)), {receivedKb})));
-        SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar, received * 100.0 / 1024000);
+        SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kDownloadBar,
+                       received * 100.0 / 1024000);
         return;
     }
     SetControlTextDirect(textId,
                          Wide(FillNumbers(Utf16(GetLangString(4)), {receivedKb, total / 1024.0})));
-    SetProgressBar(m_bSinglePageMode ? kBarSingle : kBar,
+    SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kDownloadBar,
                    total == 0 ? 100 : received * 100.0 / total);
 }
 
 void CLogic::UpdateAssistantProgress(int percent)
 {
-    SetControlTextDirect(m_bSinglePageMode ? kInfoTextSingle : kProgressText,
+    SetControlTextDirect(m_bSinglePageMode ? kSingleProgressText : kAssistantProgressText,
                          Wide(WithPercentSign(FillNumbers(Utf16(GetLangString(17)),
                                                           {static_cast<double>(percent)}))));
-    SetProgressBar(m_bSinglePageMode ? kBarSingle : kAssistantBar, percent);
+    SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kAssistantBar, percent);
 }

@@ -9,16 +9,13 @@
 #include "launcher/download/failure_texts.h"
 #include "launcher/download/retry_rules.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
+#include "launcher/pages/control_ids.h"
 #include "net/httx_503_answer.h"
 
 namespace {
 
-const int kFatalState = 10;
-const int kCustomAddressState = 2;
-const int kButtonsOk = 0;
-const int kButtonsRetryCancel = 5;
 const int kCustomAddressLabel = 113;
-const int kMessageEditLabel = 12424;
 const int kAttemptString = 37;
 const int kUnexpectedAnswerString = 30;
 
@@ -114,7 +111,7 @@ void CLogic::fireNetError(int source, int error, int status, const std::string& 
         break;
     case kSourceSystemUpdate:
         Log(L"net error KB file");
-        ShowMessage(failure, kFatalState, kButtonsOk, false);
+        ShowMessage(failure, msFatal, mbOk, false);
         return;
     case kSourceLicense:
         if (!busy)
@@ -201,7 +198,7 @@ void CLogic::AskUser(int failedStep)
         m_savedPage = m_page;
         m_messageStringId = kCustomAddressLabel;
         SetControlText(kMessageEditLabel, m_messageStringId);
-        ShowMessage(m_strNetErrorText, kCustomAddressState, kButtonsOk, false);
+        ShowMessage(m_strNetErrorText, msAskAddress, mbOk, false);
         if (!m_urlSelector.CustomURL().empty()) {
             SetCustomAddressEditText(Utf8ToWide(m_urlSelector.CustomURL()));
             m_urlSelector.DropCustomURL();
@@ -216,11 +213,11 @@ void CLogic::AskRetry()
     if (m_urlSelector.SelectedURL().empty() && !m_urlSelector.SelectServerURL()) {
         m_savedPage = m_page;
         Log(L"AskRetry: no server address left");
-        ShowMessage(m_strNetErrorText, kFatalState, kButtonsOk, true);
+        ShowMessage(m_strNetErrorText, msFatal, mbOk, true);
         return;
     }
     m_downloader.SetServerUrl(m_urlSelector.SelectedURL());
-    ShowMessage(m_strNetErrorText, m_messageState, kButtonsRetryCancel, true);
+    ShowMessage(m_strNetErrorText, m_messageState, mbRetryCancel, true);
 }
 
 void CLogic::ReturnToSavedPage()

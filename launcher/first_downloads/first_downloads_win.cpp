@@ -6,6 +6,7 @@
 #include "foundation/text_convert_win.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 #include "ui/terms/terms_formatter.h"
 
 void CLogic::fireCUDFileReceived(CBuffer& body)
@@ -43,7 +44,7 @@ void CLogic::fireKBReceived(CBuffer& body)
     if (file == INVALID_HANDLE_VALUE) {
         Log(L"Failed to open 'KB2999226.msu' for writing.");
         // The download page must not wait forever: the failure takes the retry road.
-        ShowMessageString(117, 10, 0, false);
+        ShowMessageString(117, msFatal, mbOk, false);
         return;
     }
     DWORD written = 0;
@@ -52,7 +53,7 @@ void CLogic::fireKBReceived(CBuffer& body)
     if (!ok) {
         Log(L"Failed to write 'KB2999226.msu'.");
         CloseHandle(file);
-        ShowMessageString(117, 10, 0, false);
+        ShowMessageString(117, msFatal, mbOk, false);
         return;
     }
     wchar_t line[96];

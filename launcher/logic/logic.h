@@ -131,7 +131,7 @@ public:
     void OnLanguageSelected(int index);
     std::wstring GetLangString(int number) const;
 
-    // Parts built by later work on the controller; each logs that it is not built yet.
+    // The wizard's pages (the page logic of launcher/pages does the work).
     void ShowMessage(const std::wstring& text, int state, int buttons, bool errorList);
     void ShowMessageString(int stringNumber, int state, int buttons, bool errorList);
     void ShowProgressPage(int kind);
@@ -217,6 +217,8 @@ public:
     // Game client start and client tasks (launcher/client/).
     void RunClient();
     bool IsClientRunning();
+    // The configured client program, relative to the install folder (the configuration is UTF-8).
+    std::wstring ClientProgramName() const;
     void ShowClientStartFailed();
     void OnClientTask(WPARAM id, LPARAM byteCount);
     bool CompleteClientTask();
@@ -251,6 +253,8 @@ public:
     bool SendDataToAssistant();
     void SendAssistantCommand();
     bool CancelAssistant();
+    // Lets go of a started assistant that will get no command, and waits for its end.
+    void ReleaseAssistant();
     void ForgetAssistantProcess();
     void CheckAssistantEnded();
     void ReactToAssistantResult(int command, int result);
@@ -366,7 +370,6 @@ public:
     CUnpackerThread m_unpacker;
     CCheckerThread m_checker;
     CUninstallerThread m_uninstaller;
-    int m_downloadedBytes = 0;
     AssistantCommandRecord m_assistantRecord;
     std::string m_strUpdateXml;
     std::string m_strOldUpdateXml;
@@ -407,9 +410,7 @@ public:
     const char* m_pCudKey = nullptr;
     std::string m_strUpdateUrl;
     std::string m_strLicensePath = "/client/license";
-    std::string m_strUpdateXmlName = "update.xml";
     std::string m_strUpdateRxmlName = "update.rxml";
-    bool m_bUseRxml = true;
     std::wstring m_strLauncherCopyPath;
     DownloadQueue m_downloadQueue;
     int m_page = -1;

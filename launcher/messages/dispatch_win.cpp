@@ -7,6 +7,7 @@
 #include "foundation/text_convert_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
 #include "update/checker/checker_core.h"
 
@@ -139,7 +140,7 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             Log(L"Finish unpack thread .. Fail");
             Log(status);
             if (lParam == 1)
-                ShowMessageString(19, 10, 0, false);
+                ShowMessageString(19, msFatal, mbOk, false);
             else
                 ShowUnpackError(path, value);
         }
@@ -168,7 +169,7 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (m_pUpdateDoc)
                 OnCheckFinished();
             else
-                ShowMessageString(21, 10, 0, false);
+                ShowMessageString(21, msFatal, mbOk, false);
             break;
         case crDescriptionReady:
             Log(L"Server info ready");
@@ -176,7 +177,7 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         case crFailed:
             Log(L"Finish check thread .. Fail");
-            ShowMessageString(21, 10, 0, false);
+            ShowMessageString(21, msFatal, mbOk, false);
             break;
         default:
             break;
@@ -230,12 +231,12 @@ void CLogic::ReactToAssistantResult(int command, int result)
     const char* name = AssistantCommandName(command);
     if (!name) {
         Log(L"error: unknown eLauncherCmd");
-        ShowMessageString(102, 10, 0, false);
+        ShowMessageString(102, msFatal, mbOk, false);
         return;
     }
     LogUtf8(std::string("::") + name, command == eLauncherCmd_KillProcess);
     if (command != eLauncherCmd_KillProcess)
-        LogUtf8(AssistantResultText(result, 0));
+        LogUtf8(AssistantResultLogText(result, 0));
     switch (DecideWorkResult(command, result, m_assistantCommand)) {
     case WorkAction::CreateIconsAndPrepareFolder:
         CreateDesktopIcons();
@@ -251,25 +252,25 @@ void CLogic::ReactToAssistantResult(int command, int result)
         break;
     }
     case WorkAction::InstallFailedBox:
-        ShowMessageString(109, 3, 0, true);
+        ShowMessageString(109, msFolderProblem, mbOk, true);
         break;
     case WorkAction::KBInstalled:
         OnKBInstalled();
         break;
     case WorkAction::KBFailedBox:
-        ShowMessageString(117, 10, 0, false);
+        ShowMessageString(117, msFatal, mbOk, false);
         break;
     case WorkAction::UninstallResultPage:
         ShowResultPage(result == 0);
         break;
     case WorkAction::KillFailedBox:
-        ShowMessageString(109, 10, 0, false);
+        ShowMessageString(109, msFatal, mbOk, false);
         break;
     case WorkAction::StartWork:
         StartWork();
         break;
     case WorkAction::RightsFailedBox:
-        ShowMessageString(70, 10, 0, false);
+        ShowMessageString(70, msFatal, mbOk, false);
         break;
     case WorkAction::UpdateIconsThenDownload:
         UpdateIcons(false);
@@ -286,7 +287,7 @@ void CLogic::ReactToAssistantResult(int command, int result)
         Finish();
         break;
     case WorkAction::SetLongNameFailedBox:
-        ShowMessageString(109, 10, 0, false);
+        ShowMessageString(109, msFatal, mbOk, false);
         break;
     case WorkAction::Nothing:
     case WorkAction::UnknownCommand:

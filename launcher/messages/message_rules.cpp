@@ -40,48 +40,6 @@ ExitDecision DecideExit(ExitState& state, uintptr_t wParam)
     return decision;
 }
 
-std::string AssistantResultText(int code, int lastError)
-{
-    switch (code) {
-    case 0:
-        return " .. OK";
-    case 1:
-        return " .. error: CntCreateDir";
-    case 2:
-        return " .. error: ShortInstallationPath";
-    case 3:
-        return " .. error: EmptyFullNameEx";
-    case 4:
-        return " .. error: CntSetRights";
-    case 5:
-        return " .. error: CntCreateUninstallRegPath";
-    case 7:
-        return " .. error: CntPutInstDirToReg";
-    case 8:
-        return " .. error: CntDelInstDirFromReg";
-    case 9:
-        return " .. error: CntFoundDir";
-    case 10:
-        return " .. error: CntMakeSD";
-    case 11: {
-        char text[80];
-        std::snprintf(text, sizeof(text), " .. error: CntOpenPipe, GetLastError() = %d", lastError);
-        return text;
-    }
-    case 12:
-        return " .. error: CntReadPipe";
-    case 13:
-        return " .. error: UnknownPipeCmd";
-    case 14:
-        return " .. error: CntKillProcess";
-    case RefusedTarget:
-        // The assistant refused a folder, key, name or process outside the installation.
-        return " .. error: RefusedTarget";
-    default:
-        return " .. error: Unknown";
-    }
-}
-
 const char* AssistantStartText(int command)
 {
     switch (command) {

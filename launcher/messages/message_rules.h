@@ -36,8 +36,7 @@ struct ExitDecision {
 };
 ExitDecision DecideExit(ExitState& state, uintptr_t wParam);
 
-// Launcher-log texts of the assistant's results.
-std::string AssistantResultText(int code, int lastError);
+// Launcher-log texts of the assistant's starts (its results: AssistantResultLogText of wire.h).
 const char* AssistantStartText(int command);
 // "eLauncherCmd_Install" and so on; null outside 1..8.
 const char* AssistantCommandName(int command);

@@ -185,7 +185,7 @@ void CLogic::ChangeInstallFolder()
 
     std::u16string typed = Utf16(edit.Text());
     if (!NormalizeTypedFolder(typed)) {
-        ShowMessageString(kEmptyFolderString, msInfo, 1, false);
+        ShowMessageString(kEmptyFolderString, msInfo, mbOk, false);
         return;
     }
     m_strTypedFolder = Wide(typed);

@@ -3,20 +3,10 @@
 
 #include "foundation/utf_text.h"
 #include "wire/wire.h"
+#include "launcher/pages/control_ids.h"
 
 namespace {
 
-const int32_t kMessageList = 12404;
-const int32_t kErrorList = 12405;
-const int32_t kErrorSprite = 12406;
-const int32_t kMessageEdit = 12422;
-const int32_t kMessageEditLabel = 12424;
-const int32_t kMessageLink = 12423;
-const int32_t kYes = 12417;
-const int32_t kNo = 12418;
-const int32_t kOk = 12419;
-const int32_t kRetry = 12420;
-const int32_t kCancel = 12421;
 const int32_t kNormalWidth = 45;
 const int32_t kErrorWidth = 35;
 const char kFrameLine[] = " --------------------------------------";

@@ -5,6 +5,7 @@
 
 #include "foundation/utf_text.h"
 #include "ui/skin/skin_ids.h"
+#include "launcher/pages/control_ids.h"
 
 namespace {
 
@@ -22,9 +23,6 @@ const int32_t kPortableHelpString = 69;
 const int32_t kMessageLinkString = 119;
 const int32_t kInstallAllowedString = 66;
 const int32_t kInstallBlockedString = 65;
-const int32_t kFirstLanguageButton = 12371;
-const int32_t kLastLanguageButton = 12378;
-const int32_t kLanguageCombo = 12370;
 
 // Every id the click handler acts on.
 bool IsWizardButton(int32_t id)

@@ -2,6 +2,7 @@
 #include "launcher/pages/wizard_pages.h"
 
 #include "foundation/utf_text.h"
+#include "launcher/pages/control_ids.h"
 
 namespace {
 
@@ -27,29 +28,6 @@ const ProgressKindRow& ProgressRow(int32_t kind)
     return kOtherProgressKind;
 }
 
-const int32_t kFirstPageInfo = 12416;
-const int32_t kFirstPageCancel = 12395;
-const int32_t kSingleProgressText = 12364;
-const int32_t kSingleProgressBar = 12363;
-const int32_t kSingleWait = 12367;
-const int32_t kSingleCancelUpdate = 12351;
-const int32_t kSingleCancel = 12352;
-const int32_t kSingleInstall = 12354;
-const int32_t kSingleBrowse = 12353;
-const int32_t kSingleFolder = 12365;
-const int32_t kSingleDetails = 12356;
-const int32_t kTermsButton = 12362;
-const int32_t kTermsCheckBox = 12355;
-const int32_t kFirstPageText = 12435;
-const int32_t kExtAppCheckBox = 12389;
-const int32_t kExtAppHelp = 12386;
-const int32_t kExtAppsBack = 12383;
-const int32_t kResultList = 12408;
-const int32_t kTermsList = 12407;
-const int32_t kAssistantHeadline = 12433;
-const int32_t kDownloadText = 12410;
-const int32_t kLanguageCombo = 12370;
-const int32_t kFirstLanguageButton = 12371;
 const int32_t kTermsWidth = 57;
 
 // Choice check boxes and the help button of the single-page skin.

@@ -174,7 +174,8 @@ void CLogic::ShowMessageString(int stringNumber, int state, int buttons, bool er
 void CLogic::ShowSystemError(const std::wstring& text, DWORD error)
 {
     std::u16string message = SystemErrorMessage(Utf16(text), Utf16(SystemErrorText(error)));
-    ShowMessageBox(Wide(message), msFolderProblem, 1, false, meNone);
+    // The page's own buttons would be those of the previous message: OK is shown.
+    ShowMessageBox(Wide(message), msFolderProblem, mbOk, true, meNone);
 }
 
 void CLogic::SetMessageText(const std::wstring& text)

@@ -13,6 +13,7 @@
 #include "foundation/wide_text_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/placeholders.h"
 #include "launcher/placeholders_win.h"
@@ -342,7 +343,7 @@ bool CLogic::CheckWriteRights()
         Finish();
         return false;
     }
-    ShowMessageString(70, 10, 0, false);
+    ShowMessageString(70, msFatal, mbOk, false);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/wizard_pages.h"
 #include "ui/window/pending_exception_win.h"
 #include "launcher/messages/message_rules.h"
 #include "net/net_transport_win.h"
@@ -176,7 +177,7 @@ bool CLogic::StartWork()
             if (!IsAcceptableNewFolder(folder)) {
                 Log(L"SetLongName - new folder refused: " +
                     std::wstring(folder.begin(), folder.end()));
-                ShowMessageString(109, 10, 0, false);
+                ShowMessageString(109, msFatal, mbOk, false);
                 return true;
             }
             RunAssistant(eLauncherCmd_SetLongName);
@@ -224,7 +225,7 @@ bool CLogic::StartWork()
             if (DialogWindow())
                 m_downloader.SetUiWindow(DialogWindow());
             if (!m_bTransportUp) {
-                ShowMessageString(71, 10, 0, false);
+                ShowMessageString(71, msFatal, mbOk, false);
                 return true;
             }
         }
@@ -293,5 +294,5 @@ void CLogic::ShowUnpackError(const std::string& text, int code)
     std::u16string message = UnpackErrorText(
         Utf16(Utf8ToWide(text)), code, Utf16(GetLangString(20) + L"\n" + GetLangString(39)),
         Utf16(GetLangString(6)), Utf16(GetLangString(7)), Utf16(system));
-    ShowMessage(Wide(message), 10, 0, false);
+    ShowMessage(Wide(message), msFatal, mbOk, false);
 }

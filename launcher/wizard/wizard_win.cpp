@@ -12,42 +12,14 @@
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/control_ids.h"
+#include "launcher/pages/fixed_texts.h"
 #include "ui/controls/button_check_win.h"
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/skin_combo_box_win.h"
 #include "ui/lang/launcher_lang_table.h"
 #include "ui/skin/skin_form_win.h"
 #include "ui/skin/skinable_win.h"
-
-namespace {
-
-// Fixed texts of both skins: control id and language string (0 = back, -1 = next).
-struct FixedText {
-    int id;
-    int string;
-};
-
-const int kBack = 0;
-const int kNext = -1;
-
-const FixedText kFixedTexts[] = {
-    {12347, 42},    {12348, 43},    {12416, 38},    {12349, kBack}, {12350, kNext}, {12379, kBack},
-    {12380, kNext}, {12383, kBack}, {12384, kNext}, {12382, 61},    {12386, 61},    {12387, 61},
-    {12388, 61},    {12396, 49},    {12397, 50},    {12401, 52},    {12402, 51},    {12403, 53},
-    {12398, 54},    {12399, 59},    {12381, 48},    {12385, 48},    {12400, 48},    {12392, 48},
-    {12393, 48},    {12394, 48},    {12395, 48},    {12346, 60},    {12421, 48},    {12417, 55},
-    {12418, 56},    {12419, 57},    {12420, 58},    {12426, 72},    {12427, 79},    {12428, 74},
-    {12430, 76},    {12431, 78},    {12432, 78},    {12433, 80},    {12434, 81},    {12435, 82},
-    {12438, 89},    {12439, 90},    {12440, 91},    {12441, 92},
-};
-
-// Fixed texts of the single-page skin.
-const FixedText kSinglePageTexts[] = {
-    {12355, 43}, {12356, 62}, {12362, 72}, {12353, 63}, {12352, 48}, {12358, 52},
-    {12360, 53}, {12359, 51}, {12357, 50}, {12361, 61}, {12368, 67}, {12369, 68},
-};
-
-} // namespace
 
 void CLogic::DialogMessageCallback(void* context, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -159,17 +131,24 @@ void CLogic::DialogPageBuiltCallback(void* context, CSkinForm* page)
 }
 
 // A page's language controls when it is built: the combo box shown, the language buttons only
-// while installing, filled and marked as the current language asks.
+// while installing, filled and marked as the current language asks; an uninstall keeps its
+// language, so there they are disabled.
 void CLogic::OnWizardPageBuilt(CSkinForm* page)
 {
+    const bool languageFixed = m_runMode == rmUninstaller;
     bool holdsLanguageControls = false;
-    if (ISkinable* combo = page->FindBuiltControl(12370)) {
+    if (ISkinable* combo = page->FindBuiltControl(kLanguageCombo)) {
         combo->SetVisible(true);
+        if (auto* skinCombo = dynamic_cast<CSkinComboBox*>(combo))
+            skinCombo->SetEnabled(!languageFixed);
         holdsLanguageControls = true;
     }
-    for (size_t i = 0; i < m_languages.entries.size() && i < 8; ++i) {
-        if (ISkinable* button = page->FindBuiltControl(12371 + static_cast<int>(i))) {
+    for (size_t i = 0; i < m_languages.entries.size() && i < kLanguageButtonCount; ++i) {
+        if (ISkinable* button =
+                page->FindBuiltControl(kFirstLanguageButton + static_cast<int>(i))) {
             button->SetVisible(m_runMode == rmInstall);
+            if (auto* skinButton = dynamic_cast<CSkinButtonTextCommon*>(button))
+                skinButton->SetEnabled(!languageFixed);
             holdsLanguageControls = true;
         }
     }
@@ -255,20 +234,11 @@ void CLogic::SetControlTextDirect(int id, const std::wstring& text)
 bool CLogic::InitTextControls()
 {
     Log(L"Init text controls .. ", false);
-    int back = m_bBackNextArrowsInText ? 44 : 46;
-    int next = m_bBackNextArrowsInText ? 45 : 47;
-    if (m_bSinglePageMode) {
-        for (const FixedText& text : kSinglePageTexts)
-            SetControlText(text.id, text.string);
-        SetControlText(12354, m_runMode == rmUninstaller ? 48 : 64);
-        if (m_dialog.HasItem(12351))
-            SetControlText(12351, 48);
-    }
-    for (const FixedText& text : kFixedTexts) {
-        int number = text.string == kBack ? back : text.string == kNext ? next : text.string;
-        SetControlText(text.id, number);
-    }
-    SetControlText(12429, m_runMode == rmInstall ? 86 : m_runMode == rmDownload ? 75 : 87);
+    for (const FixedText& text :
+         FixedControlTexts(m_bSinglePageMode, m_bBackNextArrowsInText, m_runMode))
+        SetControlText(text.id, text.string);
+    if (m_bSinglePageMode && m_dialog.HasItem(kSingleCancelUpdate))
+        SetControlText(kSingleCancelUpdate, 48);
     SetControlTextDirect(12442, m_strInstallFolder);
     SetControlText(12424, m_messageStringId);
     Log(L"OK");

@@ -11,6 +11,10 @@
        asks that launcher's window to close (WM_CLOSE); exit 4 when there is none;
      link_tool list CLASS PROGRAM ID
        prints each line of the list view ID of that launcher window ("line: TEXT");
+     link_tool controls CLASS PROGRAM CLICK ID [ID ...]
+       clicks the button CLICK of that launcher window (none when 0), then prints at once what a
+       player meets in each control ID: "control ID visible V enabled E class NAME"; a control
+       that does not exist prints "control ID missing";
      link_tool shortcut TARGET LINK
        writes a shell link LINK that starts TARGET;
      link_tool run COMMANDLINE
@@ -20,6 +24,7 @@
 #include <shlobj.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <wchar.h>
 
 #include "program_window_win.h"
@@ -145,6 +150,41 @@ static int PrintList(const wchar_t* windowClass, const wchar_t* program, int id)
     return result;
 }
 
+static int PrintControls(const wchar_t* windowClass, const wchar_t* program, int click, int count,
+                         wchar_t** ids)
+{
+    HWND window = FindProgramWindow(windowClass, program, kProgramPathContains, 100);
+    if (!window) {
+        printf("controls: no launcher window\n");
+        return 4;
+    }
+    if (click != 0) {
+        HWND button = GetDlgItem(window, click);
+        DWORD_PTR result = 0;
+        if (!button || !SendMessageTimeoutW(window, WM_COMMAND, MAKEWPARAM(click, BN_CLICKED),
+                                            (LPARAM)button, SMTO_ABORTIFHUNG, 60000, &result)) {
+            printf("controls: click %d not taken\n", click);
+            return 5;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        int id = _wtoi(ids[i]);
+        HWND control = GetDlgItem(window, id);
+        if (!control) {
+            printf("control %d missing\n", id);
+            continue;
+        }
+        printf("control %d visible %d enabled %d", id, IsWindowVisible(control) ? 1 : 0,
+               IsWindowEnabled(control) ? 1 : 0);
+        wchar_t name[64] = L"";
+        GetClassNameW(control, name, 64);
+        printf(" class %ls", name);
+        printf("\n");
+    }
+    fflush(stdout);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc == 4 && wcscmp(argv[1], L"squat") == 0)
@@ -157,6 +197,8 @@ int wmain(int argc, wchar_t** argv)
         return Close(argv[2], argv[3]);
     if (argc == 5 && wcscmp(argv[1], L"list") == 0)
         return PrintList(argv[2], argv[3], _wtoi(argv[4]));
+    if (argc >= 6 && wcscmp(argv[1], L"controls") == 0)
+        return PrintControls(argv[2], argv[3], _wtoi(argv[4]), argc - 5, argv + 5);
     if (argc == 4 && wcscmp(argv[1], L"shortcut") == 0)
         return Shortcut(argv[2], argv[3]);
     if (argc == 3 && wcscmp(argv[1], L"run") == 0)

@@ -1,6 +1,7 @@
 /* What the notification area shows, as the shell's own windows tell it: one line per shown
-   balloon ("balloon LEFT TOP RIGHT BOTTOM TEXT", screen pixels, the text as the balloon holds it)
-   and one per shown tray window ("tray LEFT TOP RIGHT BOTTOM"), UTF-8 on standard output.
+   balloon ("balloon LEFT TOP RIGHT BOTTOM TEXT", screen pixels, the text as the balloon holds it),
+   one per shown tray window ("tray LEFT TOP RIGHT BOTTOM") and one per tip the shell keeps for
+   its icons, shown or not ("tip TEXT"), UTF-8 on standard output.
      tray_balloons */
 #include <windows.h>
 
@@ -15,11 +16,57 @@ static void PrintUtf8(const wchar_t* text)
         fwrite(buffer, 1, (size_t)length - 1, stdout);
 }
 
+/* The texts of a tool tip window's tools. The window belongs to the shell's process: the tool
+   record and its text buffer are placed in that process, where the tool tip writes them. */
+static void PrintTips(HWND tooltip)
+{
+    enum { kTextChars = 1024 };
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(tooltip, &process_id);
+    if (process_id == GetCurrentProcessId())
+        return;
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+    if (!process)
+        return;
+    BYTE* remote = VirtualAllocEx(process, NULL, sizeof(TTTOOLINFOW) + kTextChars * sizeof(wchar_t),
+                                  MEM_COMMIT, PAGE_READWRITE);
+    DWORD_PTR count = 0;
+    if (remote && SendMessageTimeoutW(tooltip, TTM_GETTOOLCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count)) {
+        for (DWORD_PTR i = 0; i < count; ++i) {
+            TTTOOLINFOW info;
+            ZeroMemory(&info, sizeof info);
+            info.cbSize = sizeof info;
+            info.lpszText = (wchar_t*)(remote + sizeof info);
+            wchar_t text[kTextChars];
+            ZeroMemory(text, sizeof text);
+            DWORD_PTR found = 0;
+            if (!WriteProcessMemory(process, remote, &info, sizeof info, NULL) ||
+                !WriteProcessMemory(process, remote + sizeof info, text, sizeof text, NULL) ||
+                !SendMessageTimeoutW(tooltip, TTM_ENUMTOOLSW, i, (LPARAM)remote, SMTO_ABORTIFHUNG,
+                                     5000, &found) ||
+                !found ||
+                !ReadProcessMemory(process, remote + sizeof info, text, sizeof text, NULL))
+                continue;
+            text[kTextChars - 1] = 0;
+            printf("tip ");
+            PrintUtf8(text);
+            printf("\n");
+        }
+    }
+    if (remote)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+}
+
 static BOOL CALLBACK Visit(HWND window, LPARAM unused)
 {
     (void)unused;
     wchar_t name[64];
     RECT rect;
+    if (GetClassNameW(window, name, 64) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0 &&
+        !(GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON))
+        PrintTips(window);
     if (!IsWindowVisible(window) || !GetClassNameW(window, name, 64) ||
         !GetWindowRect(window, &rect))
         return TRUE;

@@ -66,7 +66,7 @@ def sample_bytes(seed, size):
 
 
 # Files of the sample client: pack -> {path inside the install folder: bytes}.
-def sample_files(client_program=None):
+def sample_files(client_program=None, client_path=CLIENT_PROGRAM_PATH):
     files = {
         "client.zip": {
             "game.exe": sample_bytes(1, 48000),
@@ -85,7 +85,7 @@ def sample_files(client_program=None):
     }
     if client_program:
         with open(client_program, "rb") as f:
-            files["client.zip"][CLIENT_PROGRAM_PATH] = f.read()
+            files["client.zip"][client_path] = f.read()
     return files
 
 
@@ -137,7 +137,7 @@ def update_xml(packs, launcher):
         "extras.zip": '<INFO lang="en"><NAME>Replay viewer</NAME><EXEC>extras\\viewer.exe</EXEC></INFO>',
     }
     for name, (files, blob) in packs.items():
-        lines.append('  <PACK type="%s" file="%s" crc="%u" size="%d">' % (types[name], name, zlib.crc32(blob), len(blob)))
+        lines.append('  <PACK type="%s" file="%s" crc="%u" size="%d">' % (types.get(name, "add"), name, zlib.crc32(blob), len(blob)))
         if name in infos:
             lines.append("    " + infos[name])
         for path, data in files.items():
@@ -176,8 +176,11 @@ def decrypt_cud(data, key_hex):
     return unpadder.update(plain) + unpadder.finalize()
 
 
-def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None):
-    """Writes the sample build into folder/www and its facts into folder/build.json."""
+def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, client_path=CLIENT_PROGRAM_PATH,
+               add_packs=None):
+    """Writes the sample build into folder/www and its facts into folder/build.json; the client
+    program, when given, is carried at client_path. add_packs: more optional ("add") packs,
+    {pack name: {path inside the install folder: bytes}}."""
     www = os.path.join(folder, "www")
     shutil.rmtree(www, ignore_errors=True)
     scratch = os.path.join(folder, "scratch")
@@ -188,7 +191,9 @@ def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None):
     for d in (client, client_rar, cud):
         os.makedirs(d)
     packs = {}
-    for name, files in sample_files(client_program).items():
+    all_files = sample_files(client_program, client_path)
+    all_files.update(add_packs or {})
+    for name, files in all_files.items():
         path = os.path.join(client, name)
         if name.endswith(".rar"):
             write_rar(path, files, scratch)

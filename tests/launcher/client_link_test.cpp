@@ -333,13 +333,23 @@ TEST_F(ClientTaskMachine, ListedPacksAreAnsweredAtOnce)
     EXPECT_EQ(tasks.front().packs, std::set<std::u16string>{u"maps.zip"});
 }
 
+TEST_F(ClientTaskMachine, EmptyNamesBetweenBarsAreSkipped)
+{
+    Send(2, u"addon.zip||maps.zip||");
+    EXPECT_EQ(port.Take(), "check;");
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks.front().packs, (std::set<std::u16string>{u"addon.zip", u"maps.zip"}));
+    // Nothing but bars: nothing to fetch.
+    tasks.clear();
+    Send(3, u"||");
+    EXPECT_EQ(port.Take(), "state 3,3;look;");
+}
+
 TEST_F(ClientTaskMachine, RefusedTasksAreAnsweredWithState1AndLeaveThePipeClean)
 {
     // Names that are no optional pack of the build, the empty name of "a||b|" among them.
     Send(1, u"a||b|");
     EXPECT_EQ(port.Take(), "state 1,1;");
-    Send(2, u"addon.zip||");
-    EXPECT_EQ(port.Take(), "state 2,1;");
     Send(3, u"../../Launcher.exe");
     EXPECT_EQ(port.Take(), "state 3,1;");
     // Too long or odd byte counts: the waiting bytes are dropped, nothing is read past 2046.

@@ -280,14 +280,14 @@ TEST(ControllerMessages, ExitDecision)
 
 TEST(ControllerMessages, AssistantTexts)
 {
-    EXPECT_EQ(AssistantResultText(0, 0), " .. OK");
-    EXPECT_EQ(AssistantResultText(5, 0), " .. error: CntCreateUninstallRegPath");
-    EXPECT_EQ(AssistantResultText(6, 0), " .. error: Unknown");
-    EXPECT_EQ(AssistantResultText(11, 5), " .. error: CntOpenPipe, GetLastError() = 5");
-    EXPECT_EQ(AssistantResultText(14, 0), " .. error: CntKillProcess");
-    EXPECT_EQ(AssistantResultText(RefusedTarget, 0), " .. error: RefusedTarget");
-    EXPECT_EQ(AssistantResultText(15, 0), " .. error: Unknown");
-    EXPECT_EQ(AssistantResultText(-1, 0), " .. error: Unknown");
+    EXPECT_EQ(AssistantResultLogText(0, 0), " .. OK");
+    EXPECT_EQ(AssistantResultLogText(5, 0), " .. error: CntCreateUninstallRegPath");
+    EXPECT_EQ(AssistantResultLogText(6, 0), " .. error: Unknown");
+    EXPECT_EQ(AssistantResultLogText(11, 5), " .. error: CntOpenPipe, GetLastError() = 5");
+    EXPECT_EQ(AssistantResultLogText(14, 0), " .. error: CntKillProcess");
+    EXPECT_EQ(AssistantResultLogText(RefusedTarget, 0), " .. error: RefusedTarget");
+    EXPECT_EQ(AssistantResultLogText(15, 0), " .. error: Unknown");
+    EXPECT_EQ(AssistantResultLogText(-1, 0), " .. error: Unknown");
     EXPECT_STREQ(AssistantStartText(4), "::eLauncherCmd_GetRights .. OK");
     EXPECT_STREQ(AssistantStartText(6), " .. error: unknown eLauncherCmd");
     EXPECT_STREQ(AssistantStartText(9), " .. error: unknown eLauncherCmd");

@@ -122,10 +122,6 @@ TEST(LauncherConfig, ReadsEveryKeyOfAFullConfiguration)
     EXPECT_TRUE(ReadTaskbarCaption(d.doc, caption));
     EXPECT_EQ(caption, "Game Setup");
     EXPECT_EQ(LauncherCopyFileName(d.doc), "GameLauncher.exe");
-    UninstallTexts u = ReadUninstallTexts(d.doc);
-    EXPECT_EQ(u.helpLink, "https://h/");
-    EXPECT_EQ(u.infoAbout, "https://a/");
-    EXPECT_EQ(u.updateInfo, "https://u/");
     ASSERT_NE(FindClientUpdateData(d.doc), nullptr);
 
     // The entry without a registry path is dropped; a sibling of another name still counts.
@@ -164,7 +160,6 @@ TEST(LauncherConfig, DefaultsOfAMinimalConfiguration)
     std::string caption = "unchanged";
     EXPECT_FALSE(ReadTaskbarCaption(d.doc, caption));
     EXPECT_EQ(LauncherCopyFileName(d.doc), "Launcher.exe");
-    EXPECT_EQ(ReadUninstallTexts(d.doc).helpLink, "empty");
     EXPECT_EQ(FindClientUpdateData(d.doc), nullptr);
     EXPECT_TRUE(ReadMigrations(d.doc).empty());
 }

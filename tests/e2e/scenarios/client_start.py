@@ -6,7 +6,7 @@ test build of the launcher) and the player sees string 23."""
 import os
 import signal
 
-from e2e_api import Call, Click, Expect, Fault, FolderFile, Scenario, Screenshot, Sleep, WaitLog, theme_config
+from e2e_api import AnswerMessagePages, Call, Click, Expect, Fault, FolderFile, Scenario, Screenshot, Sleep, WaitLog, theme_config
 
 import launcher_run
 import set_placeholders
@@ -35,20 +35,28 @@ def standin_program(ctx):
 
 
 class BuildWithClient(Fault):
-    """The sample build with the stand-in client in client.zip (as bin\\KelvashGame.exe)."""
+    """The sample build with the stand-in client in client.zip (as bin\\KelvashGame.exe, or the
+    path given)."""
+
+    def __init__(self, path=CLIENT):
+        self.path = path
 
     def prepare(self, ctx):
-        ctx.server.build = update_server.make_build(ctx.server.folder, ctx.exe, client_program=standin_program(ctx))
+        ctx.server.build = update_server.make_build(ctx.server.folder, ctx.exe, client_program=standin_program(ctx),
+                                                    client_path=self.path)
 
 
 class InstalledBuild(Fault):
     """The files a complete install of that build holds (client, data, the built-in extra) and
     its description, as the launcher saved it after the install."""
 
+    def __init__(self, path=CLIENT):
+        self.path = path
+
     def prepare(self, ctx):
         with open(standin_program(ctx), "rb") as f:
             files = update_server.sample_files()
-            files["client.zip"][CLIENT] = f.read()
+            files["client.zip"][self.path] = f.read()
         for pack in ("client.zip", "data.rar", "extras.zip"):
             for name, data in files[pack].items():
                 FolderFile(name, data).prepare(ctx)
@@ -71,8 +79,8 @@ class ClientScript(Fault):
 SCRIPT_ENV = {"GAME_CLIENT_STANDIN_SCRIPT": "..\\client_script.txt"}
 
 
-def installed(script):
-    return [BuildWithClient(), InstalledBuild(), ClientScript(script)]
+def installed(script, path=CLIENT):
+    return [BuildWithClient(path), InstalledBuild(path), ClientScript(script)]
 
 
 def record(ctx):
@@ -160,6 +168,24 @@ PLACEHOLDERS = Placeholders(affiliate_id=AFFILIATE, referrer_id=REFERRER, promoc
 # player leaves it out (12389) and goes on (12384).
 CHOOSE_NO_EXTRA_APPLICATION = [WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12389, 12384))]
 
+# A client program whose path is not plain ASCII (the configuration is UTF-8).
+UNICODE_CLIENT = "bin\\Игра.exe"
+UNICODE_CLIENT_CONFIG = theme_config(replace=("<Process>%s</Process>" % CLIENT,
+                                              "<Process>%s</Process>" % UNICODE_CLIENT))
+
+
+def started_from(path):
+    def check(ctx):
+        ctx.test.assertTrue(launcher_run.wait_for(lambda: "end" in record(ctx), 30), record(ctx))
+        ctx.test.assertIn("event set", record(ctx))
+        argv = client_argv(ctx)
+        ctx.test.assertTrue(argv, record(ctx))
+        ctx.test.assertEqual(argv[0].lower()[-len(path):], path.lower(), argv)
+        ctx.test.assertTrue(argv[0].lower().endswith(launcher_run.windows_path(ctx.build, ctx.path(path)).lower()),
+                            argv)
+    return check
+
+
 SCENARIOS = [
     # Nothing to download: the checks end on the launch button, the client starts with the
     # server, the application id and the distribution values, signals, and the launcher ends.
@@ -172,6 +198,15 @@ SCENARIOS = [
                            "RunClient() : CreateThread", "  .. ok", "Exit .. runThread", "Launcher finished"],
                       log_not=["CDownloader::DownloadUpdate:", "RunClient() : refused"],
                       checks=[started_with_every_argument])),
+    # The same with a client program named in Cyrillic: it is found, started and waited for.
+    Scenario(
+        name="client_start_of_a_program_with_a_non_ascii_path", guest=True, serve="client/",
+        config=UNICODE_CLIENT_CONFIG, faults=installed(SCRIPT_SIGNALS, UNICODE_CLIENT) + [PLACEHOLDERS],
+        env=SCRIPT_ENV, steps=CHOOSE_NO_EXTRA_APPLICATION + [AnswerMessagePages()],
+        expect=Expect(log=["bCanRun = true", "CLogic::OnBtnClicked: ID_BTN_LAUNCH", "RunClient()",
+                           "RunClient() : CreateThread", "  .. ok", "Exit .. runThread", "Launcher finished"],
+                      log_not=["CDownloader::DownloadUpdate:"], messages=[],
+                      checks=[started_from(UNICODE_CLIENT)])),
     # The client never signals: after the (shortened) wait it is ended, and the launcher shows
     # string 23 on its message page; the player's OK ends the launcher.
     Scenario(

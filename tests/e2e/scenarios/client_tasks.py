@@ -8,6 +8,7 @@ import zlib
 from e2e_api import AnswerMessagePages, Call, Expect, Fault, FolderFile, Forge, Scenario, WaitLog, WaitRequest
 
 import launcher_run
+import update_server
 
 
 def addpkg_record(name):
@@ -85,6 +86,27 @@ def addon_installed(ctx):
     ctx.test.assertFalse(os.path.exists(ctx.path("tmp")))
 
 
+SECOND_ADDON = "addon2.zip"
+SECOND_ADDON_FILES = {"addon\\skins.dat": update_server.sample_bytes(8, 12000)}
+
+
+class BuildWithTwoAddOns(Fault):
+    """The sample build with a second optional pack beside addon.zip."""
+
+    def prepare(self, ctx):
+        ctx.server.build = update_server.make_build(ctx.server.folder, ctx.exe,
+                                                    add_packs={SECOND_ADDON: SECOND_ADDON_FILES})
+
+
+def both_addons_installed(ctx):
+    addon_installed(ctx)
+    rows = [r for r in ctx.requests() if r[0].startswith("GET /client/" + SECOND_ADDON)]
+    ctx.test.assertEqual(len(rows), 1, rows)
+    for name, data in SECOND_ADDON_FILES.items():
+        with open(ctx.path(name), "rb") as f:
+            ctx.test.assertEqual(f.read(), data, name)
+
+
 def second_start(ctx):
     """A second start of the same launcher while the first shows its wizard; then the first is
     asked to close."""
@@ -139,6 +161,14 @@ SCENARIOS = [
                                   "Send finish to client", "Launcher finished"],
                              checks=[states(["connected 1 0", "state 31 3", "state 0 2"]), addon_installed,
                                      addpkg_holds("addon.zip")])),
+    # Two bars in a row leave an empty name between the packs: both packs are fetched.
+    client_run("task_with_an_empty_name_fetches_the_others", ["32 text addon.zip||" + SECOND_ADDON],
+               faults=[BuildWithTwoAddOns()], after=[WaitLog("Launcher finished", 60)],
+               expect=Expect(log=["New task received: addon.zip||" + SECOND_ADDON, "Finish unpack thread .. OK",
+                                  "PostQuitMessage(0)", "Send finish to client", "Launcher finished"],
+                             log_not=["New task refused"],
+                             checks=[states(["connected 1 0", "state 32 3", "state 0 2"]), both_addons_installed,
+                                     addpkg_holds("addon.zip", SECOND_ADDON)])),
     # A window of a program other than the installation's client: its pipe is not opened.
     client_run("tasks_pipe_of_another_program_is_refused", ["21 text addon.zip"],
                program="elsewhere\\KelvashGame.exe",

@@ -13,7 +13,8 @@ import subprocess
 import zlib
 
 import launcher_run
-from e2e_api import Call, Click, Close, Expect, Fault, Scenario, Screenshot, WaitLog
+from e2e_api import (AnswerMessage, Call, Click, Close, Expect, Fault, Scenario, Screenshot, WaitLog, WaitMessage,
+                     message_text, theme_config)
 
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 MESSAGE_PAGE = "|              MessageBox              |"
@@ -159,6 +160,55 @@ def result_list_is(lines):
 
 
 AUTO = Product("Auto")
+COPY = Product("Copy")
+# The launcher's copy in the install folder gets a name no file can have.
+COPY_CONFIG = COPY.config.replace(b'<shortcut file="Launcher.exe"/>', b'<shortcut file="Game|Launcher"/>')
+RECORD = Product("Record")
+MESSAGE_OK = 12419
+INSTALL_BUTTON = 12354
+UNINSTALL_BUTTON = 12399
+# The single-page main page's install choices: browse, install, cancel, terms box, details, folder.
+INSTALL_CONTROLS = (12353, 12354, 12352, 12355, 12356, 12365)
+MESSAGE_LIST, ERROR_LIST, ERROR_SPRITE = 12404, 12405, 12406
+
+
+def controls(ctx, click, ids):
+    """What the player meets in these controls of the launcher's window, right after a click on
+    the button `click` (0: none): {id: {"visible": 0/1, "enabled": 0/1, "class": window class}}
+    (link_tool)."""
+    out = ctx.build.wine(ctx.build.program("link_tool"),
+                         ["controls", launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe),
+                          str(click)] + [str(i) for i in ids], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    found = {}
+    for line in out.stdout.splitlines():
+        parts = line.split()
+        if len(parts) >= 2 and parts[0] == "control" and "missing" not in parts:
+            found[int(parts[1])] = {parts[i]: parts[i + 1] if parts[i] == "class" else int(parts[i + 1])
+                                    for i in range(2, len(parts) - 1, 2)}
+    return found
+
+
+def uninstall_shows_no_install_choices(ctx):
+    # The uninstall button starts the assistant; its progress shows on the main page, where no
+    # install choice is offered.
+    found = controls(ctx, UNINSTALL_BUTTON, INSTALL_CONTROLS)
+    ctx.test.assertEqual(sorted(found), sorted(INSTALL_CONTROLS), found)
+    for control in INSTALL_CONTROLS:
+        ctx.test.assertEqual(found[control]["visible"], 0, (control, found))
+
+
+def error_list_shown(ctx):
+    found = controls(ctx, 0, (ERROR_LIST, ERROR_SPRITE, MESSAGE_LIST))
+    ctx.test.assertEqual(found[ERROR_LIST]["visible"], 1, found)
+    ctx.test.assertEqual(found[ERROR_SPRITE]["visible"], 1, found)
+    ctx.test.assertEqual(found[MESSAGE_LIST]["visible"], 0, found)
+
+
+def installation_removed(product):
+    def check(ctx):
+        remove_installation(ctx, product)
+    return check
 
 SCENARIOS = [
     # The install button is pressed by the launcher itself; after the download it starts the game
@@ -172,6 +222,40 @@ SCENARIOS = [
                            "RunClient()", MESSAGE_PAGE, "Deleting Kelvash from temp", "Launcher finished"],
                       log_count={MESSAGE_PAGE: 1},
                       checks=[installation_is_whole(AUTO)])),
+    # The running launcher cannot copy itself into the install folder (the configured name is
+    # no file name): the system's reason shows on the message page with its error list; the
+    # player takes OK and leaves.
+    Scenario(
+        name="install_launcher_copy_refused_shows_the_system_error", args=["/auto"], config=COPY_CONFIG,
+        serve="client/", faults=[NoEarlierInstallation(COPY)], timeout=240,
+        steps=[WaitMessage(), Call(error_list_shown), Click((MESSAGE_OK,)), Close()],
+        expect=Expect(log=["Launcher run mode: rmInstall", "eLauncherCmd_Install .. OK", "eLauncherCmd_Install .. OK",
+                           MESSAGE_PAGE, "Launcher finished"],
+                      log_not=["Finish unpack thread"], log_count={MESSAGE_PAGE: 1},
+                      checks=[installation_removed(COPY)])),
+    # The assistant's command record cannot be filled (the test build finds no user name): string
+    # 108. The assistant is let go, so the player's second try unpacks and starts it again and
+    # meets the same message, not a failed start.
+    Scenario(
+        name="install_assistant_released_after_its_record_failed", args=["/auto"], config=RECORD.config,
+        serve="client/", faults=[NoEarlierInstallation(RECORD)], timeout=240, test_seams=True,
+        env={"LAUNCHER_TEST_NO_USER_NAME": "1"},
+        steps=[AnswerMessage(message_text(108)), Click((INSTALL_BUTTON,)), AnswerMessage(message_text(108)),
+               Close()],
+        expect=Expect(log=["Launcher run mode: rmInstall", "Unpacking Kelvash to temp .. OK", "Run Kelvash .. OK",
+                           "FillDataForAssistant() - can't get user name", "Unpacking Kelvash to temp .. OK",
+                           "Run Kelvash .. OK", "FillDataForAssistant() - can't get user name", "Launcher finished"],
+                      messages=[message_text(108), message_text(108)],
+                      checks=[installation_removed(RECORD)])),
+    # A standard uninstall with the single-page skin: the assistant's progress shows on the main
+    # page without its install choices.
+    Scenario(
+        name="uninstall_single_page_offers_no_install_choices", args=["/u", "C:\\nowhere"],
+        config=theme_config(remove='<theme name="Default" path="default"/>'),
+        steps=[WaitLog("Msg cycle - start"), Call(uninstall_shows_no_install_choices),
+               WaitLog("OnUserMessage: eWindowsMessage_KelvashWorkResult"), Close()],
+        expect=Expect(log=["Launcher run mode: rmUninstaller", "Process Uninstall Started in Standard mode",
+                           "Run Kelvash .. OK", "Launcher finished"])),
     # A portable uninstall whose folder is gone: the player confirms, and the result page lists
     # that the game could not be removed completely, and nothing else. (Wine quotes the shortcut
     # argument, which has a blank, as the temporary uninstaller's command line does.)

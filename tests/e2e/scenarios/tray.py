@@ -9,6 +9,7 @@ tray of its own, and a balloon as a tool tip beside the icon, two seconds after 
 and for ten seconds at least. It does not tell the program when the balloon was clicked or timed
 out: those are the callback messages the shell posts, forged here."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -280,6 +281,29 @@ def shell_windows(ctx):
     return balloons, trays
 
 
+def tray_tips(ctx):
+    """The tips the shell keeps for the tray icons (tray_balloons.exe)."""
+    out = ctx.build.wine(ctx.build.program("tray_balloons"), [], timeout=60)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    return [line[4:] for line in out.stdout.splitlines() if line.startswith("tip ")]
+
+
+def tray_tip_follows_the_download(ctx):
+    """The icon's tip names the product and the download's progress (string 8), and changes as
+    the download goes on."""
+    seen, percents = [], set()
+
+    def two_progress_tips():
+        seen.append(tray_tips(ctx))
+        for tip in seen[-1]:
+            found = re.match(r"^Kelvash Online: Downloading: (\d+)%$", tip)
+            if found:
+                percents.add(int(found.group(1)))
+        return len(percents) >= 2
+    ctx.test.assertTrue(launcher_run.wait_for(two_progress_tips, 90, step=1),
+                        "the tip never showed the download's progress twice: %s" % seen[-1:])
+
+
 def balloon_shown(ctx):
     """The shell shows the launcher's balloon beside the tray icon: a picture of both is kept."""
     seen = []
@@ -369,6 +393,16 @@ SCENARIOS = [
                            "ShowTrayBalloon(true);", "AnswerSilentDownload()", "SetSilentDownload(false);",
                            "ShowTrayBalloon(false);", "Launcher finished"],
                       log_not=["  .. setUnpack()"], files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp])),
+    # The tray icon's tip follows the hidden download; the player then quits from the tray menu.
+    Scenario(
+        name="tray_tip_follows_the_download", guest=True, serve="client/", env=SCRIPT_ENV,
+        faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1k")],
+        steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
+               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(tray_tip_follows_the_download),
+               Call(exit_from_the_tray_menu)],
+        expect=Expect(log=["SetSilentDownload(true);", "ShowTrayIcon(true);", "SetTrayIconTooltip();",
+                           "Launcher finished"],
+                      checks=[end_client])),
     # Beside a tray download that does not end, a "/restart" start does its own work and a
     # third one ends at once; the player then quits the first from the tray menu.
     Scenario(

@@ -1,6 +1,7 @@
 #include "tests/ui/skin_demo/skin_demo_texts_win.h"
 
 #include "foundation/utf_text.h"
+#include "launcher/pages/fixed_texts.h"
 #include "tests/ui/skin_demo/skin_demo_lists_win.h"
 #include "ui/controls/button_check_win.h"
 #include "ui/controls/button_common_win.h"
@@ -22,24 +23,6 @@ namespace {
 struct IdText {
     int id;
     int string;
-};
-
-// The controller's fixed texts for both skins (control id, language string); back and next
-// show 44 and 45 (arrows in the text), the headline of the download page the install mode's 86.
-const IdText kFixedTexts[] = {
-    {12347, 42}, {12348, 43}, {12416, 38}, {12349, 44}, {12350, 45}, {12379, 44}, {12380, 45},
-    {12383, 44}, {12384, 45}, {12382, 61}, {12386, 61}, {12387, 61}, {12388, 61}, {12396, 49},
-    {12397, 50}, {12401, 52}, {12402, 51}, {12403, 53}, {12398, 54}, {12399, 59}, {12381, 48},
-    {12385, 48}, {12400, 48}, {12392, 48}, {12393, 48}, {12394, 48}, {12395, 48}, {12346, 60},
-    {12421, 48}, {12417, 55}, {12418, 56}, {12419, 57}, {12420, 58}, {12426, 72}, {12427, 79},
-    {12428, 74}, {12429, 86}, {12430, 76}, {12431, 78}, {12432, 78}, {12433, 80}, {12434, 81},
-    {12435, 82}, {12438, 89}, {12439, 90}, {12440, 91}, {12441, 92},
-};
-
-// The single-page skin's own fixed texts (install mode).
-const IdText kSinglePageTexts[] = {
-    {12355, 43}, {12356, 62}, {12362, 72}, {12353, 63}, {12354, 64}, {12352, 48}, {12351, 48},
-    {12358, 52}, {12360, 53}, {12359, 51}, {12357, 50}, {12361, 61}, {12368, 67}, {12369, 68},
 };
 
 // The single-page main page's details switch, and the controls it shows.
@@ -174,9 +157,9 @@ void ShowDetails(CDialog& dialog)
 
 void FillControllerTexts(CDialog& dialog, bool singlePage, bool details)
 {
-    SetTexts(dialog, std::begin(kFixedTexts), std::end(kFixedTexts));
-    if (singlePage)
-        SetTexts(dialog, std::begin(kSinglePageTexts), std::end(kSinglePageTexts));
+    // The product's own table of fixed texts, as an install shows them.
+    for (const FixedText& text : FixedControlTexts(singlePage, true, rmInstall))
+        SetText(dialog, text.id, GetLangString(text.string));
     SetTexts(dialog, std::begin(kPageTexts), std::end(kPageTexts));
     SetText(dialog, 12409, kInstallFolder);
     SetText(dialog, 12365, kInstallFolder);

@@ -40,7 +40,7 @@ bool CLogic::IsTrustedClientPipe()
         return false;
     }
     std::wstring folder = m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder;
-    std::wstring process = Utf8ToWide(m_strProcess);
+    std::wstring process = ClientProgramName();
     std::wstring expected = process.empty() ? std::wstring() : FullPath(folder + L"\\" + process);
     std::wstring image = ProcessImagePath(server);
     if (expected.empty() || image.empty() || _wcsicmp(FullPath(image).c_str(), expected.c_str())) {

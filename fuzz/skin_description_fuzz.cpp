@@ -1,7 +1,6 @@
 // The skin description reader over arbitrary XML: layout, pages, variants, profiles.
 #include "ui/skin/skin_description.h"
 #include "ui/skin/skin_ids.h"
-#include "ui/skin/skin_types.h"
 
 #include <tinyxml2.h>
 
@@ -24,8 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadSizeVariants(step, 800, 600);
         for (const tinyxml2::XMLElement* child = step->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement()) {
-            if (SkinElementType(child->Name()) < 0)
-                continue;
             SkinCommonAttributes common = ReadSkinCommonAttributes(child);
             FuncNameToId(common.func);
             const tinyxml2::XMLElement* profile = FindSkinProfile(layout.profiles, child);

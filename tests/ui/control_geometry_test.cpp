@@ -63,7 +63,8 @@ TEST(ControlGeometry, ButtonStateIndex)
     const Case cases[] = {
         {true, false, false, 4, 0},  {true, false, true, 4, 1},     {true, true, true, 4, 2},
         {false, true, true, 4, 3},   {true, false, false, 36, 0},   {true, false, true, 36, 9},
-        {true, true, false, 36, 18}, {false, false, false, 36, 27},
+        {true, true, false, 36, 18}, {false, false, false, 36, 27}, {true, false, true, 8, 9},
+        {true, true, true, 8, 18},   {false, true, true, 8, 27},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ButtonStateIndex(c.enabled, c.selected, c.hover, c.pieces), c.index);
@@ -85,24 +86,32 @@ TEST(ControlGeometry, FitToText)
         EXPECT_EQ(FitToTextWidth(c.text, c.texture, c.offsetX, c.button), c.width);
 }
 
+// The check box's piece and text fonts from the state the control is in, through the state
+// index its 8-piece texture gets from the button base (as drawing does).
 TEST(ControlGeometry, CheckBoxPiecesAndTextState)
 {
+    const size_t kCheckBoxPieces = 8;
     struct Case {
-        int stateIndex;
-        bool checked;
+        const char* name;
+        bool enabled, pressed, hover, checked;
         int piece;
         int textState;
     };
     const Case cases[] = {
-        {0, false, 0, 3}, // at rest unchecked: disabled fonts
-        {0, true, 1, 2}, // at rest checked: pressed fonts
-        {18, false, 2, 1}, // pressed: hover fonts
-        {18, true, 3, 1},  {9, false, 4, 2}, // hovering: pressed fonts
-        {9, true, 5, 2},   {27, false, 6, 3}, {27, true, 7, 3},
+        {"at rest unchecked: disabled fonts", true, false, false, false, 0, 3},
+        {"at rest checked: pressed fonts", true, false, false, true, 1, 2},
+        {"pressed unchecked: hover fonts", true, true, true, false, 2, 1},
+        {"pressed checked", true, true, true, true, 3, 1},
+        {"hovered unchecked: pressed fonts", true, false, true, false, 4, 2},
+        {"hovered checked", true, false, true, true, 5, 2},
+        {"disabled unchecked", false, false, false, false, 6, 3},
+        {"disabled checked, even when hovered", false, false, true, true, 7, 3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CheckBoxPiece(c.stateIndex, c.checked), c.piece) << c.stateIndex;
-        EXPECT_EQ(CheckBoxTextState(c.stateIndex, c.checked), c.textState) << c.stateIndex;
+        SCOPED_TRACE(c.name);
+        const int index = ButtonStateIndex(c.enabled, c.pressed, c.hover, kCheckBoxPieces);
+        EXPECT_EQ(CheckBoxPiece(index, c.checked), c.piece);
+        EXPECT_EQ(CheckBoxTextState(index, c.checked), c.textState);
     }
 }
 

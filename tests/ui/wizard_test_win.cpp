@@ -1,6 +1,12 @@
 // The wizard window with the generated test theme: page switching, step numbers, control lookup,
 // event routing to the controller, timers, skin load errors, button behaviour.
 #include "ui/controls/button_common_win.h"
+#include "ui/controls/button_check_win.h"
+#include "ui/controls/icon_button_win.h"
+#include "ui/controls/skin_combo_box_win.h"
+#include "ui/controls/skin_list_box_win.h"
+#include "ui/skin/skin_factory_win.h"
+#include "ui/skin/skin_types.h"
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/edit_win.h"
 #include "ui/controls/progress_win.h"
@@ -557,4 +563,63 @@ TEST_F(WizardTest, PrivateFontsComeAndGo)
     CPrivateFonts none;
     EXPECT_EQ(none.Unpack(empty, g_themePath, nullptr), 0);
     EXPECT_TRUE(none.Folder().empty());
+}
+
+namespace {
+
+template <class C>
+bool MadeAs(ISkinable* control)
+{
+    return dynamic_cast<C*>(control) != nullptr;
+}
+
+} // namespace
+
+// The page builder's factory: each control element makes its class, with its type code and the
+// window class and style of that type; other names (letter case counts) make nothing.
+TEST(SkinFactory, ElementClassesTypesAndWindows)
+{
+    struct Case {
+        const char* element;
+        bool (*madeAs)(ISkinable*);
+        int32_t type;
+        const char16_t* className;
+        uint32_t style;
+    };
+    const Case cases[] = {
+        {"button", &MadeAs<CSkinButton>, 1, u"BUTTON", 0x5001000B},
+        {"buttontext", &MadeAs<CSkinButtonText>, 1, u"BUTTON", 0x5001000B},
+        {"buttoncheck", &MadeAs<CSkinButtonCheck>, 1, u"BUTTON", 0x5001000B},
+        {"checkbox", &MadeAs<CSkinCheckBox>, 1, u"BUTTON", 0x5001000B},
+        {"buttonicontext", &MadeAs<CSkinIconButtonText>, 1, u"BUTTON", 0x5001000B},
+        {"combobox", &MadeAs<CSkinComboBox>, 10, u"COMBOBOX", 0x50000223},
+        {"edit", &MadeAs<CSkinEdit>, 6, u"EDIT", 0x50011080},
+        {"text", &MadeAs<CSkinText>, 8, u"STATIC", 0x50000000},
+        {"sprite", &MadeAs<CSkinSprite>, 2, u"STATIC", 0x50000000},
+        {"spriteRange", &MadeAs<CSkinSpriteRange>, 9, u"STATIC", 0x50000000},
+        {"progress", &MadeAs<CSkinProgress>, 3, u"STATIC", 0x50000001},
+        {"listbox", &MadeAs<CSkinListBox>, 7, u"SysListView32", 0x50000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        const SkinControlClass* kind = FindSkinControlClass(c.element);
+        ASSERT_NE(kind, nullptr);
+        ISkinable* control = kind->create();
+        EXPECT_TRUE(c.madeAs(control));
+        EXPECT_EQ(control->GetType(), c.type);
+        delete control;
+        SkinWindowKind window;
+        ASSERT_TRUE(SkinWindowKindOfType(c.type, window));
+        EXPECT_EQ(std::u16string(window.className), std::u16string(c.className));
+        EXPECT_EQ(window.style, c.style);
+    }
+    for (const char* other : {"Button", "spriterange", "step", "scroll", ""})
+        EXPECT_EQ(FindSkinControlClass(other), nullptr) << other;
+    SkinWindowKind window;
+    EXPECT_TRUE(SkinWindowKindOfType(5, window)); // the list box's own scroll bar
+    EXPECT_EQ(window.style, 0x50020001u);
+    EXPECT_TRUE(SkinWindowKindOfType(4, window)); // made by no element
+    EXPECT_EQ(window.style, 0x50000001u);
+    EXPECT_FALSE(SkinWindowKindOfType(0, window));
+    EXPECT_FALSE(SkinWindowKindOfType(11, window));
 }

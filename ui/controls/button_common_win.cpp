@@ -27,17 +27,6 @@ RECT ToRect(const PixelRect& rect)
     return RECT{rect.left, rect.top, rect.right, rect.bottom};
 }
 
-bool HasNonZeroSize(const tinyxml2::XMLElement* element, int& width, int& height)
-{
-    int w = 0;
-    int h = 0;
-    if (element == nullptr || !XmlQueryPair(element, "size", w, h) || w == 0 || h == 0)
-        return false;
-    width = w;
-    height = h;
-    return true;
-}
-
 } // namespace
 
 CSkinButtonTextCommon::CSkinButtonTextCommon()
@@ -142,7 +131,7 @@ bool CSkinButtonTextCommon::LoadTextures(const tinyxml2::XMLElement* element,
 
         int width = 0;
         int height = 0;
-        if (!HasNonZeroSize(element, width, height) && !HasNonZeroSize(profile, width, height)) {
+        if (!ReadControlSize(element, profile, width, height)) {
             if (m_pieces.Count() != 4)
                 return false;
             SIZE first = BitmapSize(m_pieces[0]);
@@ -239,7 +228,7 @@ void CSkinButtonTextCommon::DrawState(int index, HDC dc, const RECT& rect, bool 
         DrawImage(dc, m_pieces[static_cast<size_t>(index)], rect);
     }
     if (!noContent)
-        DrawContent(count == 4 ? index : index / 9, dc, rect);
+        DrawContent(count == kPiecesOneStateEach ? index : index / kPiecesPerGridState, dc, rect);
 }
 
 HGDIOBJ CSkinButtonTextCommon::SelectStateFont(HDC dc, int state)

@@ -25,7 +25,7 @@ int ButtonStateIndex(bool enabled, bool selected, bool hover, size_t pieceCount)
         state = bvsPressed;
     else if (hover)
         state = bvsHover;
-    return pieceCount == 36 ? state * 9 : state;
+    return pieceCount == kPiecesOneStateEach ? state : state * kPiecesPerGridState;
 }
 
 int FitToTextWidth(int textWidth, int textureWidth, int offsetX, int buttonWidth)

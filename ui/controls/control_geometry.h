@@ -27,8 +27,14 @@ enum ButtonVisualState { bvsNormal = 0, bvsHover = 1, bvsPressed = 2, bvsDisable
 void NineGridRects(const PixelRect& rect, int topLeftWidth, int topLeftHeight, int bottomRightWidth,
                    int bottomRightHeight, PixelRect out[9]);
 
-// The texture piece index a button paints: disabled, else pressed, else hover, else normal; one
-// piece per state with 4 pieces, nine per state with 36 (0, 9, 18, 27).
+// A button texture of one piece per state, and the step between states in every other texture
+// (nine pieces per state in a 36-piece grid; the check box's 8 pieces read 9/18/27 too).
+const size_t kPiecesOneStateEach = 4;
+const int kPiecesPerGridState = 9;
+
+// The state index a button draws: disabled, else pressed, else hover, else normal; the state
+// itself (0-3) with 4 pieces, else nine times it (0, 9, 18, 27), as the 36-piece grid and the
+// check box expect.
 int ButtonStateIndex(bool enabled, bool selected, bool hover, size_t pieceCount);
 
 // Width of a text-only button for one font: min(text + texture width + offset x + 3, button

@@ -3,6 +3,8 @@
 #include "ui/images/skin_image_win.h"
 #include "ui/images/texture_pieces_win.h"
 
+#include "foundation/xml_query.h"
+
 #include <tinyxml2.h>
 
 bool LoadControlImage(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profile,
@@ -13,6 +15,27 @@ bool LoadControlImage(const tinyxml2::XMLElement* element, const tinyxml2::XMLEl
     if (profile != nullptr && profile->Attribute(attribute) != nullptr)
         return LoadSkinImage(profile, attribute, slot, premultiplyTransparent);
     return false;
+}
+
+namespace {
+
+bool ReadNonZeroSize(const tinyxml2::XMLElement* element, int& width, int& height)
+{
+    int w = 0;
+    int h = 0;
+    if (element == nullptr || !XmlQueryPair(element, "size", w, h) || w == 0 || h == 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+} // namespace
+
+bool ReadControlSize(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profile,
+                     int& width, int& height)
+{
+    return ReadNonZeroSize(element, width, height) || ReadNonZeroSize(profile, width, height);
 }
 
 bool LoadSizedImage(const tinyxml2::XMLElement* element, const char* attribute, HBITMAP& slot,

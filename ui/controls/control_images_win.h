@@ -28,8 +28,14 @@ bool LoadBackgroundAndBar(const tinyxml2::XMLElement* element, HBITMAP& backgrou
 // Frees pieces, slices the image into them and deletes the image. False when slicing failed.
 bool SliceAndDelete(HBITMAP& image, TexturePieces& pieces);
 
-// Width and height of a bitmap, 0 and 0 when it cannot be read.
+// Width and height of a bitmap, 0 and 0 when it cannot be read. The one size helper of the
+// controls.
 SIZE BitmapSize(HBITMAP bitmap);
+
+// A control's `size`: the element's when both numbers are non-zero, else the profile's when both
+// are non-zero there. False when neither gives one.
+bool ReadControlSize(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profile,
+                     int& width, int& height);
 
 void DeleteBitmap(HBITMAP& bitmap);
 

@@ -29,13 +29,7 @@ bool CSkinEdit::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLEle
     } else {
         int width = 0;
         int height = 0;
-        if (!XmlQueryPair(element, "size", width, height) || width == 0 || height == 0) {
-            width = 0;
-            height = 0;
-            if (profile == nullptr || !XmlQueryPair(profile, "size", width, height))
-                return false;
-        }
-        if (width == 0 || height == 0)
+        if (!ReadControlSize(element, profile, width, height))
             return false;
         SetSize(width, height);
     }

@@ -1,5 +1,6 @@
 #include "ui/controls/skin_combo_box_win.h"
 
+#include "ui/controls/control_images_win.h"
 #include "ui/images/alpha_blend_win.h"
 #include "ui/images/font_list_win.h"
 #include "ui/images/skin_image_win.h"
@@ -39,18 +40,6 @@ bool LoadSlicedImage(const tinyxml2::XMLElement* element, const tinyxml2::XMLEle
 void DrawPieceAt(HDC dc, HBITMAP piece, int x, int y)
 {
     BlendSkinBitmap(dc, x, y, piece, 255);
-}
-
-int PieceHeight(HBITMAP piece)
-{
-    int width = 0, height = 0;
-    return GetBitmapSize(piece, width, height) ? height : 0;
-}
-
-int PieceWidth(HBITMAP piece)
-{
-    int width = 0, height = 0;
-    return GetBitmapSize(piece, width, height) ? width : 0;
 }
 
 } // namespace
@@ -279,11 +268,11 @@ void CSkinComboBox::Measure(MEASUREITEMSTRUCT& measure)
     if (measure.CtlType != ODT_COMBOBOX || m_pieces.Empty())
         return;
     if (measure.itemID == static_cast<UINT>(-1)) {
-        const int height = PieceHeight(m_pieces[0]);
+        const int height = BitmapSize(m_pieces[0]).cy;
         measure.itemHeight = static_cast<UINT>(height > 6 ? height - 6 : 0);
         m_paintRect.bottom = m_paintRect.top + height;
     } else if (m_pieces.Count() > 4) {
-        measure.itemHeight = static_cast<UINT>(PieceHeight(m_pieces[4]));
+        measure.itemHeight = static_cast<UINT>(BitmapSize(m_pieces[4]).cy);
     }
 }
 
@@ -297,8 +286,8 @@ void CSkinComboBox::OnPaint()
     ::GetClientRect(m_hWnd, &client);
     if (m_fieldState != 2)
         m_fieldState = m_hover ? 1 : 0;
-    const int fieldWidth = PieceWidth(m_pieces[0]);
-    const int fieldHeight = PieceHeight(m_pieces[0]);
+    const int fieldWidth = BitmapSize(m_pieces[0]).cx;
+    const int fieldHeight = BitmapSize(m_pieces[0]).cy;
     if (!m_pieces.Empty()) {
         const HBITMAP piece = m_pieces[static_cast<size_t>(m_enabled ? m_fieldState : 3)];
         const RECT field = {0, 0, fieldWidth, fieldHeight};

@@ -1,5 +1,6 @@
 #include "ui/controls/skin_scroll_bar_win.h"
 
+#include "ui/controls/control_images_win.h"
 #include "ui/images/alpha_blend_win.h"
 #include "ui/images/skin_image_win.h"
 #include "ui/skin/skin_types.h"
@@ -7,18 +8,6 @@
 #include <windowsx.h>
 
 namespace {
-
-int BitmapWidth(HBITMAP bitmap)
-{
-    int width = 0, height = 0;
-    return GetBitmapSize(bitmap, width, height) ? width : 0;
-}
-
-int BitmapHeight(HBITMAP bitmap)
-{
-    int width = 0, height = 0;
-    return GetBitmapSize(bitmap, width, height) ? height : 0;
-}
 
 void CopyOpaque(HDC target, int x, int y, HBITMAP bitmap)
 {
@@ -121,14 +110,14 @@ HWND CSkinScrollBar::CreateBarWindow(HWND parent)
 ScrollBarImages CSkinScrollBar::Images() const
 {
     ScrollBarImages images;
-    images.upWidth = BitmapWidth(m_upN);
-    images.upHeight = BitmapHeight(m_upN);
-    images.trackWidth = BitmapWidth(m_track);
-    images.trackHeight = BitmapHeight(m_track);
-    images.downWidth = BitmapWidth(m_downN);
-    images.downHeight = BitmapHeight(m_downN);
-    images.thumbWidth = BitmapWidth(m_thumb);
-    images.thumbHeight = BitmapHeight(m_thumb);
+    images.upWidth = BitmapSize(m_upN).cx;
+    images.upHeight = BitmapSize(m_upN).cy;
+    images.trackWidth = BitmapSize(m_track).cx;
+    images.trackHeight = BitmapSize(m_track).cy;
+    images.downWidth = BitmapSize(m_downN).cx;
+    images.downHeight = BitmapSize(m_downN).cy;
+    images.thumbWidth = BitmapSize(m_thumb).cx;
+    images.thumbHeight = BitmapSize(m_thumb).cy;
     return images;
 }
 

@@ -44,6 +44,7 @@ bool CSkinForm::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLEle
 {
     m_element = element;
     ReadCommon(element);
+    m_describedRect = m_rect;
     m_width = m_rect.right - m_rect.left;
     m_height = m_rect.bottom - m_rect.top;
     int num = -1;
@@ -193,6 +194,28 @@ void CSkinForm::EnsureImages()
 }
 
 bool CSkinForm::LoadImages(const tinyxml2::XMLElement* step)
+{
+    if (DecodeImages(step))
+        return true;
+    KeepDescribedRect();
+    return false;
+}
+
+// A page whose image cannot be decoded or cut into a region keeps the rectangle of its pt and
+// size, with no size variants and no region, and paints nothing.
+void CSkinForm::KeepDescribedRect()
+{
+    m_rect = m_describedRect;
+    m_width = m_rect.right - m_rect.left;
+    m_height = m_rect.bottom - m_rect.top;
+    m_sizes.clear();
+    SetRegion(nullptr);
+    if (m_image != nullptr)
+        ::DeleteObject(m_image);
+    m_image = nullptr;
+}
+
+bool CSkinForm::DecodeImages(const tinyxml2::XMLElement* step)
 {
     if (!LoadSkinImage(step, "img", m_image, false))
         return false;

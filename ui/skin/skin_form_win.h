@@ -32,6 +32,8 @@ public:
     static void SetRegionSettings(const SkinRegionSettings& settings);
 
     bool Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLElement* profiles) override;
+    // Decodes the page's images and builds its region; false (and the page keeps its pt and
+    // size, paints nothing) when that fails.
     bool LoadImages(const tinyxml2::XMLElement* step);
     // Decodes the page's images and builds its region if that was left for the first time the
     // page is needed (see Load). Called before the page is shown.
@@ -90,8 +92,11 @@ private:
     // Reads the page's size from its PNG header alone; false when the image is no PNG or
     // cannot be found.
     bool ReadImageSize(const tinyxml2::XMLElement* step);
+    bool DecodeImages(const tinyxml2::XMLElement* step);
+    void KeepDescribedRect();
 
     std::vector<std::pair<int, int>> m_sizes;
+    RECT m_describedRect = {0, 0, 0, 0}; // from pt and size
     const tinyxml2::XMLElement* m_profiles = nullptr;
     HWND m_parent = nullptr;
     BuiltCallback m_built;

@@ -1,42 +1,5 @@
 #include "ui/skin/skin_types.h"
 
-#include <cstring>
-
-namespace {
-
-struct ElementType {
-    const char* name;
-    int32_t type;
-};
-
-const ElementType kElementTypes[] = {
-    {"button", sctButton},
-    {"buttontext", sctButton},
-    {"buttoncheck", sctButton},
-    {"checkbox", sctButton},
-    {"buttonicontext", sctButton},
-    {"combobox", sctComboBox},
-    {"edit", sctEdit},
-    {"text", sctText},
-    {"sprite", sctSprite},
-    {"spriteRange", sctSpriteRange},
-    {"progress", sctProgress},
-    {"listbox", sctListBox},
-};
-
-} // namespace
-
-int32_t SkinElementType(const char* elementName)
-{
-    if (elementName == nullptr)
-        return -1;
-    for (const ElementType& entry : kElementTypes) {
-        if (std::strcmp(entry.name, elementName) == 0)
-            return entry.type;
-    }
-    return -1;
-}
-
 bool SkinWindowKindOfType(int32_t type, SkinWindowKind& kind)
 {
     switch (type) {

@@ -16,8 +16,8 @@ enum SkinControlType : int32_t {
     sctComboBox = 10,
 };
 
-// The type code of a control element name (case-sensitive), or -1 for a name that is no control.
-int32_t SkinElementType(const char* elementName);
+// Which element makes which control class and type code is the page builder's factory table
+// (FindSkinControlClass, ui/skin/skin_factory_win.h).
 
 struct SkinWindowKind {
     const char16_t* className; // the system class the control's window extends

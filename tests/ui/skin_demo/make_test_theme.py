@@ -6,7 +6,8 @@
 OUT_FOLDER/theme/ gets config.xml (multi-page, steps 1..3), single/config.xml (single-page,
 steps 1..2), the page backgrounds (shaped by their alpha), textures of 4, 36 and 8 pieces with a
 transparent top-left pixel, progress, sprite and range images, and fonts/DejaVuSans.ttf when the
-system has it. --broken N writes a skin that fails with load error N (0, 1, 3 or 4) instead."""
+system has it. --broken N writes a skin that fails with load error N (0, 1, 3 or 4) instead;
+--truncated-page cuts page 3's image short after its header (the page then takes its size)."""
 import argparse
 import os
 import shutil
@@ -114,10 +115,14 @@ def close_label(s, x, y):
     return STATES[s] + (255,)
 
 
+CHECKBOX_SIZE = 16
+CHECK_MARK = (250, 210, 60)
+
+
 def checkbox8(path):
     """Eight 16 x 16 boxes side by side: normal, pressed, hover, disabled; unchecked then checked."""
     colours = [STATES[0], STATES[2], STATES[1], STATES[3]]
-    size = 16
+    size = CHECKBOX_SIZE
 
     def pixel(x, y):
         if y < 1 or y > size or x < 1:
@@ -130,7 +135,7 @@ def checkbox8(path):
         if lx in (0, size - 1) or ly in (0, size - 1):
             return (230, 230, 240, 255)
         if i % 2 and 4 <= lx <= 11 and 4 <= ly <= 11:
-            return (250, 210, 60, 255)
+            return CHECK_MARK + (255,)
         return c + (255,)
     png(path, 1 + 8 * (size + 1), size + 2, pixel)
 
@@ -189,7 +194,7 @@ MULTI = """<skin>
       <progress pt="20,90" imgBg="progress\\bg.png" imgBar="progress\\bar.png" func="download_progress"/>
       <buttontext pt="260,170" profile="blueButton" text="Cancel" func="cancel_download"/>
     </step>
-    <step num="3" img="pages\\page3.png">
+    <step num="3" img="pages\\page3.png" size="360,240">
       <text pt="20,44" size="360,24" fontName="DejaVu Sans" fontSize="-17" fontColor="255,255,255" transparentBg="true" text="Finished" func="headline_download_launch_info"/>
       <buttontext pt="140,240" profile="blueButton" text="Play" func="launch"/>
     </step>
@@ -341,6 +346,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out")
     parser.add_argument("--broken", type=int)
+    parser.add_argument("--truncated-page", action="store_true",
+                        help="page 3's image keeps its PNG header but its pixels are cut off")
     args = parser.parse_args()
     root = os.path.join(args.out, "theme")
     for sub in ("pages", "buttons", "checkbox", "progress", "misc", "fonts", "single"):
@@ -348,6 +355,9 @@ def main():
     page(os.path.join(root, "pages", "page1.png"), 400, 300, (30, 80, 120), (10, 30, 60))
     page(os.path.join(root, "pages", "page2.png"), 400, 300, (90, 50, 110), (30, 20, 50), strip=30)
     page(os.path.join(root, "pages", "page3.png"), 400, 300, (40, 110, 70), (10, 40, 30))
+    if args.truncated_page:
+        with open(os.path.join(root, "pages", "page3.png"), "r+b") as f:
+            f.truncate(120)
     grid36(os.path.join(root, "buttons", "grid36.png"))
     strip4(os.path.join(root, "buttons", "close4.png"), 22, 22, button4)
     strip4(os.path.join(root, "buttons", "closelabel.png"), 12, 12, close_label)

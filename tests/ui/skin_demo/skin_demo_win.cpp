@@ -3,7 +3,8 @@
 //
 //   skin_demo.exe --archive THEME.rar --theme FOLDER [--skin FILE] [--first M] --page N
 //                 [--variant V]
-//                 [--action hover:FUNC|press:FUNC|percent:FUNC:P|tick:N|check:FUNC|disable:FUNC]
+//                 [--action hover:FUNC|press:FUNC|percent:FUNC:P|tick:N|check:FUNC|disable:FUNC
+//                           (several, comma-separated, run in order)]
 //                 [--refuse-class CLASS] [--root-shot FILE] [--lang CODE]
 //                 [--texts controller [--details 1]] --shot FILE
 //
@@ -211,10 +212,8 @@ void SendMouse(DWORD flags)
     ::SendInput(1, &input, sizeof(input));
 }
 
-bool RunAction(CDialog& dialog, const std::string& action, CMessageLoop& loop)
+bool RunOneAction(CDialog& dialog, const std::string& action, CMessageLoop& loop)
 {
-    if (action.empty())
-        return true;
     size_t colon = action.find(':');
     std::string verb = action.substr(0, colon);
     std::string rest = colon == std::string::npos ? std::string() : action.substr(colon + 1);
@@ -260,6 +259,22 @@ bool RunAction(CDialog& dialog, const std::string& action, CMessageLoop& loop)
         return true;
     }
     return RunListAction(dialog, verb, rest);
+}
+
+// Runs the comma-separated actions in order, drawing after each.
+bool RunAction(CDialog& dialog, const std::string& actions, CMessageLoop& loop)
+{
+    size_t start = 0;
+    while (start < actions.size()) {
+        size_t comma = actions.find(',', start);
+        if (comma == std::string::npos)
+            comma = actions.size();
+        if (!RunOneAction(dialog, actions.substr(start, comma - start), loop))
+            return false;
+        PumpUntilIdle(loop);
+        start = comma + 1;
+    }
+    return true;
 }
 
 void PrintRects(CDialog& dialog)

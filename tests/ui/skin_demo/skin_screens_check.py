@@ -10,8 +10,11 @@ saved as a PNG in OUT_FOLDER, with a contact sheet of all of them. Checks:
 - outside the page's alpha region the screen shows what was there before the window (root);
 - a page reached from another page looks exactly like the page shown directly;
 - an action changes pixels only inside the acted-on control's rectangle, and does change some;
+- a check box hovered, pressed, disabled or at rest, unchecked and checked, shows that state's
+  piece of its texture;
 - each screenshot matches its golden PNG (tests/ui/golden/wizard_*.png) within the stated tolerance:
   ImageMagick "compare -metric AE -fuzz 10%" at most 300 differing pixels;
+- a page whose image cannot be decoded takes the size its skin element gives;
 - a broken skin reports its load error (0, 1, 3, 4) and no run ends with "terminate called".
 UPDATE_GOLDEN=1 writes the golden PNGs from this run instead of comparing."""
 import os
@@ -39,12 +42,14 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def make_theme(folder, broken=None):
+def make_theme(folder, broken=None, truncated_page=False):
     if os.path.exists(folder):
         shutil.rmtree(folder)
     args = [sys.executable, os.path.join(HERE, "make_test_theme.py"), folder]
     if broken is not None:
         args += ["--broken", str(broken)]
+    if truncated_page:
+        args += ["--truncated-page"]
     subprocess.run(args, check=True)
     archive = folder + ".rar"
     subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "rar4store.py"), "-o", archive,
@@ -223,6 +228,46 @@ def main():
     window, _ = shoot("action_progress_0", page=1, action="percent:download_progress:0")
     if window is not None and diff_box(rest, os.path.join(out, "action_progress_0.png")):
         fail("progress 0 %: the picture differs from rest")
+
+    # The check box in each state, unchecked and checked: its box is the state's piece of the
+    # 8-piece texture (normal, pressed, hover, disabled; each unchecked, then checked with a
+    # yellow mark in its middle).
+    box_states = [("rest", None, make_test_theme.STATES[0]),
+                  ("hover", "hover:checkbox_guest", make_test_theme.STATES[1]),
+                  ("press", "press:checkbox_guest", make_test_theme.STATES[2]),
+                  ("disabled", "disable:checkbox_guest", make_test_theme.STATES[3])]
+    for state, action, colour in box_states:
+        for checked in (False, True):
+            actions = (["check:checkbox_guest"] if checked else []) + ([action] if action else [])
+            name = "checkbox_%s_%s" % (state, "checked" if checked else "unchecked")
+            window, controls = shoot(name, page=1, action=",".join(actions) or None)
+            if window is None or "checkbox_guest" not in controls:
+                continue
+            cx, cy, cw, ch = controls["checkbox_guest"]
+            left, top = cx - window[0], cy - window[1] + (ch - make_test_theme.CHECKBOX_SIZE) // 2
+            w, _, data = pixels(os.path.join(out, name + ".png"))
+
+            def at(x, y):
+                i = ((top + y) * w + left + x) * 3
+                return tuple(data[i:i + 3])
+            middle = make_test_theme.CHECK_MARK if checked else colour
+            if at(2, 8) != colour or at(8, 8) != middle:
+                fail("%s: box shows %s with %s in its middle, the piece has %s with %s"
+                     % (name, at(2, 8), at(8, 8), colour, middle))
+            else:
+                print("%s: the box shows its state's piece" % name)
+
+    # A page image whose pixels cannot be decoded (its PNG header is whole): the page keeps the
+    # rectangle of its pt and size and paints nothing.
+    truncated = make_theme(os.path.join(out, "truncated_page"), truncated_page=True)
+    code, output = run_demo(demo, wine_run, truncated, os.path.join(out, "truncated_page3.png"),
+                            page=3)
+    window, _ = parse_rects(output)
+    if code != 0 or window is None or window[2:] != (360, 240):
+        fail("undecodable page image: exit %d, window %s, the page's size is 360x240: %s"
+             % (code, window, output.strip()[-300:]))
+    else:
+        print("undecodable page image: the window takes the page's size 360x240")
 
     # Broken skins report their load error; none ends the process uncontrolled.
     for code in (0, 1, 3, 4):

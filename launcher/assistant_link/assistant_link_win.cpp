@@ -199,7 +199,7 @@ void CLogic::ShowAssistantProgress(int command)
     if (m_bSinglePageMode && command == eLauncherCmd_Uninstall)
         DisableInstallControls();
     ShowStep(m_page);
-    UpdateProgress(0);
+    UpdateAssistantProgress(0);
 }
 
 bool CLogic::FillDataForAssistant()

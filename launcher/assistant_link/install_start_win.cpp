@@ -141,7 +141,7 @@ void CLogic::StartUninstall()
         RunAssistant(eLauncherCmd_Uninstall);
         return;
     }
-    ShowProgressPage(1);
+    ShowAssistantProgressPage();
     if (DialogWindow()) {
         NOTIFYICONDATAW icon = {};
         icon.cbSize = sizeof(icon);

@@ -11,6 +11,7 @@
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
+#include "update/data/text_convert.h"
 
 void CLogic::fireUpdateXmlReceived(CBuffer& body)
 {
@@ -275,7 +276,8 @@ void CLogic::RunExternalApps()
         std::wstring path = m_strInstallFolder + L"\\" + Wide(app.exec);
         Log(L"  Run ext file: " + path);
         // Only a program inside the install folder that this run's checker verified.
-        if (!IsAllowedExternalAppPath(app.exec) || !m_verifiedFiles.count(app.exec)) {
+        if (!IsAllowedExternalAppPath(app.exec) ||
+            !m_verifiedFiles.count(LowerAsciiLetters(app.exec))) {
             Log(L"   .. fail - not a verified program of the install folder");
             continue;
         }
@@ -286,7 +288,8 @@ void CLogic::RunExternalApps()
         std::wstring parameters = Wide(app.cmdl);
         SHELLEXECUTEINFOW info = {};
         info.cbSize = sizeof(info);
-        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        // A program that cannot start is only logged: no error box stops the update.
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
         info.lpVerb = isAdmin ? nullptr : L"runas";
         info.lpFile = path.c_str();
         info.lpParameters = parameters.c_str();

@@ -13,6 +13,7 @@
 #include "launcher/pages/control_ids.h"
 #include "update/actions/actions_applier_win.h"
 #include "update/data/image_crc.h"
+#include "update/data/text_convert.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void CLogic::processAfterDownload()
         return;
     }
     if (!m_bFast && m_runMode != rmDownload) {
+        CollectVerifiedFiles();
         RunExternalApps();
         m_checker.SaveAppList(false);
     }
@@ -89,6 +91,19 @@ void CLogic::processAfterDownload()
             OnBtnClicked(kLaunchButton);
     } else {
         ShowStep(4);
+    }
+}
+
+// The files of the build known whole in this run: those the check found matching their listing,
+// and the listed ones the unpacker wrote from packages whose download was checked.
+void CLogic::CollectVerifiedFiles()
+{
+    m_verifiedFiles = m_checker.WholeFiles();
+    const FileMap& listed = m_checker.Description().files;
+    for (const std::u16string& name : m_unpacker.WrittenFiles()) {
+        std::u16string key = LowerAsciiLetters(name);
+        if (listed.count(key))
+            m_verifiedFiles.insert(key);
     }
 }
 

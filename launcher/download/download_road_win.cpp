@@ -102,7 +102,7 @@ void CLogic::processStartDownload()
     if (m_downloadQueue.empty() && !pending) {
         processAfterDownload();
     } else {
-        ShowDownloadProgressPage();
+        ShowDownloadPage();
         DownloadNextFile();
     }
     if (m_bFinishing)

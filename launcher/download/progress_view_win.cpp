@@ -22,12 +22,6 @@ void CLogic::SetProgressBar(int id, double percent)
     }
 }
 
-void CLogic::ShowDownloadProgressPage()
-{
-    m_page = 3;
-    ShowStep(3);
-}
-
 void CLogic::SetCustomAddressEditText(const std::wstring& text)
 {
     SetControlTextDirect(12422, text);
@@ -76,6 +70,11 @@ void CLogic::UpdateKBProgress(int received, int total)
 
 void CLogic::UpdateAssistantProgress(int percent)
 {
+    // The assistant and the uninstaller report 0 to 100; anything else is cut to that range.
+    if (percent < 0)
+        percent = 0;
+    if (percent > 100)
+        percent = 100;
     SetControlTextDirect(m_bSinglePageMode ? kSingleProgressText : kAssistantProgressText,
                          Wide(WithPercentSign(FillNumbers(Utf16(GetLangString(17)),
                                                           {static_cast<double>(percent)}))));

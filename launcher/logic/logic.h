@@ -100,6 +100,7 @@ public:
 
     // Run loop, start of work and shut-down.
     bool StartWork();
+    void AskForRuntimeUpdate();
     void Finish();
     bool OnKBInstalled();
     void RequestUpdateXml();
@@ -121,6 +122,7 @@ public:
     void OnInstallConfirmed();
     void PrepareInstallFolder();
     void RunExternalApps();
+    void CollectVerifiedFiles();
     bool ConnectClientPipe();
     bool IsTrustedClientPipe();
 
@@ -139,7 +141,6 @@ public:
     void ShowStep(int step);
     void EnableInstallControls();
     bool SetInstallFolder(const std::wstring& folder);
-    void UpdateProgress(int percent);
     void ShowResultPage(bool success);
 
     // --- Download road, retries and server fallback, after the download and self-update ---
@@ -163,7 +164,6 @@ public:
     void UpdateKBProgress(int received, int total);
     void UpdateAssistantProgress(int percent);
     void SetProgressBar(int id, double percent);
-    void ShowDownloadProgressPage();
     void SetCustomAddressEditText(const std::wstring& text);
     void StartRetryTimer(unsigned timer);
     void OnUnexpectedAnswer();
@@ -440,7 +440,7 @@ public:
     bool m_bNumberingOff = false;
     std::map<int, int> m_stepNumbers;
     NetEx::CNetTransport* m_pTransport = nullptr;
-    std::set<std::u16string> m_verifiedFiles;
+    std::set<std::u16string> m_verifiedFiles; // listed names, lower case: this run found them whole
     bool m_bCheckStarted = false; // a check has been started in this run
     int m_handledCheckResult = -1; // the checker result the dispatcher has acted on
     std::string m_strThemePrefix; // the chosen theme folder inside the archive, with "\\"

@@ -54,7 +54,7 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return;
         }
         if (wParam == eLauncherCmd_Progress) {
-            UpdateProgress(static_cast<int>(lParam));
+            UpdateAssistantProgress(static_cast<int>(lParam));
             return;
         }
         // A final result is the assistant's only when its process ends with it.
@@ -196,7 +196,7 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         UpdateDownloadProgress(m_unpacker.ProgressBytes());
         return;
     case eWindowsMessage_UninstallProgress:
-        UpdateProgress(static_cast<int>(lParam));
+        UpdateAssistantProgress(static_cast<int>(lParam));
         return;
     case eWindowsMessage_DownloadBytes:
         m_downloader.OnDownloadBytes(lParam);

@@ -145,10 +145,13 @@ bool CLogic::SetInstallFolder(const std::wstring& folder)
             return false;
         m_strInstallFolder = Wide(chosen);
     } else {
+        m_checker.SetInstallFolder(Utf16(m_strInstallFolder));
         return true;
     }
     std::u16string text = DisplayedFolder(Utf16(m_strInstallFolder), Utf16(m_strTypedFolder));
     m_dialog.SetItemText(display, Wide(text));
+    // The check compares with the folder the files go to.
+    m_checker.SetInstallFolder(Utf16(m_strInstallFolder));
     return true;
 }
 

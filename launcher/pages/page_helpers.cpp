@@ -132,8 +132,6 @@ void CWizardPages::ShowUninstallResult(bool ok)
 
 void CWizardPages::ShowAssistantProgressPage()
 {
-    if (m_controls.Exists(kAssistantHeadline))
-        m_controls.SetText(kAssistantHeadline, m_actions.LangString(78));
     int32_t page = wsAssistant;
     if (m_state.singlePageMode) {
         DisableInstallControls();
@@ -142,6 +140,9 @@ void CWizardPages::ShowAssistantProgressPage()
         page = ssMain;
     }
     ShowPage(page);
+    // Set once the page is shown: a page's controls are made when it is first shown.
+    if (m_controls.Exists(kAssistantHeadline))
+        m_controls.SetText(kAssistantHeadline, m_actions.LangString(78));
     m_actions.UpdateAssistantProgress(0);
 }
 

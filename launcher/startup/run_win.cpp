@@ -7,15 +7,20 @@
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/control_ids.h"
 #include "launcher/pages/wizard_pages.h"
 #include "ui/window/pending_exception_win.h"
 #include "launcher/messages/message_rules.h"
+#include "launcher/pages/wizard_pages.h"
 #include "net/net_transport_win.h"
 
 namespace {
 
 const UINT kTrayExitCommand = 32773;
 const UINT kTrayShowCommand = 32775;
+const int kRuntimeUpdateQuestion = 114;
+const int kRuntimeUpdateNotice = 115;
+const int kRuntimeUpdateLinkText = 118;
 
 BOOL CALLBACK EnumClientWindowsProc(HWND window, LPARAM context)
 {
@@ -104,10 +109,14 @@ bool CLogic::run()
         ShowProgressPage(m_runMode == rmSetLongName ? 7 : 2);
         if (m_runMode != rmInstall)
             BuildAppID();
+        // Started by the game client: the work goes on in the notification area, whose balloon
+        // ends the launcher once it is done.
         if (!m_bRunByClient || m_bRunByClientCritical)
             ShowDialog(true);
+        else
+            SetSilentDownload(true);
         if (!m_bUcrtPresent) {
-            ShowMessageString(m_strKbUrl.empty() ? 115 : 114, 1, m_strKbUrl.empty() ? 0 : 1, false);
+            AskForRuntimeUpdate();
         } else if (CheckWriteRights()) {
             StartWork();
         }
@@ -231,7 +240,7 @@ bool CLogic::StartWork()
         }
         switch (ChooseFirstRequest(m_bUcrtPresent, m_runMode, m_bSinglePageMode)) {
         case FirstRequest::KB:
-            ShowProgressPage(7);
+            ShowDownloadPage();
             m_downloader.DownloadKB(m_strKbUrl);
             break;
         case FirstRequest::License:
@@ -245,6 +254,16 @@ bool CLogic::StartWork()
     } catch (...) {
         return false;
     }
+}
+
+// The universal C runtime is missing: Yes fetches the system update that brings it when one is
+// known for this system, No (or OK when none is known) goes on without it.
+void CLogic::AskForRuntimeUpdate()
+{
+    const bool known = !m_strKbUrl.empty();
+    ShowMessageBox(GetLangString(known ? kRuntimeUpdateQuestion : kRuntimeUpdateNotice),
+                   msRuntimeMissing, known ? mbYesNo : mbOk, false, meLink);
+    SetControlTextParts(kMessageLink, TextPart::LangString(kRuntimeUpdateLinkText));
 }
 
 void CLogic::RequestUpdateXml()

@@ -278,6 +278,7 @@ bool CLogic::ProcessSilentDownloadDecision()
     case DownloadStartAction::ApplyWithoutDownload: {
         SaveUpdateXml();
         AfterApplyInput after;
+        after.needExit = ApplyActions();
         after.runByClient = m_bRunByClient;
         after.clientWindowFound = client != nullptr;
         after.multiRunOrDebug = IsMultiRunAllowed();

@@ -260,6 +260,37 @@ class Click:
         click(ctx, self.ids, self.exe(ctx) if self.exe else None)
 
 
+def controls(ctx, ids, exe=None):
+    """The wizard's controls as the player sees them (control_texts.exe of the same build):
+    {id: (shown, text)}, shown being the control's own visibility; a control the window lacks is
+    left out."""
+    out = ctx.build.wine(ctx.build.program("control_texts"),
+                         [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, exe or ctx.exe)]
+                         + [str(i) for i in ids], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    found = {}
+    for line in out.stdout.splitlines():
+        parts = line.rstrip("\r").split(" ", 2)
+        if len(parts) >= 2 and parts[1] in ("shown", "hidden"):
+            found[int(parts[0])] = (parts[1] == "shown", parts[2] if len(parts) > 2 else "")
+    return found
+
+
+def wait_controls(ctx, want, timeout=60, exe=None):
+    """Until every control of `want` ({id: (shown, text or None)}) is as given (text None: any);
+    the last reading is returned."""
+    seen = {}
+
+    def matches():
+        seen.clear()
+        seen.update(controls(ctx, list(want), exe))
+        return all(i in seen and seen[i][0] == shown and (text is None or seen[i][1] == text)
+                   for i, (shown, text) in want.items())
+    ctx.test.assertTrue(launcher_run.wait_for(matches, timeout, step=0.5),
+                        "controls never became %s; last seen %s" % (want, seen))
+    return dict(seen)
+
+
 # ---- the wizard's message page, as the launcher's log shows it
 
 MESSAGE_HEAD = "|              MessageBox              |\n|--------------------------------------|\n"

@@ -66,7 +66,7 @@ def sample_bytes(seed, size):
 
 
 # Files of the sample client: pack -> {path inside the install folder: bytes}.
-def sample_files(client_program=None, client_path=CLIENT_PROGRAM_PATH):
+def sample_files(client_program=None, client_path=CLIENT_PROGRAM_PATH, ext_program=None):
     files = {
         "client.zip": {
             "game.exe": sample_bytes(1, 48000),
@@ -86,6 +86,9 @@ def sample_files(client_program=None, client_path=CLIENT_PROGRAM_PATH):
     if client_program:
         with open(client_program, "rb") as f:
             files["client.zip"][client_path] = f.read()
+    if ext_program:
+        with open(ext_program, "rb") as f:
+            files["tools.zip"]["tools\\editor.exe"] = f.read()
     return files
 
 
@@ -177,9 +180,10 @@ def decrypt_cud(data, key_hex):
 
 
 def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, client_path=CLIENT_PROGRAM_PATH,
-               add_packs=None):
+               add_packs=None, ext_program=None):
     """Writes the sample build into folder/www and its facts into folder/build.json; the client
-    program, when given, is carried at client_path. add_packs: more optional ("add") packs,
+    program, when given, is carried at client_path, and ext_program replaces the extra
+    application's program. add_packs: more optional ("add") packs,
     {pack name: {path inside the install folder: bytes}}."""
     www = os.path.join(folder, "www")
     shutil.rmtree(www, ignore_errors=True)
@@ -191,7 +195,7 @@ def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, cli
     for d in (client, client_rar, cud):
         os.makedirs(d)
     packs = {}
-    all_files = sample_files(client_program, client_path)
+    all_files = sample_files(client_program, client_path, ext_program)
     all_files.update(add_packs or {})
     for name, files in all_files.items():
         path = os.path.join(client, name)

@@ -69,6 +69,22 @@ bool CSkinText::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPA
         OnSetText(reinterpret_cast<const wchar_t*>(lParam));
         result = TRUE;
         return true;
+    // The text shown, as a static control gives it (screen readers, other programs).
+    case WM_GETTEXTLENGTH:
+        result = static_cast<LRESULT>(m_text.size());
+        return true;
+    case WM_GETTEXT: {
+        const size_t room = static_cast<size_t>(wParam);
+        wchar_t* out = reinterpret_cast<wchar_t*>(lParam);
+        size_t copied = 0;
+        if (out != nullptr && room > 0) {
+            copied = std::min(room - 1, m_text.size());
+            m_text.copy(out, copied);
+            out[copied] = L'\0';
+        }
+        result = static_cast<LRESULT>(copied);
+        return true;
+    }
     default:
         return false;
     }

@@ -134,6 +134,7 @@ void CCheckerCore::ResetResults()
     m_previousFiles.clear();
     m_needed.clear();
     m_neededPacks.clear();
+    m_wholeFiles.clear();
     m_runnable = false;
     m_newLauncher = false;
     m_runBlocker.clear();
@@ -159,6 +160,7 @@ void CCheckerCore::Init(const std::u16string& installFolder, const std::u16strin
     m_fast = false;
     m_options.addPackageMode = false;
     m_stop = false;
+    m_released = false;
 }
 
 void CCheckerCore::InitFast(const std::u16string& installFolder,
@@ -182,6 +184,16 @@ void CCheckerCore::InitAddPackages(const std::u16string& installFolder, const st
     m_options.addSet = packs;
     m_fast = false;
     m_stop = false;
+    m_released = false;
+}
+
+bool CCheckerCore::SetInstallFolder(const std::u16string& folder)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_released)
+        return false;
+    m_installFolder = folder;
+    return true;
 }
 
 void CCheckerCore::Report(int result)
@@ -237,8 +249,13 @@ void CCheckerCore::RunCheck()
     }
     if (Stopped())
         return;
+    std::u16string folder;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        folder = m_installFolder;
+    }
     if (!m_options.addPackageMode && m_loadAddPkg) {
-        SetAddPkgPath(m_installFolder + u"\\addpkg.dat");
+        SetAddPkgPath(folder + u"\\addpkg.dat");
         Load();
         m_options.addSet = m_addPkgNames;
     }
@@ -389,6 +406,8 @@ bool CCheckerCore::BuildDownloadList()
         }
         if (!fine)
             m_needed.emplace_back(name, entry.packFile);
+        else if (!m_fast)
+            m_wholeFiles.insert(name);
     }
     CheckLauncher();
     const bool installed = CheckInstalledFiles();

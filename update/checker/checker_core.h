@@ -64,6 +64,9 @@ public:
     void SetInstallationRegistered(bool registered) { m_installationRegistered = registered; }
     // The EXEC paths of the extra applications the user chose; set while the thread waits.
     void SetChosenApps(const std::set<std::u16string>& programs) { m_chosenApps = programs; }
+    // The install folder the user confirmed, taken while the check waits for its release;
+    // false once the check has gone on with the folder it had.
+    bool SetInstallFolder(const std::u16string& folder);
 
     // The thread body: runs one check and reports through PostResult.
     void RunCheck();
@@ -92,6 +95,9 @@ public:
     int LastResult() const;
     bool IsRunnable() const { return m_runnable; }
     bool IsNewLauncher() const { return m_newLauncher; }
+    // Files of the build this check found whole on disk (size and CRC as listed), by their
+    // listed names; empty for a fast check, which reads no file.
+    const std::set<std::u16string>& WholeFiles() const { return m_wholeFiles; }
     const std::u16string& RunBlockerText() const { return m_runBlocker; }
     const BuildDescription& Description() const { return m_description; }
     const FileMap& PreviousFiles() const { return m_previousFiles; }
@@ -158,6 +164,7 @@ private:
     FileMap m_previousFiles;
     std::vector<std::pair<std::u16string, std::u16string>> m_needed;
     std::set<std::u16string> m_neededPacks;
+    std::set<std::u16string> m_wholeFiles;
     bool m_runnable = false;
     bool m_newLauncher = false;
     std::u16string m_runBlocker;

@@ -595,6 +595,8 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item)
         }
         CFileContent content(*stream, size);
         ok = WriteUnpackedFile(target, content);
+        if (ok)
+            RecordWritten(Utf16(item.targetName));
     }
     if (!ok)
         return false;
@@ -825,6 +827,7 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
             if (!WriteUnpackedFile(path, content))
                 return false;
         }
+        RecordWritten(name);
         ++index;
     }
 }
@@ -881,6 +884,7 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
                 ReportPackageError(L"pkg unpack error : ", item);
             if (result != EntryResult::kWritten)
                 return false;
+            RecordWritten(name);
             continue;
         }
         // One buffer serves every entry of the package: fresh pages for each entry would
@@ -899,8 +903,21 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream
         CMemoryContent content(data.Data(), data.Size());
         if (!WriteUnpackedFile(path, content))
             return false;
+        RecordWritten(name);
     }
     return true;
+}
+
+void CUnpackerThread::RecordWritten(const std::u16string& name)
+{
+    CLockGuard guard(m_lock);
+    m_writtenFiles.insert(name);
+}
+
+std::set<std::u16string> CUnpackerThread::WrittenFiles()
+{
+    CLockGuard guard(m_lock);
+    return m_writtenFiles;
 }
 
 bool IsSameFileContent(const std::wstring& path, CUnpackContent& content)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -111,6 +112,10 @@ public:
     // for the log; takes the lock.
     std::wstring TimeSplitText();
 
+    // Names (relative to the target folder, as the packages give them) of the files this run
+    // wrote or found already holding the same bytes.
+    std::set<std::u16string> WrittenFiles();
+
     // Read by the dispatcher after eWindowsMessage_UnpackFinished, under the lock.
     std::wstring m_strStatusText;
     int32_t m_statusValue = 0;
@@ -159,6 +164,8 @@ private:
     HANDLE m_event = nullptr;
     std::list<UnpackItem> m_queue;
     std::map<std::wstring, UnpackFileRecord> m_files;
+    std::set<std::u16string> m_writtenFiles;
+    void RecordWritten(const std::u16string& name);
     bool m_bSomethingPending = false;
     bool m_bProcessing = false; // the front item of the queue is being worked on
     int64_t m_progressBytes = 0;

@@ -450,17 +450,18 @@ SCENARIOS = [
         # the folder.
         expect=Expect(code=None, checks=[tray_launcher_ended_before_the_uninstall])),
     # The running client starts the launcher ("/runByClient") while a file of the installed
-    # client is damaged: the client cannot run as installed, but it runs and it asked, so the
-    # repair is fetched hidden in the tray (no client is started, nothing is unpacked) and the
-    # balloon tells the player when it is done.
+    # client is damaged: started by the client, the launcher works in the tray from its start;
+    # the client cannot run as installed, but it runs and it asked, so the repair is fetched
+    # there (no client is started, nothing is unpacked) and the balloon tells the player when
+    # it is done.
     Scenario(
         name="tray_download_for_the_running_client_that_started_it", guest=True, serve="client/",
         env=SCRIPT_ENV, args=["/runByClient"],
         faults=installed(["life=90"]) + [PLACEHOLDERS, FolderFile("data\\music.ogg", DAMAGED), RunningClient()],
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12389, 12384)), WaitLog("ShowTrayBalloon(true);", 60),
                Call(balloon_clicked)],
-        expect=Expect(log=["SilentDownloadMode == sdmFull", "processStartDownload();", "bCanRun = false",
-                           "SetSilentDownload(true);", "ShowTrayIcon(true);", "CDownloader::DownloadUpdate: /client/data.rar",
+        expect=Expect(log=["SilentDownloadMode == sdmFull", "SetSilentDownload(true);", "ShowTrayIcon(true);",
+                           "processStartDownload();", "bCanRun = false", "CDownloader::DownloadUpdate: /client/data.rar",
                            "Exit .. silentDownload_finish", "ShowTrayBalloon(true);",
                            "WM_BALLOONCLICK or WM_BALLOONCLOSE - exit", "Launcher finished"],
                       log_not=["RunClient()"], files={"silent.dat": True, "data\\music.ogg": DAMAGED})),

@@ -97,6 +97,9 @@ prepare_wine() {
     # Start Wine's background services now, with their streams on /dev/null: started by the first
     # test they would inherit ctest's output pipe and keep every test waiting for it.
     WINEPREFIX=$prefix WINELOADER=$loader "$loader" wineboot </dev/null >/dev/null 2>&1
+    # The same for the desktop process, which the first program to ask for the desktop window
+    # starts: it would keep that test's error stream, and ctest waiting on it, until the run ends.
+    WINEPREFIX=$prefix WINELOADER=$loader "$loader" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
     wine_prefixes+=("$prefix")
 }
 

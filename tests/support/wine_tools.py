@@ -84,9 +84,12 @@ def program_files(like, env):
 
 
 def start_services(like, env):
-    """Starts the prefix's wineserver and background services with their streams on /dev/null:
-    started by a test's first program they would inherit its output pipe and hold it open."""
-    subprocess.run([server(), "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    subprocess.run([loader(like), "wineboot"], env=dict(env, WINEDEBUG="-all"), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """Starts the prefix's wineserver, background services and desktop process with their streams
+    on /dev/null: started by a test's first program they would inherit its output pipe and hold it
+    open until the prefix's server ends. (The desktop process starts when a program first asks for
+    the desktop window.)"""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([server(), "-p"], env=env, **quiet)
+    wine_env = dict(env, WINEDEBUG="-all")
+    subprocess.run([loader(like), "wineboot"], env=wine_env, **quiet)
+    subprocess.run([loader(like), "rundll32.exe", "user32.dll,GetDesktopWindow"], env=wine_env, **quiet)

@@ -2,6 +2,7 @@
 // one-shot retry timers, the next server, the client update data and, last, the user.
 #include <cstdio>
 
+#include "foundation/date_time_win.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
@@ -41,11 +42,17 @@ std::wstring SystemMessageOf(int error)
     return Wide(TrimSystemMessage(Utf16(std::wstring(buffer, length))));
 }
 
-std::wstring LocaleText(LCTYPE type)
+// Pictures of the busy answer's end time: the user's whole long date, and the short time with
+// hours, minutes and the AM/PM mark but no seconds.
+constexpr uint32_t kWholePicture = 0x7FF;
+constexpr uint32_t kHoursMinutesPicture = 0x27E000;
+
+std::wstring LocalePicture(bool date, bool longPicture, uint32_t mask)
 {
-    wchar_t text[128] = {};
-    int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 128);
-    return length > 1 ? std::wstring(text, static_cast<size_t>(length - 1)) : std::wstring();
+    wchar_t picture[256] = {};
+    const int length =
+        GetLocaleDateTimePicture(picture, LOCALE_USER_DEFAULT, date, longPicture, mask);
+    return length > 1 ? std::wstring(picture, static_cast<size_t>(length - 1)) : std::wstring();
 }
 
 // The controller seen by the retry policy.
@@ -172,9 +179,10 @@ std::wstring CLogic::GetBusyText(const std::string& body)
     std::string title;
     std::string text;
     bool timeShown = false;
-    const bool parsed = ParseHttx503Answer(body, m_languages.currentCode, title, text, timeShown,
-                                           LOCALE_USER_DEFAULT, LocaleText(LOCALE_SSHORTDATE),
-                                           LocaleText(LOCALE_STIMEFORMAT));
+    const bool parsed =
+        ParseHttx503Answer(body, m_languages.currentCode, title, text, timeShown,
+                           LOCALE_USER_DEFAULT, LocalePicture(true, true, kWholePicture),
+                           LocalePicture(false, false, kHoursMinutesPicture));
     return Wide(ComposeBusyText(parsed, Utf16(Utf8ToWide(text)), timeShown,
                                 Utf16(GetLangString(32)), Utf16(GetLangString(33))));
 }

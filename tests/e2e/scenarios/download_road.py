@@ -3,7 +3,9 @@ of our own (fault_proxy.py): dropped ranges, whole answers to ranged requests, s
 servers, a flipped byte, every server down, resume after a kill, a full drive, self-update.
 Every case checks the installed files by size and CRC with python's zlib, the launcher's log and
 the requests nginx and the proxies saw."""
+import calendar
 import copy
+import datetime
 import os
 import shutil
 import subprocess
@@ -23,6 +25,22 @@ OK_BUTTON = 12419
 RETRY_BUTTON = 12420
 BUSY_BODY = (b'<html><body><div id="en"><p class="title">Maintenance</p>'
              b'<p class="line1">The servers are being updated.</p></div></body></html>')
+# A busy answer that names when the service is back (in UTC) and marks the place of that time.
+BUSY_UNTIL = (2035, 1, 5, 17, 45)
+BUSY_TIMED_BODY = (b'<html><body><div id="time"><i class="year">2035</i><i class="month">1</i>'
+                   b'<i class="day">5</i><i class="hour">17</i><i class="minute">45</i></div>'
+                   b'<div id="en"><p class="title">Maintenance</p><p class="line1">The servers are being updated.</p>'
+                   b'<p class="line2">Back on <b class="time"></b>.</p></div></body></html>')
+
+
+def busy_until_text():
+    """The end time in local time as the user's locale of the Wine prefix, English (United
+    States), writes the long date ("dddd, MMMM d, yyyy") and the hours and minutes ("h:mm tt")."""
+    local = datetime.datetime.fromtimestamp(calendar.timegm(BUSY_UNTIL + (0,)))
+    return "%s, %s %d, %d %d:%02d %s" % (local.strftime("%A"), local.strftime("%B"), local.day, local.year,
+                                        local.hour % 12 or 12, local.minute, "AM" if local.hour < 12 else "PM")
+
+
 # Where the multi-page skin puts the message page's edit box and OK button
 # (themes/default/config.xml).
 MESSAGE_EDIT_AT = (184, 318)
@@ -494,6 +512,13 @@ SCENARIOS = [
                             "Fast update finished .. OK"],
                        log_has=["Server busy: The servers are being updated.", TEXT[33]],
                        checks=[installed(), one_client_data_request])),
+    # The same with the end time: the player reads the long date and the time without seconds.
+    road("busy_answer_with_its_end_shows_the_long_date_and_minutes",
+         [Proxy("road", [Rule("busy", "client.zip", count=1, body=BUSY_TIMED_BODY)])], timeout=300,
+         expect=Expect(log=["Network error, Request: client.zip", "Fast update finished .. OK"],
+                       log_has=["Server busy: The servers are being updated.",
+                                "Back on %s." % busy_until_text()],
+                       checks=[installed()])),
     road("flipped_byte_asks_to_retry_and_the_retry_installs", [Proxy("road")], faults=[FlipHalfWay()],
          steps=[WaitMessage(message_text(40)), Screenshot("message_40"), Click((RETRY_BUTTON,))],
          expect=Expect(messages=[message_text(40)],

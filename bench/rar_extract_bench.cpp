@@ -70,8 +70,8 @@ uint64_t ExtractOurs(const std::vector<uint8_t>& archive, bool& ok)
 {
     RarReader reader;
     uint64_t total = 0;
-    if (!reader.Open(
-            new CSimpleMemReadStream(archive.data(), static_cast<int32_t>(archive.size())))) {
+    if (!reader.Open(std::make_unique<CSimpleMemReadStream>(
+            archive.data(), static_cast<int32_t>(archive.size())))) {
         ok = false;
         return 0;
     }

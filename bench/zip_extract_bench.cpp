@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_timer.h"
@@ -116,18 +118,19 @@ int main()
     std::vector<uint8_t> out(kSize);
 
     const int kRounds = 5;
-    std::vector<ISimpleReadStream*> streams;
+    std::vector<std::unique_ptr<ISimpleReadStream>> streams;
     for (int i = 0; i < kRounds; ++i)
-        streams.push_back(
-            new CSimpleMemReadStream(archive.data(), static_cast<int32_t>(archive.size())));
+        streams.push_back(std::make_unique<CSimpleMemReadStream>(
+            archive.data(), static_cast<int32_t>(archive.size())));
     bool oursOk = true;
     const double oursSeconds = bench::BestSeconds(
         [&] {
             CZipFile zip;
             int index = -1;
-            ISimpleReadStream* stream = streams.back();
+            std::unique_ptr<ISimpleReadStream> stream = std::move(streams.back());
             streams.pop_back();
-            oursOk = zip.Open(stream) == kZipOk && zip.Find("big.bin", &index) == kZipOk &&
+            oursOk = zip.Open(std::move(stream)) == kZipOk &&
+                     zip.Find("big.bin", &index) == kZipOk &&
                      zip.Extract(index, out.data()) == kZipOk;
         },
         kRounds);

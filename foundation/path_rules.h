@@ -176,6 +176,57 @@ bool IsConfinedRelativePath(const std::basic_string<Ch>& path, bool folderAllowe
     }
 }
 
+// A name Windows opens as a device instead of a file (CON, PRN, AUX, NUL, CONIN$, CONOUT$,
+// COM0 to COM9 and LPT0 to LPT9, also with the superscript digits 1 to 3), in any case, also
+// when an extension, dots or blanks follow ("nul.txt", "COM1 .").
+template <class Ch>
+bool IsDeviceName(const std::basic_string<Ch>& part)
+{
+    size_t end = 0;
+    while (end < part.size() && part[end] != Ch('.'))
+        ++end;
+    while (end > 0 && part[end - 1] == Ch(' '))
+        --end;
+    std::string base;
+    for (size_t i = 0; i < end; ++i) {
+        unsigned long code = static_cast<unsigned long>(part[i]);
+        if (code >= 'a' && code <= 'z')
+            code -= 'a' - 'A';
+        if (code == 0xB9 || code == 0xB2 || code == 0xB3)
+            code = code == 0xB9 ? '1' : code == 0xB2 ? '2' : '3';
+        if (code > 0x7F)
+            return false;
+        base.push_back(static_cast<char>(code));
+    }
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+        base == "CONOUT$")
+        return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
+// The path of a file below the folder it is joined to, spelled the one way that folder's
+// listing spells it: a confined relative path of a file (IsConfinedRelativePath), with no "."
+// component, no component ending in a dot or blank (Windows drops those, so "a.txt." would be
+// a second name of "a.txt") and no device name.
+template <class Ch>
+bool IsPlainRelativeFilePath(const std::basic_string<Ch>& path)
+{
+    if (!IsConfinedRelativePath(path, false))
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !IsPathSeparator(path[end]))
+            ++end;
+        const std::basic_string<Ch> part = path.substr(start, end - start);
+        if (part.back() == Ch('.') || part.back() == Ch(' ') || IsDeviceName(part))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 inline bool IsSinglePathComponent(const std::u16string& name)
 {
     return IsSinglePathComponent<char16_t>(name);

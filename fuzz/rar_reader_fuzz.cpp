@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RarReader reader;
     // Corrupt data may decode up to the size its header states; keep each run short.
     reader.SetMaxEntrySize(4u << 20);
-    if (!reader.Open(new CSimpleMemReadStream(data, static_cast<int32_t>(size))))
+    if (!reader.Open(std::make_unique<CSimpleMemReadStream>(data, static_cast<int32_t>(size))))
         return 0;
     for (int i = 0; i < 1000; ++i) {
         if (!reader.ExtractNext() || reader.CurrentName().empty())
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     RarReader finder;
     finder.SetMaxEntrySize(4u << 20);
-    if (finder.Open(new CSimpleMemReadStream(data, static_cast<int32_t>(size))))
+    if (finder.Open(std::make_unique<CSimpleMemReadStream>(data, static_cast<int32_t>(size))))
         finder.FindFile("update.xml");
     return 0;
 }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0x7FFFFFFF)
         return 0;
     CZipFile zip;
-    if (zip.Open(new CSimpleMemReadStream(data, static_cast<int32_t>(size))) != kZipOk)
+    if (zip.Open(std::make_unique<CSimpleMemReadStream>(data, static_cast<int32_t>(size))) !=
+        kZipOk)
         return 0;
     for (int i = 0; i < zip.GetEntryCount(); ++i) {
         int index = -1;

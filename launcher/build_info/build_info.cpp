@@ -1,6 +1,7 @@
 #include "launcher/build_info/build_info.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "update/archive/rar_reader.h"
@@ -14,7 +15,7 @@ bool ExtractFromRar(const uint8_t* data, size_t size, std::string& text)
 {
     RarReader reader;
     reader.SetMaxEntrySize(kMaxUpdateXmlSize);
-    if (!reader.Open(new CSimpleMemReadStream(data, static_cast<int32_t>(size))))
+    if (!reader.Open(std::make_unique<CSimpleMemReadStream>(data, static_cast<int32_t>(size))))
         return false;
     CBuffer* entry = reader.FindFile("update.xml");
     if (!entry)
@@ -25,9 +26,10 @@ bool ExtractFromRar(const uint8_t* data, size_t size, std::string& text)
 
 bool ExtractFromZip(const uint8_t* data, size_t size, std::string& text)
 {
-    CSimpleMemReadStream stream(data, static_cast<int32_t>(size));
     CZipFile zip;
-    if (static_cast<int32_t>(zip.Open(&stream)) < 0 || zip.GetEntryCount() < 1)
+    if (static_cast<int32_t>(zip.Open(
+            std::make_unique<CSimpleMemReadStream>(data, static_cast<int32_t>(size)))) < 0 ||
+        zip.GetEntryCount() < 1)
         return false;
     int index = -1;
     if (zip.Find("update.xml", &index) != 0 || index < 0)

@@ -1,6 +1,7 @@
 #include "foundation/date_picture.h"
 #include "foundation/install_dirs_rules.h"
 #include "foundation/path_rules.h"
+#include "foundation/utf_text.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,51 @@ TEST(HelpersPath, SinglePathComponent)
     for (const S& bad : {S(), S(u"."), S(u".."), S(u"..\\x"), S(u"a/b"), S(u"C:x"), S(u"a*"),
                          S(u"a?"), S(u"\"a\""), S(u"a<b"), S(u"a|b"), S(u"a\tb")})
         EXPECT_FALSE(IsSinglePathComponent(bad));
+}
+
+TEST(HelpersPath, DeviceNames)
+{
+    for (const S& device :
+         {S(u"CON"), S(u"con"), S(u"Nul"), S(u"PRN"), S(u"aux"), S(u"COM1"), S(u"com9"), S(u"LPT1"),
+          S(u"lpt0"), S(u"COM\u00B9"), S(u"nul.txt"), S(u"COM1.tar.gz"), S(u"CON "),
+          S(u"NUL  .txt"), S(u"COM1."), S(u"LPT3 . "), S(u"CONIN$"), S(u"conout$.log")})
+        EXPECT_TRUE(IsDeviceName(device)) << Utf16ToUtf8(device);
+    for (const S& file : {S(u"CONSOLE"), S(u"NULL"), S(u"COM10"), S(u"LPT"), S(u"xCOM1"),
+                          S(u"AUX1"), S(u"nu l"), S(u".nul"), S(u"COM\u00B4"), S()})
+        EXPECT_FALSE(IsDeviceName(file)) << Utf16ToUtf8(file);
+}
+
+TEST(HelpersPath, PlainRelativeFilePaths)
+{
+    for (const S& good :
+         {S(u"game.exe"), S(u"Data\\Level 1\\map.bin"), S(u"data/a.bin"), S(u"..a"), S(u".config"),
+          S(u"a.b.c"), S(u"console.log"), S(u"com10\\x"), S(u"\u00C4.txt")})
+        EXPECT_TRUE(IsPlainRelativeFilePath(good)) << Utf16ToUtf8(good);
+    for (const S& bad : {S(),
+                         S(u".."),
+                         S(u"..\\secret.txt"),
+                         S(u"a\\..\\..\\secret.txt"),
+                         S(u"."),
+                         S(u".\\game.exe"),
+                         S(u"a\\.\\b"),
+                         S(u"\\secret.txt"),
+                         S(u"/etc/passwd"),
+                         S(u"C:\\secret.txt"),
+                         S(u"C:secret.txt"),
+                         S(u"\\\\server\\share\\x"),
+                         S(u"a\\\\b"),
+                         S(u"folder\\"),
+                         S(u"game.exe."),
+                         S(u"game.exe "),
+                         S(u"dir.\\x"),
+                         S(u"COM1"),
+                         S(u"nul.txt"),
+                         S(u"sub\\CON"),
+                         S(u"LPT1 .\\x"),
+                         S(u"a:stream"),
+                         S(u"a*"),
+                         S(u"a\tb")})
+        EXPECT_FALSE(IsPlainRelativeFilePath(bad)) << Utf16ToUtf8(bad);
 }
 
 TEST(HelpersStrings, CopyToFixedBuffer)

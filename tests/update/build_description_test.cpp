@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
+#include <string>
+#include <vector>
 
 #include "update/data/build_description.h"
 
@@ -166,6 +168,64 @@ TEST_F(BuildDescriptionTest, PreviousDescriptionSkipsExtAndIncrement)
     EXPECT_EQ(names, (std::set<std::u16string>{u"f1", u"n1", u"a1"}));
     EXPECT_EQ(previous[u"f1"].crc, 7u);
     EXPECT_EQ(previous[u"f1"].size, 3);
+}
+
+TEST_F(BuildDescriptionTest, NamesOutsideTheFolderOrOfDevicesRefuseTheWholeDescription)
+{
+    options.platform = 1;
+    const char* const kPackNames[] = {
+        "..\\Client.pkg", "C:\\Client.pkg", "\\Client.pkg",  "packs\\..\\..\\x.pkg", "NUL",
+        "com1.pkg",       "Client.pkg.",    ".\\Client.pkg",
+    };
+    const char* const kFileNames[] = {
+        "..\\secret.txt", "data\\..\\..\\secret.txt",
+        "../secret.txt",  "C:\\secret.txt",
+        "C:secret.txt",   "\\\\server\\share\\x",
+        "\\secret.txt",   ".\\big.bin",
+        "a\\.\\big.bin",  "big.bin.",
+        "big.bin ",       "COM1",
+        "data\\nul.txt",  "LPT1 .",
+        "CON\\x",         "a\\\\b",
+        "data\\",         "a:stream",
+    };
+    const auto describe = [](const std::string& pack, const std::string& file,
+                             const char* platform) {
+        return "<U><PACK type=\"full\" file=\"good.pkg\"><FILE file=\"good.bin\"/></PACK>"
+               "<PACK type=\"full\" platform=\"" +
+               std::string(platform) + "\" file=\"" + pack + "\"><FILE file=\"" + file +
+               "\" crc=\"1\" size=\"1\"/></PACK></U>";
+    };
+    std::vector<std::string> texts;
+    for (const char* name : kPackNames) {
+        texts.push_back(describe(name, "a.bin", "32"));
+        texts.push_back(describe(name, "a.bin", "64")); // a pack of another platform too
+    }
+    for (const char* name : kFileNames) {
+        texts.push_back(describe("bad.pkg", name, "32"));
+        texts.push_back(describe("bad.pkg", name, "64"));
+    }
+    for (const std::string& text : texts) {
+        EXPECT_FALSE(Read(text.c_str())) << text;
+        EXPECT_TRUE(description.packs.empty()) << text;
+        EXPECT_TRUE(description.files.empty()) << text;
+        FileMap previous;
+        EXPECT_FALSE(ReadPreviousBuildDescription(doc.RootElement(), options, previous)) << text;
+        EXPECT_TRUE(previous.empty()) << text;
+    }
+    // The same layout with plain names is read.
+    ASSERT_TRUE(Read(describe("bad.pkg", "a.bin", "32").c_str()));
+    EXPECT_EQ(description.files.size(), 2u);
+}
+
+TEST_F(BuildDescriptionTest, FileMapsAreKeyedByTheNormalisedName)
+{
+    ASSERT_TRUE(Read("<U><PACK type=\"full\" file=\"packs/One.pkg\">"
+                     "<FILE file=\"Data/Sub/Game.EXE\" crc=\"1\"/></PACK>"
+                     "<PACK type=\"full\" file=\"two.pkg\">"
+                     "<FILE file=\"DATA\\sub\\game.exe\" crc=\"2\"/></PACK></U>"));
+    ASSERT_EQ(description.files.size(), 1u);
+    EXPECT_EQ(description.files[u"data\\sub\\game.exe"].crc, 2u);
+    EXPECT_EQ(description.packs.count(u"packs/One.pkg"), 1u); // a pack keeps its server name
 }
 
 TEST_F(BuildDescriptionTest, StopFlagEndsReadingSuccessfully)

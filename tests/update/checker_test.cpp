@@ -515,10 +515,11 @@ TEST_F(CheckerTest, EmptyAndLargeFilesAreCheckedInChunks)
     uint32_t crc = 1;
     int64_t size = 0;
     uint32_t error = 0;
-    ASSERT_TRUE(ComputeFileCrc(folder / u"large.bin", crc, size, error));
+    std::vector<uint8_t> buffer(16);
+    ASSERT_TRUE(ComputeFileCrc(folder / u"large.bin", buffer, crc, size, error));
     EXPECT_EQ(crc, ZlibCrc(large));
     EXPECT_EQ(size, static_cast<int64_t>(large.size()));
-    EXPECT_FALSE(ComputeFileCrc(folder / u"missing", crc, size, error));
+    EXPECT_FALSE(ComputeFileCrc(folder / u"missing", buffer, crc, size, error));
 }
 
 TEST_F(CheckerTest, UnchosenExtraApplicationIsNeitherQueuedNorDeleted)

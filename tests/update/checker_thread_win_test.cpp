@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include "tests/update/update_data_test_util.h"
 #include "update/checker/checker_thread_win.h"
 
@@ -93,6 +95,39 @@ TEST_F(CheckerThreadTest, FailureAndNewLauncherResults)
         EXPECT_EQ(NextResult(10000), crNewLauncher);
         EXPECT_EQ(checker.RunBlockerText(), u"run blocker: [new launcher available]");
         checker.Finish(1000);
+    }
+}
+
+// A description naming a file beside the install folder: with its right CRC listed, reading it
+// would leave that pack out of the queue and tell the server the file's content. The checker
+// refuses the description without opening anything outside.
+TEST_F(CheckerThreadTest, NamesOutsideTheInstallFolderAreRefused)
+{
+    const std::u16string install = folder / u"game";
+    ASSERT_TRUE(CreateDirectoryW(reinterpret_cast<const wchar_t*>(install.c_str()), nullptr));
+    const char secret[] = "PIN=4711";
+    ASSERT_TRUE(WriteLocalFile(folder / u"secret.txt", secret, 8));
+    const uint32_t kSecretCrc = 1150980165u; // of "PIN=4711" (python: zlib.crc32)
+    const char* const kNames[] = {"..\\secret.txt", "..\\SECRET.TXT", "sub\\..\\..\\secret.txt",
+                                  "../secret.txt"};
+    for (const char* name : kNames) {
+        const std::string description =
+            std::string("<U><PACK type=\"full\" file=\"Pin4711.pkg\" size=\"10\" crc=\"5\">"
+                        "<FILE file=\"") +
+            name + "\" crc=\"" + std::to_string(kSecretCrc) + "\" size=\"8\"/></PACK></U>";
+        queue.clear();
+        CCheckerThread checker;
+        checker.Init(install, u"Launcher.exe", "en", description, "", window, &queue, true, true);
+        ASSERT_TRUE(checker.Start());
+        const int result = NextResult(10000);
+        if (result == crDescriptionReady) {
+            checker.SetChosenApps({});
+            checker.Release();
+            NextResult(10000);
+        }
+        EXPECT_TRUE(checker.Finish(1000));
+        EXPECT_EQ(result, crFailed) << name;
+        EXPECT_TRUE(queue.empty()) << name;
     }
 }
 

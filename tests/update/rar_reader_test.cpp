@@ -24,9 +24,9 @@ std::string FixturePath(const std::string& name)
     return std::string(LAUNCHER_RAR_FIXTURES) + "/" + name;
 }
 
-ISimpleReadStream* StreamOf(const std::vector<uint8_t>& bytes)
+std::unique_ptr<ISimpleReadStream> StreamOf(const std::vector<uint8_t>& bytes)
 {
-    return new CSimpleMemReadStream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return std::make_unique<CSimpleMemReadStream>(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 std::string Utf8(const std::u16string& text)
@@ -391,7 +391,7 @@ TEST(RarReader, CompressedEntryWithAbsurdSizeFailsWithoutHoldingIt)
     RarReader reader;
     ASSERT_TRUE(reader.Open(StreamOf(writer.Finish())));
     EXPECT_FALSE(reader.ExtractNext());
-    EXPECT_LE(reader.Output().Capacity(), 256u << 20); // never the 2 GiB it states
+    EXPECT_LE(reader.Output().Capacity(), 1u << 20); // bounded by the packed data, never 2 GiB
 
     options.declaredSize = 0x100000000LL; // beyond what an entry may hold
     Rar4StoreWriter large;

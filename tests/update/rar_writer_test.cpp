@@ -55,8 +55,8 @@ TEST(RarWriter, OutputReadsBackThroughTheReader)
     ASSERT_TRUE(writer.AddFile("a/b/data.bin", data));
     const std::vector<uint8_t> archive = writer.Finish();
     RarReader reader;
-    ASSERT_TRUE(reader.Open(
-        new CSimpleMemReadStream(archive.data(), static_cast<int32_t>(archive.size()))));
+    ASSERT_TRUE(reader.Open(std::make_unique<CSimpleMemReadStream>(
+        archive.data(), static_cast<int32_t>(archive.size()))));
     ASSERT_TRUE(reader.ExtractNext());
     EXPECT_EQ(reader.CurrentName(), "a\\b\\");
     ASSERT_TRUE(reader.ExtractNext());

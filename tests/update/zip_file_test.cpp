@@ -32,9 +32,9 @@ std::vector<uint8_t> BinDat()
     return out;
 }
 
-ISimpleReadStream* StreamOf(const std::vector<uint8_t>& bytes)
+std::unique_ptr<ISimpleReadStream> StreamOf(const std::vector<uint8_t>& bytes)
 {
-    return new CSimpleMemReadStream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return std::make_unique<CSimpleMemReadStream>(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 uint32_t OpenFixture(CZipFile& zip, const std::string& name)

@@ -34,7 +34,8 @@ bool ExtractResourceFile(const std::string& entry, const std::wstring& target, c
     }
     static const uint8_t kNothing = 0;
     RarReader reader;
-    bool ok = reader.Open(new CSimpleMemReadStream(data ? data : &kNothing, int32_t(size)));
+    bool ok =
+        reader.Open(std::make_unique<CSimpleMemReadStream>(data ? data : &kNothing, int32_t(size)));
     CBuffer* bytes = ok ? reader.FindFile(entry) : nullptr;
     ok = bytes != nullptr;
     if (ok && bytes->Size()) {

@@ -21,7 +21,7 @@ bool CArchiveHelperRar::Load(const void* data, uint32_t size)
         return false;
     try {
         RarReader reader;
-        if (!reader.Open(new CSimpleMemReadStream(data, static_cast<int32_t>(size))))
+        if (!reader.Open(std::make_unique<CSimpleMemReadStream>(data, static_cast<int32_t>(size))))
             return false;
         for (;;) {
             if (!reader.ExtractNext())

@@ -167,6 +167,15 @@ RarHeaderStatus DecodeRar14FileHeader(const uint8_t* p, const uint8_t* name, int
     return RarHeaderStatus::kOk;
 }
 
+size_t RarDictionarySize(const RarBlock& block, RarFormat format)
+{
+    const size_t kSmallest = 0x10000;
+    if (format == RarFormat::kRar14)
+        return kSmallest;
+    const unsigned shift = (block.flags & kRarFileDirectoryMask) >> 5;
+    return kSmallest << shift;
+}
+
 bool IsRarDirectory(const RarBlock& block, RarFormat format)
 {
     if (format == RarFormat::kRar14)

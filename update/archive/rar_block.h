@@ -85,6 +85,10 @@ RarHeaderStatus DecodeRar14FileHeader(const uint8_t* p, const uint8_t* name, int
 // True when the entry is a folder.
 bool IsRarDirectory(const RarBlock& block, RarFormat format);
 
+// The dictionary size the entry's header states: 64 KiB for the 1.4 format, else 64 KiB shifted
+// by the header's three dictionary bits (the value 7, a folder's, reads as the largest).
+size_t RarDictionarySize(const RarBlock& block, RarFormat format);
+
 // Names without a Unicode field that some archivers wrote in UTF-8: true, with the text, when
 // the bytes hold non-ASCII characters and are well-formed UTF-8 (a legacy code-page name
 // practically never is).

@@ -124,11 +124,21 @@ struct RarUnpackEngine::Impl {
 RarUnpackEngine::RarUnpackEngine() = default;
 RarUnpackEngine::~RarUnpackEngine() = default;
 
-bool RarUnpackEngine::Init()
+bool RarUnpackEngine::Init(size_t windowSize, bool solid)
 {
+    if (windowSize > kMaxWindowSize)
+        windowSize = kMaxWindowSize;
+    if (m_impl) {
+        try {
+            m_impl->unpack.Init(windowSize, solid);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
     try {
         m_impl.reset(new Impl);
-        m_impl->unpack.Init(kWindowSize, false);
+        m_impl->unpack.Init(windowSize, false);
         CommandData* command = m_impl->source.GetCommandData();
         command->DllOpMode = RAR_TEST;
         command->Callback = OnLibraryMessage;

@@ -17,16 +17,18 @@ std::u16string DecodeRarUnicodeName(const uint8_t* field, size_t length);
 
 class RarUnpackEngine {
 public:
-    // The sliding window: the largest dictionary of the formats read.
-    static const size_t kWindowSize = 0x400000;
+    // The largest sliding window: the largest dictionary of the formats read.
+    static const size_t kMaxWindowSize = 0x400000;
 
     RarUnpackEngine();
     ~RarUnpackEngine();
     RarUnpackEngine(const RarUnpackEngine&) = delete;
     RarUnpackEngine& operator=(const RarUnpackEngine&) = delete;
 
-    // Allocates and clears the window; false when memory is short.
-    bool Init();
+    // Makes the window at least the entry's dictionary size (at most kMaxWindowSize; the
+    // library's own minimum applies). The window is kept for the next entries and only grows,
+    // its bytes carried over for a solid entry. False when memory is short.
+    bool Init(size_t windowSize, bool solid);
     // True for the unpack versions the library decodes (before format 5.0).
     static bool IsSupportedVersion(uint8_t unpackVersion);
     // Decompresses one entry: reads at most packedSize bytes from the stream's position and

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,12 +16,11 @@ const uint8_t kStoredMethod15 = 0x30;
 const uint8_t kStoredMethod14 = 0;
 // Encryption versions above this one came with RAR 5.0.
 const uint8_t kMaxEncryptVersion = 36;
-// Output for compressed data is reserved up front up to the larger of a fixed size and a
-// ratio to the packed size; beyond that the buffer grows as the data really comes, so a
-// small archive that states a huge size does not get its memory before it delivers.
+// Output for compressed data is reserved up front up to a ratio to the packed size (and never
+// beyond the stated size); beyond that the buffer grows as the data really comes, so a small
+// archive that states a huge size does not get its memory before it delivers.
 const uint64_t kReserveRatio = 64;
-const uint64_t kReserveSlack = 16u << 20;
-const uint64_t kReserveAlways = 256u << 20;
+const uint64_t kReserveSlack = 64u << 10;
 // Stored data passes through a block of this size.
 const uint32_t kStoredBlock = 1u << 20;
 
@@ -94,8 +94,7 @@ void RarReader::ReleaseStream()
 {
     if (m_stream != nullptr) {
         m_stream->Close();
-        delete m_stream;
-        m_stream = nullptr;
+        m_stream.reset();
     }
 }
 
@@ -106,7 +105,7 @@ bool RarReader::SeekTo(int64_t position)
     return m_stream->Seek(position, ISimpleReadStream::kSeekFromStart);
 }
 
-bool RarReader::Open(ISimpleReadStream* stream)
+bool RarReader::Open(std::unique_ptr<ISimpleReadStream> stream)
 {
     m_entryCount = 0;
     ReleaseStream();
@@ -114,7 +113,7 @@ bool RarReader::Open(ISimpleReadStream* stream)
     m_currentNameW.clear();
     if (stream == nullptr)
         return false;
-    m_stream = stream;
+    m_stream = std::move(stream);
     if (!OpenAttached()) {
         // A refused archive is not read further.
         ReleaseStream();
@@ -136,11 +135,8 @@ bool RarReader::OpenAttached()
     m_sfxOffset = 0;
     m_nextBlock = 0;
     m_extractedCount = 0;
-    m_engine.reset(new (std::nothrow) RarUnpackEngine);
-    if (!m_engine || !m_engine->Init()) {
-        m_engine.reset();
-        return false;
-    }
+    // The decoder and its window are made when the first packed entry needs them.
+    m_engine.reset();
 
     if (!CheckSignature())
         return false;
@@ -198,15 +194,21 @@ bool RarReader::CheckSignature()
 bool RarReader::FindSelfExtractorMark(RarFormat& format)
 {
     const int64_t start = m_stream->Tell();
+    // Only the bytes the archive holds are searched: beyond its end there is no mark.
+    const int64_t left = m_archiveSize - start;
+    if (left <= 0)
+        return false;
+    const int32_t searched =
+        static_cast<int32_t>(left < kSelfExtractorSearch ? left : kSelfExtractorSearch);
     std::vector<uint8_t> area;
     try {
-        area.assign(kSelfExtractorSearch + kMarkSize, 0);
+        area.assign(static_cast<size_t>(searched) + kMarkSize, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!m_stream->Read(area.data(), kSelfExtractorSearch))
+    if (!m_stream->Read(area.data(), searched))
         return false;
-    for (int32_t i = 0; i < kSelfExtractorSearch; ++i) {
+    for (int32_t i = 0; i < searched; ++i) {
         if (area[i] != 'R')
             continue;
         const RarFormat found = ClassifyRarMark(&area[i]);
@@ -282,14 +284,12 @@ bool RarReader::ExtractCurrent()
     const uint64_t size = m_currentBlock.unpackedSize;
     if (size > m_maxEntrySize)
         return false;
-    // Compressed output is reserved up to the larger of a fixed size and a ratio to the packed
-    // size, so that a small archive stating a huge size does not get the memory before it
-    // delivers; stored output is reserved whole (the packed data must hold it).
+    // Compressed output is reserved up to a ratio to the packed size, so that a small archive
+    // stating a huge size does not get the memory before it delivers; stored output is reserved
+    // whole (the packed data must hold it).
     uint64_t reserve = size;
     if (!IsStored(m_currentBlock)) {
         reserve = m_currentBlock.packedSize * kReserveRatio + kReserveSlack;
-        if (reserve < kReserveAlways)
-            reserve = kReserveAlways;
         if (reserve > size)
             reserve = size;
     } else if (size > m_currentBlock.packedSize) {
@@ -423,6 +423,10 @@ bool RarReader::UnpackEntry(const RarBlock& block, IEntryOutput& output)
         solid = m_solid && m_extractedCount > 0;
     else
         solid = (block.flags & kRarFileSolid) != 0;
+    if (!m_engine)
+        m_engine.reset(new (std::nothrow) RarUnpackEngine);
+    if (!m_engine || !m_engine->Init(RarDictionarySize(block, m_format), solid))
+        return false;
     return m_engine->Unpack(*m_stream, block.packedSize, block.unpackedSize, block.unpackVersion,
                             solid, output);
 }

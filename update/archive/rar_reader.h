@@ -20,8 +20,8 @@ public:
     RarReader(const RarReader&) = delete;
     RarReader& operator=(const RarReader&) = delete;
 
-    // Takes ownership of the stream. False for a null stream or a refused archive.
-    bool Open(ISimpleReadStream* stream);
+    // The reader owns the stream from here on. False for a null stream or a refused archive.
+    bool Open(std::unique_ptr<ISimpleReadStream> stream);
     // True with a non-empty CurrentName(): an entry was unpacked and checked. True with an
     // empty name: no entries are left. False: no stream, or the entry is damaged, enciphered,
     // split across volumes or too large.
@@ -74,7 +74,7 @@ private:
     bool UnpackEntry(const RarBlock& block, IEntryOutput& output);
     void SetCurrentName(const RarBlock& block, bool directory);
 
-    ISimpleReadStream* m_stream = nullptr;
+    std::unique_ptr<ISimpleReadStream> m_stream;
     int64_t m_archiveSize = 0;
     RarFormat m_format = RarFormat::kNone;
     bool m_solid = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -48,8 +49,7 @@ void CZipFile::CloseArchive()
 {
     if (m_stream != nullptr) {
         m_stream->Close();
-        delete m_stream;
-        m_stream = nullptr;
+        m_stream.reset();
     }
     m_directory.clear();
     m_recordStarts.clear();
@@ -58,12 +58,12 @@ void CZipFile::CloseArchive()
     std::vector<uint8_t>().swap(m_packed);
 }
 
-uint32_t CZipFile::Open(ISimpleReadStream* stream)
+uint32_t CZipFile::Open(std::unique_ptr<ISimpleReadStream> stream)
 {
     CloseArchive();
     if (stream == nullptr)
         return kZipInvalidArg;
-    m_stream = stream;
+    m_stream = std::move(stream);
 
     uint8_t end[kEndRecordSize];
     if (!m_stream->Seek(-kEndRecordSize, ISimpleReadStream::kSeekFromEnd)) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,8 @@ public:
     CZipFile(const CZipFile&) = delete;
     CZipFile& operator=(const CZipFile&) = delete;
 
-    // Takes ownership of the stream, even when the archive is refused.
-    uint32_t Open(ISimpleReadStream* stream);
+    // The reader owns the stream from here on, also when the archive is refused.
+    uint32_t Open(std::unique_ptr<ISimpleReadStream> stream);
     uint32_t Find(const std::string& name, int* index) const;
     // Uncompressed size from the central directory; -1 for an index out of range.
     int64_t GetEntrySize(int index) const;
@@ -58,7 +59,7 @@ private:
     bool InflateWhole(uint32_t packedSize, uint32_t size, uint8_t* buffer);
     uint64_t RemainingBytes();
 
-    ISimpleReadStream* m_stream = nullptr;
+    std::unique_ptr<ISimpleReadStream> m_stream;
     std::vector<uint8_t> m_directory;
     std::vector<uint32_t> m_recordStarts;
     uint16_t m_entryCount = 0;

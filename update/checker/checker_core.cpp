@@ -68,9 +68,11 @@ bool IsValidAppEntry(const std::u16string& name, const std::u16string& exec)
 
 } // namespace
 
-bool ComputeFileCrc(const std::u16string& path, uint32_t& crc, int64_t& size, uint32_t& error)
+bool ComputeFileCrc(const std::u16string& path, std::vector<uint8_t>& buffer, uint32_t& crc,
+                    int64_t& size, uint32_t& error)
 {
-    thread_local std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCrcChunk]);
+    if (buffer.size() < kCrcChunk)
+        buffer.resize(kCrcChunk);
     CLocalFileReader reader;
     if (!reader.Open(path)) {
         error = reader.LastError();
@@ -79,14 +81,14 @@ bool ComputeFileCrc(const std::u16string& path, uint32_t& crc, int64_t& size, ui
     uint32_t value = 0;
     int64_t total = 0;
     for (;;) {
-        const int64_t n = reader.Read(buffer.get(), kCrcChunk);
+        const int64_t n = reader.Read(buffer.data(), kCrcChunk);
         if (n < 0) {
             error = reader.LastError();
             return false;
         }
         if (n == 0)
             break;
-        value = Crc32Continue(buffer.get(), static_cast<size_t>(n), value);
+        value = Crc32Continue(buffer.data(), static_cast<size_t>(n), value);
         total += n;
     }
     crc = value;
@@ -377,7 +379,7 @@ bool CCheckerCore::FileMatches(const std::u16string& name, uint32_t crc, int64_t
     uint32_t fileCrc = 0;
     int64_t fileSize = 0;
     uint32_t error = 0;
-    if (!ComputeFileCrc(m_installFolder + u"\\" + name, fileCrc, fileSize, error))
+    if (!ComputeFileCrc(m_installFolder + u"\\" + name, m_readBuffer, fileCrc, fileSize, error))
         return false;
     return SameFileContent(fileCrc, fileSize, crc, size);
 }
@@ -515,7 +517,7 @@ bool CCheckerCore::CheckInstalledFiles()
         int64_t size = 0;
         uint32_t error = 0;
         char text[2048];
-        if (!ComputeFileCrc(full, crc, size, error)) {
+        if (!ComputeFileCrc(full, m_readBuffer, crc, size, error)) {
             std::snprintf(text, sizeof text,
                           "run blocker: [can't open file (GetLastError() = %d) ], file = %s",
                           static_cast<int>(error), Utf16ToUtf8(full).c_str());
@@ -590,7 +592,7 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
             uint32_t crc = 0;
             int64_t size = 0;
             uint32_t error = 0;
-            if (!ComputeFileCrc(full, crc, size, error)) {
+            if (!ComputeFileCrc(full, m_readBuffer, crc, size, error)) {
                 crc = 0;
                 size = 0;
             }

@@ -32,9 +32,11 @@ enum CheckResult {
     crFailed = 3,
 };
 
-// Reads a file in chunks: its CRC-32 (0 for an empty file, as zlib gives) and size.
-// False with the system error number when it cannot be opened or read.
-bool ComputeFileCrc(const std::u16string& path, uint32_t& crc, int64_t& size, uint32_t& error);
+// Reads a file in chunks through buffer (grown to the chunk size when smaller; the caller keeps
+// it for the next file): its CRC-32 (0 for an empty file, as zlib gives) and size. False with
+// the system error number when it cannot be opened or read.
+bool ComputeFileCrc(const std::u16string& path, std::vector<uint8_t>& buffer, uint32_t& crc,
+                    int64_t& size, uint32_t& error);
 
 // True when a file of this CRC and size is the one listed: same size and CRC, where for an
 // empty file 0 and 0xFFFFFFFF both stand for "no bytes".
@@ -169,4 +171,7 @@ private:
     bool m_newLauncher = false;
     std::u16string m_runBlocker;
     std::vector<AppListRecord> m_appRecords;
+    // The read buffer of the CRC checks, owned here so that it lives exactly as long as the
+    // checker whichever thread runs it.
+    std::vector<uint8_t> m_readBuffer;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tinyxml2.h>
 
+#include "foundation/path_rules.h"
 #include "foundation/xml_query.h"
 #include "update/data/text_convert.h"
 
@@ -68,6 +69,18 @@ PackInfo ReadPackInfo(const tinyxml2::XMLElement* pack)
     return info;
 }
 
+// A FILE name as the install folder's listing spells it: "\" between folders, letters A to Z
+// lower-cased.
+std::u16string NormalizedFileName(const std::u16string& name)
+{
+    std::u16string out = LowerAsciiLetters(name);
+    for (char16_t& c : out) {
+        if (c == u'/')
+            c = u'\\';
+    }
+    return out;
+}
+
 // The first FILE child and every following sibling, whatever its name.
 std::vector<PackFileInfo> ReadFileRecords(const tinyxml2::XMLElement* parent)
 {
@@ -75,7 +88,7 @@ std::vector<PackFileInfo> ReadFileRecords(const tinyxml2::XMLElement* parent)
     for (const tinyxml2::XMLElement* e = parent->FirstChildElement("FILE"); e;
          e = e->NextSiblingElement()) {
         PackFileInfo file;
-        file.file = LowerAsciiLetters(AttributeU16(e, "file"));
+        file.file = NormalizedFileName(AttributeU16(e, "file"));
         file.crc = ParseCrcText(e->Attribute("crc"));
         file.size = ParseSizeAttribute(e);
         files.push_back(file);
@@ -108,6 +121,31 @@ bool InAddSet(const PackInfo& pack, const BuildDescriptionOptions& options)
 bool IsWantedPack(const PackInfo& pack, const BuildDescriptionOptions& options)
 {
     return PlatformMatches(pack, options) && (pack.type != ptAdd || InAddSet(pack, options));
+}
+
+// A PACK or FILE name is one plain path inside the install folder (a pack name is also the name
+// of the downloaded file below it). An empty one names nothing (a record without "file", such as
+// an INFO after the FILE elements) and is never a path of its own.
+bool IsUsableDescribedName(const std::u16string& name)
+{
+    return name.empty() || IsPlainRelativeFilePath(name);
+}
+
+// Every PACK and FILE name, of every platform: a name that climbs out of the install folder,
+// names a device or is a second spelling of another makes the whole description unusable.
+bool HasOnlyPlainNames(const tinyxml2::XMLElement* root)
+{
+    for (const tinyxml2::XMLElement* pack = root->FirstChildElement("PACK"); pack;
+         pack = pack->NextSiblingElement("PACK")) {
+        if (!IsUsableDescribedName(AttributeU16(pack, "file")))
+            return false;
+        for (const tinyxml2::XMLElement* e = pack->FirstChildElement("FILE"); e;
+             e = e->NextSiblingElement()) {
+            if (!IsUsableDescribedName(AttributeU16(e, "file")))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool ReadIgnore(const tinyxml2::XMLElement* root, BuildDescription& out)
@@ -190,7 +228,7 @@ std::u16string ExpandHelpText(const std::u16string& text)
 bool ReadBuildDescription(const tinyxml2::XMLElement* root, const BuildDescriptionOptions& options,
                           BuildDescription& out)
 {
-    if (!root)
+    if (!root || !HasOnlyPlainNames(root))
         return false;
     for (const tinyxml2::XMLElement* pack = root->FirstChildElement("PACK"); pack;
          pack = pack->NextSiblingElement("PACK")) {
@@ -253,7 +291,7 @@ bool ReadBuildDescription(const tinyxml2::XMLElement* root, const BuildDescripti
 bool ReadPreviousBuildDescription(const tinyxml2::XMLElement* root,
                                   const BuildDescriptionOptions& options, FileMap& previousFiles)
 {
-    if (!root)
+    if (!root || !HasOnlyPlainNames(root))
         return false;
     for (const tinyxml2::XMLElement* pack = root->FirstChildElement("PACK"); pack;
          pack = pack->NextSiblingElement("PACK")) {

@@ -80,10 +80,12 @@ struct BuildDescriptionOptions {
 };
 
 // Reads the new description's PACK and IGNORE elements into `out` (entries are added or
-// replaced). False when an IGNORE FILE has no usable "file".
+// replaced; file maps are keyed by the name with "\" separators and A to Z lower-cased). False,
+// with nothing read, when a PACK or FILE name is no plain file path inside the install folder
+// (IsPlainRelativeFilePath); false when an IGNORE FILE has no usable "file".
 bool ReadBuildDescription(const tinyxml2::XMLElement* root, const BuildDescriptionOptions& options,
                           BuildDescription& out);
-// Reads the previous description's files.
+// Reads the previous description's files; false on the same names as ReadBuildDescription.
 bool ReadPreviousBuildDescription(const tinyxml2::XMLElement* root,
                                   const BuildDescriptionOptions& options, FileMap& previousFiles);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "foundation/crc32.h"
@@ -584,8 +585,8 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item)
         const bool isRar = size >= 4 && stream->Seek(0, ISimpleReadStream::kSeekFromStart) &&
                            stream->Read(mark, 4) && std::memcmp(mark, "Rar!", 4) == 0;
         stream->Seek(0, ISimpleReadStream::kSeekFromStart);
-        ok = isRar ? UnpackRarPackage(item, stream.release(), size)
-                   : UnpackZipPackage(item, stream.release(), size);
+        ok = isRar ? UnpackRarPackage(item, std::move(stream), size)
+                   : UnpackZipPackage(item, std::move(stream), size);
     } else {
         std::wstring target;
         if (!MakeConfinedPath(m_strTargetRoot, Utf16(item.targetName), false, target)) {
@@ -769,11 +770,12 @@ bool CUnpackerThread::ReportWriteError(const std::wstring& text, const std::wstr
     return false;
 }
 
-bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream,
+bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item,
+                                       std::unique_ptr<ISimpleReadStream> stream,
                                        int64_t packageSize)
 {
     RarReader reader;
-    if (!reader.Open(stream)) {
+    if (!reader.Open(std::move(stream))) {
         ReportPackageError(L"pkg(rar) file error or empty : ", item);
         return false;
     }
@@ -832,11 +834,12 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item, ISimpleReadStream
     }
 }
 
-bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item, ISimpleReadStream* stream,
+bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item,
+                                       std::unique_ptr<ISimpleReadStream> stream,
                                        int64_t packageSize)
 {
     CZipFile zip;
-    if (zip.Open(stream) != kZipOk) {
+    if (zip.Open(std::move(stream)) != kZipOk) {
         ReportPackageError(L"pkg file error or empty : ", item);
         return false;
     }

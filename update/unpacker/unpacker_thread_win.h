@@ -138,8 +138,10 @@ private:
     enum class EntryResult { kWritten, kArchiveError, kReported };
 
     bool ProcessUnpackItem(const UnpackItem& item);
-    bool UnpackRarPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize);
-    bool UnpackZipPackage(const UnpackItem& item, ISimpleReadStream* stream, int64_t packageSize);
+    bool UnpackRarPackage(const UnpackItem& item, std::unique_ptr<ISimpleReadStream> stream,
+                          int64_t packageSize);
+    bool UnpackZipPackage(const UnpackItem& item, std::unique_ptr<ISimpleReadStream> stream,
+                          int64_t packageSize);
     bool WriteUnpackedFile(const std::wstring& path, CUnpackContent& content);
     // Unpacks a large entry with extract into a file beside path, which then replaces path.
     template <class Extract>

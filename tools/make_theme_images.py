@@ -727,6 +727,15 @@ def watermark(c, cx, cy, r):
     c.ring(cx, cy, r - 24, r - 30, (47, 111, 235, 10))
 
 
+def german_ribbon(c, w, top=12 + 76, height=3):
+    """The header's accent line in black, red and gold thirds."""
+    bands = [(24, 24, 24), (206, 17, 38), (255, 204, 0)]
+    third = w // 3
+    for i, colour in enumerate(bands):
+        for y in range(top, top + height):
+            c.row(1 + i * third, min(w - 1, (i + 1) * third + (1 if i == 2 else 0)), y, colour)
+
+
 def draw_multi(writer, fonts):
     W, H = 640, 452
     base = page(W, H, fonts)
@@ -738,6 +747,10 @@ def draw_multi(writer, fonts):
         if num == 4:
             watermark(c, 540, 280, 100)
         writer.image(c, "default\\pages\\page%02d.png" % num)
+        if num == 1:
+            # The German terms page: the header carries the language's colours.
+            german_ribbon(c, W)
+            writer.image(c, "default\\pages\\de_page%02d.png" % num)
 
 
 def draw_single(writer, fonts):

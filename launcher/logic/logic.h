@@ -130,7 +130,10 @@ public:
     bool LoadLanguages();
     bool InitLanguage();
     void SaveLanguage();
-    void OnLanguageSelected(int index);
+    // Applies language number index of the list: the table, the downloader's language and the
+    // font slot; unless quiet also the texts, the page's images, the terms text and a repaint;
+    // always the language buttons' marks and the step text.
+    void OnLanguageSelected(int index, bool quiet);
     std::wstring GetLangString(int number) const;
 
     // The wizard's pages (the page logic of launcher/pages does the work).
@@ -210,6 +213,8 @@ public:
     static void DialogPageBuiltCallback(void* context, CSkinForm* page);
     void OnWizardPageBuilt(CSkinForm* page);
     void InitLanguageControls();
+    void MarkLanguageButtons(int index);
+    void ReloadCurrentPage();
     CPrivateFonts m_privateFonts;
     // The page logic's view of the window's controls.
     CDialogControls m_wizardControls{m_dialog};

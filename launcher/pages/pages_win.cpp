@@ -28,9 +28,7 @@ public:
     void ChangeInstallFolder() override { m_logic.ChangeInstallFolder(); }
     void OnLanguageSelected(int32_t index, bool quiet) override
     {
-        m_logic.OnLanguageSelected(index);
-        if (!quiet)
-            m_logic.InitTextControls();
+        m_logic.OnLanguageSelected(index, quiet);
     }
     void RetryFailedStep() override { m_logic.RetryFailedStep(); }
     void OnCustomAddress(const std::string& address) override

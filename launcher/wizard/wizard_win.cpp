@@ -87,13 +87,13 @@ void CLogic::CreateWizard()
     m_dialog.m_notify = this;
 }
 
-// The language combo box filled and the current language selected in it and marked among the
-// language buttons, on the pages built so far.
+// The language combo box filled (once per window), then the current language applied quietly:
+// selected in the combo box and marked among the language buttons, on the pages built so far.
 void CLogic::InitLanguageControls()
 {
     auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindBuiltControl(12370));
     HWND combo = skinCombo != nullptr ? skinCombo->m_hWnd : nullptr;
-    if (combo && skinCombo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
+    if (combo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
         for (const LanguageEntry& entry : m_languages.entries) {
             std::wstring code = Utf8ToWide(entry.lang);
             ComboItem item;
@@ -104,19 +104,9 @@ void CLogic::InitLanguageControls()
             SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(code.c_str()));
         }
     }
-    // The current language: selected in the combo box, its language button marked.
     for (size_t i = 0; i < m_languages.entries.size(); ++i) {
-        bool current = m_languages.entries[i].lang == m_languages.currentCode;
-        if (current && combo)
-            SendMessageW(combo, CB_SETCURSEL, i, 0);
-        if (i < 8) {
-            if (auto* button = dynamic_cast<CSkinButtonCheck*>(
-                    m_dialog.FindBuiltControl(12371 + static_cast<int>(i)))) {
-                button->SetSelected(current);
-                if (button->m_hWnd)
-                    InvalidateRect(button->m_hWnd, nullptr, FALSE);
-            }
-        }
+        if (m_languages.entries[i].lang == m_languages.currentCode)
+            OnLanguageSelected(static_cast<int>(i), true);
     }
 }
 

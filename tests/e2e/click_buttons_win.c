@@ -1,9 +1,10 @@
 /* Clicks buttons of a running launcher's wizard as a player would, one after the other:
-     click_buttons CLASS PROGRAM ID [ID ...]
+     click_buttons CLASS PROGRAM ID[=ITEM] [ID[=ITEM] ...]
    (the window of CLASS whose process's program path ends with PROGRAM). Each click is the
-   button's BN_CLICKED notification sent to the wizard; a pause of half a second follows it so
-   the page can be drawn. Exit 0 when the window was found, every button exists and its
-   window took every click. */
+   button's BN_CLICKED notification sent to the wizard; ID=ITEM picks item ITEM of the combo
+   box ID instead (its selection, then its CBN_SELCHANGE to the wizard, as the drop list does).
+   A pause of half a second follows each so the page can be drawn. Exit 0 when the window was
+   found, every control exists and its window took every click. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -26,6 +27,7 @@ int wmain(int argc, wchar_t** argv)
     int missing = 0;
     for (int i = 3; i < argc; ++i) {
         int id = _wtoi(argv[i]);
+        const wchar_t* item = wcschr(argv[i], L'=');
         HWND button = GetDlgItem(launcher, id);
         if (!button) {
             wprintf(L"no control %d\n", id);
@@ -42,7 +44,13 @@ int wmain(int argc, wchar_t** argv)
             continue;
         }
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(launcher, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button,
+        WORD code = BN_CLICKED;
+        if (item) {
+            SendMessageTimeoutW(button, CB_SETCURSEL, (WPARAM)_wtoi(item + 1), 0, SMTO_ABORTIFHUNG,
+                                60000, &result);
+            code = CBN_SELCHANGE;
+        }
+        if (!SendMessageTimeoutW(launcher, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)button,
                                  SMTO_ABORTIFHUNG, 60000, &result) &&
             IsWindow(launcher)) {
             wprintf(L"click %d not taken within a minute\n", id);

@@ -153,12 +153,14 @@ class WaitRequest:
 
 @dataclass
 class WaitLog:
-    """Until the launcher's log holds this text."""
+    """Until the launcher's log holds this text (at least `count` times)."""
     text: str
     timeout: float = 90
+    count: int = 1
 
     def __call__(self, ctx):
-        ctx.test.assertTrue(launcher_run.wait_for(lambda: self.text in ctx.log_now(), self.timeout),
+        ctx.test.assertTrue(launcher_run.wait_for(lambda: ctx.log_now().count(self.text) >= self.count,
+                                                  self.timeout),
                             "the log never showed %r:\n%s" % (self.text, ctx.log_now()))
 
 
@@ -251,8 +253,9 @@ def click(ctx, ids, exe=None):
 
 @dataclass
 class Click:
-    """Clicks the wizard's buttons by id (see click()); `exe` a callable(ctx) giving the program
-    whose window takes them, when it is not the scenario's launcher copy."""
+    """Clicks the wizard's buttons by id (see click()); "ID=ITEM" picks item ITEM of combo box ID
+    instead; `exe` a callable(ctx) giving the program whose window takes them, when it is not the
+    scenario's launcher copy."""
     ids: tuple
     exe: Optional[Callable] = None
 

@@ -8,7 +8,7 @@ A sample build made from a few generated files, served by nginx on a free port o
   /client[-rar]/<packs>      client.zip (ZIP), data.rar (RAR), tools.zip (ext), extras.zip (int),
                              addon.zip (add), patch.zip (increment)
   /client[-rar]/Launcher.exe the launcher the description names (when one was given)
-  /client/license            the terms document
+  /client/license            the terms document (?LANG=de: the German one, license.de)
   /cud/cud.xml               client update data for the data-update request (plain XML)
   /cud/CUD.dat               the same data as a CUD.dat file, AES-128-ECB under the test key
 
@@ -54,6 +54,7 @@ FACE_ID = "kelvash"
 CLIENT_PROGRAM_PATH = "bin\\KelvashGame.exe"
 USER_AGENT = "Mozilla/5.0 (Trident/7.0; rv:11.0)"
 LICENSE_TEXT = "Terms of use<br/>Play fair.&nbsp;Have fun."
+LICENSE_TEXT_DE = "Nutzungsbedingungen<br/>Fair spielen.&nbsp;Viel Spa\u00df."
 
 
 def sample_bytes(seed, size):
@@ -220,6 +221,9 @@ def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, cli
     with open(os.path.join(client, "license"), "wb") as f:
         f.write(('<?xml version="1.0" encoding="utf-8"?><TERMS><LICENSE><![CDATA[%s]]></LICENSE></TERMS>'
                  % LICENSE_TEXT).encode("utf-8"))
+    with open(os.path.join(client, "license.de"), "wb") as f:
+        f.write(('<?xml version="1.0" encoding="utf-8"?><TERMS><LICENSE><![CDATA[%s]]></LICENSE></TERMS>'
+                 % LICENSE_TEXT_DE).encode("utf-8"))
     shutil.copyfile(os.path.join(client, "license"), os.path.join(client_rar, "license"))
     # The URLs are filled in when the server knows its port; "{base}" stands for it.
     cud_text = cud_xml(["{base}"], ["{base}cud/cud.xml"])
@@ -261,7 +265,10 @@ http {
         listen 127.0.0.1:%(port)d;
         root %(www)s;
         absolute_redirect off;
-        location = /client/license { default_type text/xml; }
+        location = /client/license {
+            default_type text/xml;
+            if ($arg_LANG = "de") { rewrite ^ /client/license.de break; }
+        }
         location = /client-rar/license { default_type text/xml; }
 %(locations)s    }
 }

@@ -5,11 +5,16 @@
 #include "ui/controls/skin_combo_box_win.h"
 #include "ui/controls/skin_list_box_win.h"
 #include "ui/dialog/dialog_win.h"
+#include "ui/fonts/font_slot.h"
 #include "ui/lang/language_list.h"
 #include "ui/lang/launcher_lang_table.h"
 #include "ui/skin/skin_form_win.h"
 #include "ui/skin/skin_ids.h"
 #include "ui/terms/terms_list_win.h"
+#include "update/archive/archive_helper_rar.h"
+#include "update/archive/singleton_ptr.h"
+
+#include <tinyxml2.h>
 
 #include <commctrl.h>
 
@@ -44,26 +49,52 @@ std::string ControlFunc(ISkinable* control)
 
 } // namespace
 
+// The archive's launcher configuration, when it has one with a language list (the sample theme).
+bool ReadArchiveLanguages(LanguageList& list)
+{
+    singleton_ptr<CArchiveHelperRar> store;
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (!store->GetFile("config.xml", &bytes, &size))
+        return false;
+    tinyxml2::XMLDocument document;
+    document.Parse(reinterpret_cast<const char*>(bytes), size);
+    CArchiveHelperRar::FreeFile(bytes);
+    return document.RootElement() != nullptr && ReadLanguageList(document.RootElement(), list);
+}
+
 bool LoadDemoLanguage(const std::string& code)
 {
     FreeLanguageTable();
     g_demoLanguages = LanguageList();
-    const char* codes[] = {"en", "de"};
-    const char* names[] = {"English", "Deutsch"};
-    for (int i = 0; i < 2; ++i) {
-        LanguageEntry entry;
-        entry.lang = codes[i];
-        entry.longName = names[i];
-        entry.file = std::string("lang\\") + codes[i] + ".lng";
-        entry.icon = i;
-        entry.index = i;
-        g_demoLanguages.entries.push_back(entry);
-        g_demoLanguages.codeIndex[entry.lang] = i;
-        if (!LoadLanguageFile(entry.file, entry.longName, entry.lang, "", i, nullptr))
+    if (!ReadArchiveLanguages(g_demoLanguages)) {
+        g_demoLanguages = LanguageList();
+        const char* codes[] = {"en", "de"};
+        const char* names[] = {"English", "Deutsch"};
+        for (int i = 0; i < 2; ++i) {
+            LanguageEntry entry;
+            entry.lang = codes[i];
+            entry.longName = names[i];
+            entry.file = std::string("lang\\") + codes[i] + ".lng";
+            entry.icon = i;
+            entry.index = i;
+            g_demoLanguages.entries.push_back(entry);
+            g_demoLanguages.codeIndex[entry.lang] = i;
+        }
+        g_demoLanguages.defaultCode = "en";
+    }
+    for (const LanguageEntry& entry : g_demoLanguages.entries) {
+        if (!LoadLanguageFile(entry.file, entry.longName, entry.lang, "", entry.id, nullptr))
             return false;
     }
-    g_demoLanguages.defaultCode = "en";
-    return ApplyStartLanguage(g_demoLanguages, code);
+    if (!ApplyStartLanguage(g_demoLanguages, code))
+        return false;
+    // The font slot of the language, as the launcher applies it when it marks the language.
+    int32_t fontSlot = 0;
+    if (!SelectLanguageEntry(g_demoLanguages, g_demoLanguages.IndexOf(code), fontSlot))
+        return false;
+    g_fontSlot = fontSlot;
+    return true;
 }
 
 void FillDemoLanguageCombo(CSkinComboBox& combo)

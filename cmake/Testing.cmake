@@ -48,6 +48,16 @@ function(launcher_share_display name labels)
   endif()
 endfunction()
 
+# Under Wine every test runs with Wine's heap checking on (scripts/wine-run.sh): a bad free or a
+# freed block used again, which Wine forgives and Windows does not, fails the test.
+function(launcher_check_heap name)
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "LAUNCHER_HEAP_CHECK=1;LAUNCHER_TEST=${name}"
+      FAIL_REGULAR_EXPRESSION "warn:heap:|err:heap:")
+  endif()
+endfunction()
+
 # launcher_add_test(NAME SOURCES files... LIBS targets... [WINDOWS_ONLY] [GUI] [LABELS l...])
 #   WINDOWS_ONLY: built and run only in the Windows presets.
 #   GUI: opens windows, so it needs the X display the test script provides.
@@ -74,6 +84,7 @@ function(launcher_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
   launcher_share_display(${name} "${labels}")
+  launcher_check_heap(${name})
 endfunction()
 
 # launcher_add_script_test(NAME COMMAND args...): a test driven by a script (python, shell).
@@ -85,6 +96,7 @@ function(launcher_add_script_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
   launcher_share_display(${name} "${T_LABELS}")
+  launcher_check_heap(${name})
 endfunction()
 
 # launcher_add_bench(NAME SOURCES files... LIBS targets...): a benchmark program (not a test).

@@ -297,6 +297,17 @@ AssistantEndVerdict DecideAssistantEnd(bool connected, const std::vector<int32_t
     return verdict;
 }
 
+std::u16string AssistantProgramName(const uint8_t (&random)[kAssistantNameRandomBytes])
+{
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string name = u"Kel";
+    for (uint8_t byte : random) {
+        name.push_back(kHex[byte >> 4]);
+        name.push_back(kHex[byte & 0xF]);
+    }
+    return name + u".exe";
+}
+
 std::u16string AssistantRunFolderName(uint64_t random)
 {
     static const char16_t kHex[] = u"0123456789ABCDEF";

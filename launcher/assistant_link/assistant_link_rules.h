@@ -3,6 +3,7 @@
 // records, the command lines of the temporary uninstaller and of the renamed launcher, the
 // set-long-name argument, the portable shortcut names and the verdict on the assistant's end.
 // No Windows calls.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -115,3 +116,9 @@ constexpr size_t kMaxAssistantClaims = 16;
 
 // A folder name for one run's unpacked assistant: "Kelvash-" and 16 hexadecimal digits.
 std::u16string AssistantRunFolderName(uint64_t random);
+
+// Random bytes in the assistant's program name when its first name is taken: 128 bits, so that
+// no one can hold every pipe name the program may take.
+constexpr size_t kAssistantNameRandomBytes = 16;
+// "Kel", the bytes as 32 hexadecimal digits, ".exe"; the assistant's pipe name follows it.
+std::u16string AssistantProgramName(const uint8_t (&random)[kAssistantNameRandomBytes]);

@@ -14,6 +14,7 @@
 #include "foundation/named_pipe_win.h"
 #include "foundation/path_rules.h"
 #include "foundation/shortcuts_win.h"
+#include "foundation/system_random_win.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
@@ -127,7 +128,8 @@ bool CLogic::RunAssistant(int command)
     swprintf(parameters, 32, L"%d", static_cast<int>(reinterpret_cast<intptr_t>(window)));
 
     // The pipe's name follows the program's file name. A name that another process holds
-    // already is refused and the program takes a new name, as two launchers may run at once.
+    // already is refused and the program takes a new name of 128 random bits, as two launchers
+    // may run at once and another user may hold names to block this one.
     bool created = false;
     for (int attempt = 0; attempt < 4 && !created; ++attempt) {
         if (attempt > 0 && !RenameUnpackedAssistant())
@@ -176,9 +178,12 @@ bool CLogic::RunAssistant(int command)
 
 bool CLogic::RenameUnpackedAssistant()
 {
-    wchar_t name[16];
-    swprintf(name, 16, L"Kel%04X.exe", static_cast<unsigned>(RandomValue() & 0xFFFF));
-    std::wstring renamed = m_strAssistantFolder + L"\\" + name;
+    uint8_t random[kAssistantNameRandomBytes];
+    if (!SystemRandomBytes(random, sizeof random)) {
+        Log(L"Kelvash: no random name from the system");
+        return false;
+    }
+    std::wstring renamed = m_strAssistantFolder + L"\\" + Wide(AssistantProgramName(random));
     if (!MoveFileW(m_strAssistantExe.c_str(), renamed.c_str()))
         return false;
     m_strAssistantExe = renamed;

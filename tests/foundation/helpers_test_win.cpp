@@ -5,6 +5,7 @@
 #include "update/data/app_list.h"
 #include "foundation/log_writer.h"
 #include "foundation/path_rules.h"
+#include "foundation/system_random_win.h"
 
 #include <gtest/gtest.h>
 #include <winioctl.h>
@@ -450,3 +451,24 @@ TEST_F(HelpersFiles, KillsProcessesOfThatImageOnly)
 }
 
 } // namespace
+
+TEST(HelpersRandom, SystemGeneratorFillsEveryByte)
+{
+    // 32 draws of 16 bytes: all different, and every byte position takes more than one value
+    // (a generator that left a byte untouched or repeated itself would show).
+    std::vector<std::vector<uint8_t>> draws;
+    for (int i = 0; i < 32; ++i) {
+        std::vector<uint8_t> bytes(16, 0);
+        ASSERT_TRUE(SystemRandomBytes(bytes.data(), bytes.size()));
+        for (const auto& earlier : draws)
+            EXPECT_NE(bytes, earlier);
+        draws.push_back(bytes);
+    }
+    for (size_t position = 0; position < 16; ++position) {
+        bool varies = false;
+        for (const auto& draw : draws)
+            varies |= draw[position] != draws[0][position];
+        EXPECT_TRUE(varies) << position;
+    }
+    EXPECT_FALSE(SystemRandomBytes(nullptr, 16));
+}

@@ -1,6 +1,8 @@
 #include "launcher/assistant_link/assistant_link_rules.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -269,4 +271,25 @@ TEST(AssistantEnd, RunFolderName)
 {
     EXPECT_EQ(AssistantRunFolderName(0x0123456789ABCDEFull), u"Kelvash-0123456789ABCDEF");
     EXPECT_EQ(AssistantRunFolderName(0), u"Kelvash-0000000000000000");
+}
+
+TEST(AssistantLinkRules, ProgramNameCarriesAll128RandomBits)
+{
+    const uint8_t counting[kAssistantNameRandomBytes] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55,
+                                                         0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB,
+                                                         0xCC, 0xDD, 0xEE, 0xFF};
+    EXPECT_EQ(AssistantProgramName(counting), u"Kel00112233445566778899AABBCCDDEEFF.exe");
+    // Every bit reaches the name: flipping any one gives another name.
+    uint8_t bytes[kAssistantNameRandomBytes] = {};
+    const std::u16string zero = AssistantProgramName(bytes);
+    EXPECT_EQ(zero, u"Kel00000000000000000000000000000000.exe");
+    std::set<std::u16string> names{zero};
+    for (size_t bit = 0; bit < 8 * kAssistantNameRandomBytes; ++bit) {
+        bytes[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
+        names.insert(AssistantProgramName(bytes));
+        bytes[bit / 8] = 0;
+    }
+    EXPECT_EQ(names.size(), 129u);
+    EXPECT_EQ(AssistantPipeName(u"C:\\Temp\\Kelvash-0\\" + AssistantProgramName(counting)),
+              u"\\\\.\\pipe\\launcher_Kel00112233445566778899AABBCCDDEEFF.exe");
 }

@@ -577,13 +577,13 @@ SCENARIOS = [
     attack("unregistered_folder_is_refused_by_the_assistant", "Unreg", "KelUnreg", "KelUnregNew",
            log_has=["::eLauncherCmd_SetLongName .. error: RefusedTarget"]),
     # The squatter's pipe takes one instance: the launcher's pipe of that name cannot be made,
-    # and the program is renamed for a pipe of its own; the command goes on (and is refused, as
-    # its folder is no installation).
+    # and the program is renamed for a pipe of its own, 128 random bits that no one can hold in
+    # advance; the command goes on (and is refused, as its folder is no installation).
     attack("squatted_pipe_name_is_left_for_a_new_one", "Squat", "KelSquat", "KelSquatNew", squat="squat-one",
            log_has=["Pipe name: \\\\.\\pipe\\launcher_Kelvash.exe create .. Fail",
                     "::eLauncherCmd_SetLongName .. error: RefusedTarget"],
            checks=[lambda ctx: ctx.test.assertRegex(
-               ctx.run.log, r"Pipe name: \\\\\.\\pipe\\launcher_Kel[0-9A-F]{4}\.exe create \.\. OK")]),
+               ctx.run.log, r"Pipe name: \\\\\.\\pipe\\launcher_Kel[0-9A-F]{32}\.exe create \.\. OK")]),
     attack("squatter_with_open_instances_is_refused", "SquatAll", "KelSquatAll", "KelSquatAllNew", squat="squat",
            checks=[squatter_refused]),
 ]

@@ -154,7 +154,8 @@ bool CreateDirectoryPath(std::wstring& path)
 bool DeleteDirectoryContents(const std::wstring& folder)
 {
     CTreeWalker walker;
-    return walker.Open(folder) && walker.DeleteContents(WalkOptions()) == WalkResult::Done;
+    return walker.Open(folder, WalkAccess::ListAndDelete) &&
+           walker.DeleteContents(WalkOptions()) == WalkResult::Done;
 }
 
 bool RemoveDirectoryTree(const std::wstring& folder)
@@ -165,7 +166,8 @@ bool RemoveDirectoryTree(const std::wstring& folder)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return RemoveLink(path, attributes);
     CTreeWalker walker;
-    if (!walker.Open(path) || walker.DeleteContents(WalkOptions()) != WalkResult::Done)
+    if (!walker.Open(path, WalkAccess::ListAndDelete) ||
+        walker.DeleteContents(WalkOptions()) != WalkResult::Done)
         return false;
     if (!walker.DeleteRoot())
         return false;
@@ -181,7 +183,7 @@ void CountFolderEntries(const std::wstring& folder, unsigned long& counter,
     options.cancelled = stopped;
     CTreeWalker walker;
     uint64_t count = 0;
-    if (walker.Open(folder))
+    if (walker.Open(folder, WalkAccess::List))
         walker.Count(count, options);
     counter += static_cast<unsigned long>(count);
 }

@@ -154,7 +154,13 @@ void SetTaskbarIdentity(HWND window, const std::wstring& applicationId,
     if (FAILED(storeForWindow(window, IID_IPropertyStore, reinterpret_cast<void**>(&store))) ||
         !store)
         return;
+    WriteTaskbarIdentity(store, applicationId, displayName, relaunchCommand);
+    store->Release();
+}
 
+void WriteTaskbarIdentity(IPropertyStore* store, const std::wstring& applicationId,
+                          const std::wstring& displayName, const std::wstring& relaunchCommand)
+{
     if (relaunchCommand.empty()) {
         PROPVARIANT value;
         ::PropVariantInit(&value);
@@ -168,7 +174,6 @@ void SetTaskbarIdentity(HWND window, const std::wstring& applicationId,
                SUCCEEDED(SetText(store, kAppUserModelRelaunchIconResource, relaunchCommand))) {
         store->Commit();
     }
-    store->Release();
 }
 
 const void* LoadResourceData(const char* typeName, int id, size_t* size)

@@ -33,6 +33,10 @@ std::string GetModuleVersionString(const std::wstring& path);
 // The window's AppUserModel identity; an empty relaunch command only prevents pinning.
 void SetTaskbarIdentity(HWND window, const std::wstring& applicationId,
                         const std::wstring& displayName, const std::wstring& relaunchCommand);
+// The same values written to a property store, then committed.
+struct IPropertyStore;
+void WriteTaskbarIdentity(IPropertyStore* store, const std::wstring& applicationId,
+                          const std::wstring& displayName, const std::wstring& relaunchCommand);
 
 // A resource of the program's own module; null when absent (the size is then untouched).
 const void* LoadResourceData(const char* typeName, int id, size_t* size);

@@ -84,6 +84,7 @@ bool CThread::Start()
         return false;
     m_thread = reinterpret_cast<HANDLE>(handle);
     if (::ResumeThread(m_thread) == static_cast<DWORD>(-1)) {
+        // Never resumed, it ran no code of its own and holds nothing: ending it is safe.
         ::TerminateThread(m_thread, 0);
         CloseThreadHandle();
         return false;
@@ -95,15 +96,18 @@ bool CThread::Stop(DWORD milliseconds)
 {
     if (!m_thread)
         return true;
-    bool endedByItself = true;
-    if (::WaitForSingleObject(m_thread, milliseconds) == WAIT_TIMEOUT && milliseconds != INFINITE) {
-        ::TerminateThread(m_thread, 0);
-        // TerminateThread returns before the thread is gone.
-        ::WaitForSingleObject(m_thread, 1000);
-        endedByItself = false;
-    }
+    // A thread is never terminated: killed inside the heap, the C runtime or a file write it
+    // would leave them locked or half-written. One that did not end in time keeps running (and
+    // its handle stays, so it is waited for again); at worst it ends with the process.
+    if (::WaitForSingleObject(m_thread, milliseconds) == WAIT_TIMEOUT)
+        return false;
     CloseThreadHandle();
-    return endedByItself;
+    return true;
+}
+
+bool CThread::ThreadStillRuns() const
+{
+    return m_thread && ::WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT;
 }
 
 unsigned __stdcall CThread::ThreadProc(void* argument)
@@ -155,17 +159,26 @@ bool CWindowThread::Start(DWORD milliseconds)
 {
     if (m_running || !m_readyEvent)
         return false;
+    if (ThreadStillRuns())
+        return false;
+    m_abandoned = false;
     ::ResetEvent(m_readyEvent);
     if (!CThread::Start())
         return false;
     // A body that ends before it reports (an exception in InitInstance) fails the start at
     // once instead of after the whole wait.
     HANDLE waitFor[2] = {m_readyEvent, m_thread};
-    if (::WaitForMultipleObjects(2, waitFor, FALSE, milliseconds) != WAIT_OBJECT_0) {
-        ::TerminateThread(m_thread, 0);
-        ::WaitForSingleObject(m_thread, 1000);
-        CloseThreadHandle();
-        OnExit(false);
+    const DWORD waited = ::WaitForMultipleObjects(2, waitFor, FALSE, milliseconds);
+    if (waited != WAIT_OBJECT_0) {
+        if (waited == WAIT_OBJECT_0 + 1) {
+            CloseThreadHandle();
+            OnExit(false);
+            return false;
+        }
+        // Still in InitInstance: it is told to end on its own (never terminated) as soon as
+        // it comes out, or, when its loop already runs, by the quit message.
+        m_abandoned = true;
+        ::PostThreadMessageW(::GetThreadId(m_thread), WM_QUIT, 0, 0);
         return false;
     }
     ::ResetEvent(m_readyEvent);
@@ -178,6 +191,10 @@ void CWindowThread::Run()
     ::SetEvent(m_readyEvent);
     if (!m_running)
         return;
+    if (m_abandoned) {
+        OnExit(false);
+        return;
+    }
     MSG message;
     for (;;) {
         BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
@@ -193,10 +210,9 @@ void CWindowThread::Run()
 
 bool CWindowThread::Stop(DWORD milliseconds)
 {
-    bool endedByItself = CThread::Stop(milliseconds);
-    if (!endedByItself && m_running)
-        OnExit(false);
-    return endedByItself;
+    // A loop that did not end in time is left running with its window: OnExit belongs to
+    // its own thread.
+    return CThread::Stop(milliseconds);
 }
 
 bool CWindowThread::PreTranslateMessage(MSG&)

@@ -25,9 +25,12 @@ public:
     // False while a thread still runs. A thread whose body has returned is reaped first,
     // so an ended worker can be started again.
     virtual bool Start();
-    // Waits up to `milliseconds`, then terminates (unless INFINITE). True when the thread
-    // ended by itself.
+    // Waits up to `milliseconds` for the thread to end (the caller has asked it to stop through
+    // its own flag). True when it ended; false when it still runs: it is never terminated and
+    // stays this object's thread (Start refuses, the destructor waits for it).
     virtual bool Stop(DWORD milliseconds);
+    // A thread was started and has not ended yet.
+    bool ThreadStillRuns() const;
 
     bool HasThread() const { return m_thread != nullptr; }
     HANDLE ThreadHandle() const { return m_thread; }
@@ -55,7 +58,8 @@ public:
 
     void Run() override;
     // Starts the thread and waits up to `milliseconds` for InitInstance; true when the
-    // window thread came up.
+    // window thread came up. When InitInstance takes longer, the thread is told to end by
+    // itself once it comes out and false is returned.
     bool Start(DWORD milliseconds);
     bool Stop(DWORD milliseconds) override;
     virtual bool PreTranslateMessage(MSG& message);
@@ -95,6 +99,7 @@ protected:
     HWND m_window = nullptr;
     HANDLE m_readyEvent = nullptr;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_abandoned{false}; // Start gave up waiting: end after InitInstance
     std::map<int, Entry> m_handlers;
 
 private:

@@ -125,7 +125,17 @@ void CTreeWalker::Close()
     m_parentPath.clear();
 }
 
-bool CTreeWalker::Open(const std::wstring& folder)
+DWORD WalkRootAccess(WalkAccess access)
+{
+    DWORD mask = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    if (access != WalkAccess::List)
+        mask |= DELETE;
+    if (access == WalkAccess::Strict)
+        mask |= READ_CONTROL | WRITE_DAC;
+    return mask;
+}
+
+bool CTreeWalker::Open(const std::wstring& folder, WalkAccess rights)
 {
     Close();
     m_refused = false;
@@ -152,15 +162,15 @@ bool CTreeWalker::Open(const std::wstring& folder)
         return false;
     }
     std::wstring expected = Join(parentFinal, name);
-    const DWORD access =
-        FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | SYNCHRONIZE;
-    m_root = ::CreateFileW(expected.c_str(), access | DELETE, kShareNoDelete, nullptr,
-                           OPEN_EXISTING, kOpenFlags, nullptr);
-    if (m_root == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    const DWORD access = WalkRootAccess(rights);
+    m_root = ::CreateFileW(expected.c_str(), access, kShareNoDelete, nullptr, OPEN_EXISTING,
+                           kOpenFlags, nullptr);
+    if (m_root == INVALID_HANDLE_VALUE && (access & DELETE) &&
+        ::GetLastError() == ERROR_SHARING_VIOLATION) {
         // Some process has the folder open without delete sharing (its current folder): the walk
         // can still run, only the folder itself cannot be deleted.
-        m_root = ::CreateFileW(expected.c_str(), access, kShareNoDelete, nullptr, OPEN_EXISTING,
-                               kOpenFlags, nullptr);
+        m_root = ::CreateFileW(expected.c_str(), access & ~DELETE, kShareNoDelete, nullptr,
+                               OPEN_EXISTING, kOpenFlags, nullptr);
     }
     if (m_root == INVALID_HANDLE_VALUE) {
         Close();

@@ -27,6 +27,19 @@ enum class WalkResult {
     Refused, // an entry or the root was not what the listing or the caller named
 };
 
+// The rights a walk asks for on its root. A walk of the user's asks only for what it does, so
+// that a folder the user may list and delete, but does not own, can still be counted and
+// removed; the elevated assistant's walks also set access rights.
+enum class WalkAccess {
+    List, // counting
+    ListAndDelete, // counting, deleting
+    Strict, // the assistant: listing, deleting and setting the access rights
+};
+
+// The access mask a walk of that kind asks for on its root (DELETE is dropped again when
+// another process holds the folder without delete sharing).
+DWORD WalkRootAccess(WalkAccess access);
+
 struct WalkOptions {
     std::function<bool()> cancelled;
     // After each entry that was handled (delete: each file, link and folder; rights: each file).
@@ -45,7 +58,7 @@ public:
     // Opens and holds the folder and its parent. False when the folder is missing, is a link,
     // or its final path is not its parent's final path and its own name (a link on the way was
     // swapped in); Refused() then tells which.
-    bool Open(const std::wstring& folder);
+    bool Open(const std::wstring& folder, WalkAccess access = WalkAccess::Strict);
     bool IsOpen() const { return m_root != INVALID_HANDLE_VALUE; }
     bool Refused() const { return m_refused; }
     // The root's final path without the "\\?\" prefix ("C:\Games\X").

@@ -112,6 +112,7 @@ bool CLogic::ApplyActions()
     CActionsApplier applier;
     applier.SetInstallFolder(m_strInstallFolder);
     applier.SetClientProgram(ClientProgramName());
+    applier.SetLog([this](const std::wstring& line) { Log(L"  " + line); });
     Log(L"Apply actions (sed.exe)");
     bool needExit = false;
     const tinyxml2::XMLElement* root = m_pUpdateDoc ? m_pUpdateDoc->RootElement() : nullptr;

@@ -42,7 +42,7 @@ void CLogic::RemoveWorkFolder(const std::wstring& path)
     if (!MayRemoveWorkFolder(Utf16(path)) || !IsDirectory(path))
         return;
     CTreeWalker walker;
-    if (!walker.Open(path)) {
+    if (!walker.Open(path, WalkAccess::ListAndDelete)) {
         Log(L"  .. not removed: " + path);
         return;
     }

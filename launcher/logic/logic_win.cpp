@@ -162,7 +162,9 @@ void CLogic::uninit()
         m_pTransport->PostQuit();
         bool stopped = m_pTransport->Stop(5000);
         Log(stopped ? L"OK" : L"timed out");
-        delete m_pTransport;
+        // A transport thread that still runs keeps its object: it ends with the process.
+        if (stopped)
+            delete m_pTransport;
         m_pTransport = nullptr;
         m_bTransportUp = false;
     }

@@ -214,11 +214,12 @@ bool CLogic::StartWork()
                     m_pTransport = transport;
                 } else {
                     transport->PostQuit();
-                    transport->Stop(5000);
-                    delete transport;
+                    // One that does not end in time keeps its object (see CThread::Stop).
+                    if (transport->Stop(5000))
+                        delete transport;
                 }
-            } else {
-                delete transport;
+            } else if (!transport->ThreadStillRuns()) {
+                delete transport; // a window thread still starting ends by itself later
             }
             m_downloader.SetContextName("CLogic thread");
             m_downloader.SetLog(m_pLog);

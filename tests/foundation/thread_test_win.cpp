@@ -16,17 +16,6 @@ public:
     std::atomic<int> runs{0};
 };
 
-class EndlessThread : public CThread {
-public:
-    void Run() override
-    {
-        started = true;
-        for (;;)
-            ::Sleep(10);
-    }
-    std::atomic<bool> started{false};
-};
-
 class WaitingThread : public CThread {
 public:
     WaitingThread() { release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
@@ -69,20 +58,6 @@ TEST(Thread, EndedThreadCanBeStartedAgain)
     EXPECT_EQ(t.runs, 2);
 }
 
-TEST(Thread, StopTerminatesBodyThatNeverEnds)
-{
-    EndlessThread t;
-    ASSERT_TRUE(t.Start());
-    while (!t.started)
-        ::Sleep(5);
-    DWORD before = ::GetTickCount();
-    EXPECT_FALSE(t.Stop(1000));
-    DWORD elapsed = ::GetTickCount() - before;
-    EXPECT_GE(elapsed, 900u);
-    EXPECT_LT(elapsed, kLongWait / 2);
-    EXPECT_FALSE(t.HasThread());
-}
-
 class SlowThread : public CThread {
 public:
     void Run() override
@@ -92,6 +67,22 @@ public:
     }
     std::atomic<bool> finished{false};
 };
+
+TEST(Thread, StopLeavesABodyThatDoesNotEndInTimeRunning)
+{
+    // Killed inside the heap or a file write a thread would leave them broken: one that does
+    // not end within the wait is left to end by itself, and stays this object's thread.
+    SlowThread t;
+    ASSERT_TRUE(t.Start());
+    EXPECT_FALSE(t.Stop(100));
+    EXPECT_TRUE(t.HasThread());
+    EXPECT_TRUE(t.ThreadStillRuns());
+    EXPECT_FALSE(t.Start()); // still running
+    EXPECT_TRUE(t.Stop(kLongWait));
+    EXPECT_TRUE(t.finished); // it ran to its end
+    EXPECT_FALSE(t.HasThread());
+    EXPECT_FALSE(t.ThreadStillRuns());
+}
 
 TEST(Thread, StopInfiniteWaitsAndNeverTerminates)
 {
@@ -114,8 +105,8 @@ TEST(Thread, ThreadNamingWithoutDebuggerDoesNotEndProcess)
 
 class TestWindowThread : public CWindowThread {
 public:
-    explicit TestWindowThread(bool createWindow, bool throwInInit = false)
-        : m_createWindow(createWindow), m_throwInInit(throwInInit)
+    explicit TestWindowThread(bool createWindow, bool throwInInit = false, DWORD initDelay = 0)
+        : m_createWindow(createWindow), m_throwInInit(throwInInit), m_initDelay(initDelay)
     {
         AddHandler(WM_USER + 1, this, &TestWindowThread::OnAdd);
         AddHandler(WM_USER + 2, nullptr, Handler());
@@ -126,6 +117,8 @@ public:
     {
         if (m_throwInInit)
             throw 1;
+        ::Sleep(m_initDelay);
+        initDone = true;
         if (m_createWindow && !CreateHiddenWindow(L"TestWindowThreadClass"))
             return false;
         return CWindowThread::InitInstance();
@@ -133,15 +126,19 @@ public:
     void OnExit(bool normalEnd) override
     {
         exits += normalEnd ? 1 : 100;
+        exitThread = ::GetCurrentThreadId();
         CWindowThread::OnExit(normalEnd);
     }
     int OnAdd(WPARAM w, LPARAM l) { return static_cast<int>(w + l); }
 
     std::atomic<int> exits{0};
+    std::atomic<DWORD> exitThread{0};
+    std::atomic<bool> initDone{false};
 
 private:
     bool m_createWindow;
     bool m_throwInInit;
+    DWORD m_initDelay;
 };
 
 TEST(WindowThread, DispatchesThroughTableAndQuits)
@@ -185,14 +182,35 @@ TEST(WindowThread, BodyEndingBeforeItReportsFailsStartWithoutWaitingItOut)
     EXPECT_EQ(t.exits, 100);
 }
 
-TEST(WindowThread, StopTerminatingLoopCallsOnExitOnCaller)
+TEST(WindowThread, StopLeavesALoopThatDoesNotEndInTimeToItsOwnThread)
 {
     TestWindowThread t(true);
     ASSERT_TRUE(t.Start(kLongWait));
-    // The loop never ends by itself: a zero wait terminates it.
+    // The loop never ends by itself: a zero wait gives up, and the loop keeps running.
     EXPECT_FALSE(t.Stop(0));
+    EXPECT_TRUE(t.IsRunning());
+    EXPECT_EQ(t.exits, 0);
+    EXPECT_EQ(::SendMessageW(t.Window(), WM_USER + 1, 2, 3), 5);
+    t.PostQuit();
+    EXPECT_TRUE(t.Stop(kLongWait));
+    EXPECT_EQ(t.exits, 1);
+}
+
+TEST(WindowThread, StartThatGivesUpWaitingLetsTheThreadEndByItself)
+{
+    TestWindowThread t(true, false, 1500);
+    EXPECT_FALSE(t.Start(100));
+    EXPECT_TRUE(t.ThreadStillRuns());
+    const DWORD caller = ::GetCurrentThreadId();
+    EXPECT_TRUE(t.Stop(kLongWait)); // it comes out of InitInstance and ends on its own
+    EXPECT_TRUE(t.initDone);
     EXPECT_FALSE(t.IsRunning());
     EXPECT_EQ(t.exits, 100);
+    EXPECT_NE(t.exitThread, caller); // its window went on its own thread
+    // And it can be started again.
+    ASSERT_TRUE(t.Start(kLongWait));
+    t.PostQuit();
+    EXPECT_TRUE(t.Stop(kLongWait));
 }
 
 TEST(WindowThread, CanBeRestartedAfterQuit)

@@ -196,17 +196,33 @@ TEST_F(ActionsApplierTest, SedRunsFromAFolderMadeForTheRunNotFromAPlantedOne)
     EXPECT_FALSE(Exists(otherFolder));
 }
 
-TEST_F(ActionsApplierTest, FailingSedStopsTheRemainingSetStrActions)
+TEST_F(ActionsApplierTest, FailingSedIsRecordedAndTheNextSetStrStillRuns)
 {
     ASSERT_TRUE(WriteBytes(m_root + L"\\game.ini", "a\n"));
+    std::vector<std::wstring> lines;
+    m_applier.SetLog([&lines](const std::wstring& line) { lines.push_back(line); });
+    // The first edit is refused by sed.exe (it would write another file), the second names a
+    // file that is not there; the third still runs.
     const auto* root = Parse("<SETSTR id='1' cmd='-i s/a/b/w stolen.txt game.ini'/>"
-                             "<SETSTR id='2' cmd='-i s/a/c/ game.ini'/>");
-    EXPECT_FALSE(m_applier.ApplySetStr(root));
+                             "<SETSTR id='2' cmd='-i s/a/b/ missing.ini'/>"
+                             "<SETSTR id='3' cmd='-i s/a/c/ game.ini'/>");
+    EXPECT_TRUE(m_applier.ApplySetStr(root));
     std::string text;
     ASSERT_TRUE(ReadBytes(m_root + L"\\game.ini", text));
-    EXPECT_EQ(text, "a\n");
+    EXPECT_EQ(text, "c\n");
     EXPECT_FALSE(Exists(m_root + L"\\stolen.txt"));
-    EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{0, 0, 0, 0, 1, 2, 3}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0], L"SETSTR 1: sed.exe exit code 0");
+    EXPECT_EQ(lines[0].rfind(L"SETSTR 1: sed.exe exit code ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(L"SETSTR 2: sed.exe exit code ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1], L"SETSTR 2: sed.exe exit code 0");
+    EXPECT_EQ(lines[2], L"SETSTR 3: sed.exe exit code 0");
+    // Recorded actions do not run again on the next pass.
+    ASSERT_TRUE(WriteBytes(m_root + L"\\game.ini", "a\n"));
+    EXPECT_TRUE(m_applier.ApplySetStr(root));
+    ASSERT_TRUE(ReadBytes(m_root + L"\\game.ini", text));
+    EXPECT_EQ(text, "a\n");
     EXPECT_FALSE(m_applier.RunSed("-i s/a/b/ ..\\outside.txt"));
 }
 

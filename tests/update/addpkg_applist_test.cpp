@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "tests/update/update_data_test_util.h"
+#include "tests/update/write_cut_test_util.h"
 #include "update/checker/checker_core.h"
 #include "update/data/addpkg_file.h"
 #include "update/data/app_list.h"
@@ -56,13 +58,60 @@ TEST(AddPkgFile, LoadSaveAndAdd)
     ASSERT_TRUE(reader.Save(u"")); // rewrite in set order
     file = GetFile(folder / u"addpkg.dat");
     EXPECT_EQ(file.substr(0, 10), Utf16Le(u"A.pkg"));
+}
 
-    // A file of 300 bytes: nothing loaded, and an added name leaves it unchanged.
-    PutFile(folder / u"addpkg.dat", std::string(300, 'z'));
+TEST(AddPkgFile, RecordCutShortLosesOnlyItselfAndAddsGoOn)
+{
+    TempFolder folder;
+    uint8_t a[kAddPkgRecordSize], b[kAddPkgRecordSize], c[kAddPkgRecordSize];
+    ASSERT_TRUE(MakeAddPkgRecord(u"A.pkg", a));
+    ASSERT_TRUE(MakeAddPkgRecord(u"b.pkg", b));
+    ASSERT_TRUE(MakeAddPkgRecord(u"c.pkg", c));
+    const std::string whole = std::string(reinterpret_cast<char*>(a), sizeof a) +
+                              std::string(reinterpret_cast<char*>(b), sizeof b);
+    // Two whole records and 44 bytes of a third that a crash cut short.
+    PutFile(folder / u"addpkg.dat", whole + std::string(reinterpret_cast<char*>(c), 44));
+    CAddPkg pkg;
+    pkg.SetAddPkgPath(folder / u"addpkg.dat");
+    ASSERT_TRUE(pkg.Load());
+    EXPECT_EQ(pkg.AddPkgNames(), (std::set<std::u16string>{u"A.pkg", u"b.pkg"}));
+    EXPECT_FALSE(pkg.Add(u"c.pkg", false));
+    EXPECT_EQ(GetFile(folder / u"addpkg.dat"),
+              whole + std::string(reinterpret_cast<char*>(c), sizeof c));
+    CAddPkg reader;
+    reader.SetAddPkgPath(folder / u"addpkg.dat");
     ASSERT_TRUE(reader.Load());
-    EXPECT_TRUE(reader.AddPkgNames().empty());
-    EXPECT_FALSE(reader.Add(u"c.pkg", false));
-    EXPECT_EQ(GetFile(folder / u"addpkg.dat"), std::string(300, 'z'));
+    EXPECT_EQ(reader.AddPkgNames(), (std::set<std::u16string>{u"A.pkg", u"b.pkg", u"c.pkg"}));
+}
+
+TEST(AddPkgFile, OldOrNewWhereverTheWriteStops)
+{
+    TempFolder folder;
+    const std::u16string path = folder / u"addpkg.dat";
+    CAddPkg first;
+    first.SetAddPkgPath(path);
+    first.Add(u"A.pkg", false);
+    first.Add(u"b.pkg", false);
+    const std::string oldBytes = GetFile(path);
+    CAddPkg pkg;
+    const std::set<std::u16string> before = {u"A.pkg", u"b.pkg"};
+    const std::set<std::u16string> after = {u"A.pkg", u"b.pkg", u"c.pkg"};
+    const auto results = BytesAfterEachWriteCut(
+        path, oldBytes,
+        [&] {
+            pkg = CAddPkg();
+            pkg.SetAddPkgPath(path);
+            pkg.Load();
+        },
+        [&] { pkg.Add(u"c.pkg", false); },
+        [&] {
+            CAddPkg reader;
+            reader.SetAddPkgPath(path);
+            ASSERT_TRUE(reader.Load());
+            EXPECT_TRUE(reader.AddPkgNames() == before || reader.AddPkgNames() == after);
+        });
+    ExpectOldOrNew(results, oldBytes);
+    EXPECT_EQ(results.back().size(), 3 * kAddPkgRecordSize);
 }
 
 TEST(AppListRecordFormat, GoldenBytesAndLoading)
@@ -194,6 +243,35 @@ TEST(AppListChecker, SaveNewExtAndRemovedApps)
     none.AppRecords().clear();
     ASSERT_TRUE(none.SaveAppList(false));
     EXPECT_FALSE(LocalFileExists(folder / u"applist.dat"));
+}
+
+TEST(AppListChecker, OldOrNewWhereverTheWriteStops)
+{
+    TempFolder folder;
+    const std::u16string path = folder / u"applist.dat";
+    AppChecker first;
+    first.Check(folder.path(), Describe(Ext("Tool", "tool.exe") + Int("Editor", "ed.exe")));
+    ASSERT_TRUE(first.SaveAppList(false));
+    const std::string oldBytes = GetFile(path);
+    std::unique_ptr<AppChecker> checker;
+    const auto results = BytesAfterEachWriteCut(
+        path, oldBytes,
+        [&] {
+            checker.reset(new AppChecker);
+            checker->Check(folder.path(),
+                           Describe(Ext("Tool", "tool.exe") + Int("Viewer", "view.exe") +
+                                    Int("Editor", "ed.exe")));
+        },
+        [&] { checker->SaveAppList(false); },
+        [&] {
+            // The next reader keeps the file: a torn one it would delete, and with it the
+            // shortcuts of the applications it lists would never be removed.
+            std::vector<AppListRecord> records;
+            EXPECT_TRUE(LoadAppListFile(folder.path(), records));
+            EXPECT_TRUE(LocalFileExists(path));
+        });
+    ExpectOldOrNew(results, oldBytes);
+    EXPECT_EQ(results.back().size(), 3u * 652u);
 }
 
 // Outside reference: python's struct reads the records we wrote.

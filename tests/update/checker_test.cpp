@@ -251,6 +251,70 @@ TEST_F(CheckerTest, CleanupKeepsLogsIgnoredFilesAndExtraApplications)
     EXPECT_TRUE(Exists("game.exe"));
 }
 
+TEST_F(CheckerTest, CleanupKeepsWhatTheNewBuildAddsAndIsAlreadyThere)
+{
+    // The installed build is whole, so the keep map is its description; the new build adds a
+    // file that is already on disk and whole (not fetched again) and one that is not yet there
+    // in its new form (fetched).
+    Install(kClient);
+    const std::map<std::string, std::string> added = {{"maps\\new.map", "new map"},
+                                                      {"maps\\other.map", "other map"}};
+    PutFile(folder / u"maps\\new.map", "new map");
+    PutFile(folder / u"maps\\other.map", "older other map");
+    const std::string previous = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    const std::string next =
+        Describe({{"full", "Client.pkg", 5, kClient, ""}, {"full", "Maps.pkg", 7, added, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", next, previous, &queue, true, true);
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    EXPECT_TRUE(checker.IsRunnable());
+    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"Maps.pkg"}));
+    EXPECT_EQ(GetFile(folder / u"maps\\new.map"), "new map");
+    EXPECT_TRUE(Exists("maps\\other.map")); // overwritten when its pack arrives
+    EXPECT_TRUE(Exists("game.exe"));
+
+    // The next check finds it whole and asks for nothing.
+    PutFile(folder / u"maps\\other.map", "other map");
+    TestChecker again;
+    queue.clear();
+    again.Init(folder.path(), u"Launcher.exe", "en", next, previous, &queue, true, true);
+    EXPECT_EQ(Run(again).back(), crFinished);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(GetFile(folder / u"maps\\new.map"), "new map");
+}
+
+TEST_F(CheckerTest, StopIsSeenWithinALargeFileOnASlowDisk)
+{
+    // A slow disk stand-in: every chunk read is counted, and the stop is asked for while the
+    // second chunk of the large file is read.
+    std::string large(8 * 1024 * 1024 + 5, 'L');
+    const std::map<std::string, std::string> files = {{"large.bin", large}};
+    Install(files);
+    const std::string xml = Describe({{"full", "Client.pkg", 5, files, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+    int reads = 0;
+    int readsAfterStop = -1;
+    SetLocalReadHookForTest([&] {
+        ++reads;
+        if (readsAfterStop >= 0)
+            ++readsAfterStop;
+        if (reads == 2) {
+            checker.RequestStop();
+            readsAfterStop = 0;
+        }
+    });
+    std::thread thread([&] { checker.RunCheck(); });
+    if (checker.WaitForPosts(1))
+        checker.Release();
+    thread.join();
+    SetLocalReadHookForTest(nullptr);
+    EXPECT_EQ(checker.Posts(), (std::vector<int>{crDescriptionReady}));
+    EXPECT_EQ(readsAfterStop, 0) << "chunks read after the stop: " << readsAfterStop;
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(GetFile(folder / u"large.bin").size(), large.size()); // nothing deleted
+}
+
 TEST_F(CheckerTest, FreshInstallFolderKeepsUserFiles)
 {
     PutFile(folder / u"my documents\\thesis.doc", "precious");

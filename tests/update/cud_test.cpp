@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <tinyxml2.h>
 
 #include "tests/update/update_data_test_util.h"
+#include "tests/update/write_cut_test_util.h"
 #include "update/data/cud_data.h"
 #include "update/data/url_selector.h"
 
@@ -364,6 +367,51 @@ TEST_F(CudSelectorTest, FailedWriteKeepsDataModifiedAndDebugDumps)
     EXPECT_NE(log.text.find("Selecting server URL: A\n"), std::string::npos); // debug: the URL
 }
 
+TEST_F(CudSelectorTest, CudFileIsOldOrNewWhereverTheWriteStops)
+{
+    const std::u16string path = folder / u"CUD.dat";
+    ASSERT_TRUE(InitWith(kConfig, path));
+    ASSERT_TRUE(selector.SelectServerURL());
+    ASSERT_TRUE(selector.SaveCUDFile(true));
+    const std::string oldBytes = GetFile(path);
+    std::unique_ptr<CUrlSelector> saver;
+    std::unique_ptr<tinyxml2::XMLDocument> doc;
+    const auto results = BytesAfterEachWriteCut(
+        path, oldBytes,
+        [&] {
+            saver.reset(new CUrlSelector);
+            doc.reset(new tinyxml2::XMLDocument);
+            saver->SetCudKey(kKey);
+            ASSERT_TRUE(saver->InitCUD(Parse(*doc, kConfig), {}, path, false));
+            ASSERT_TRUE(saver->SetCustomURL("https://typed.example/"));
+            ASSERT_TRUE(saver->AcceptCustomURL());
+        },
+        [&] { saver->SaveCUDFile(true); },
+        [&] {
+            // The chosen and the last good server stay readable.
+            CUrlSelector reader;
+            reader.SetCudKey(kKey);
+            RTD runtime;
+            EXPECT_TRUE(reader.LoadCUDFile(path, nullptr, &runtime));
+            EXPECT_FALSE(runtime.SelectedURL.empty());
+        });
+    ExpectOldOrNew(results, oldBytes);
+}
+
+TEST_F(CudSelectorTest, CudFileReachesTheDiskBeforeItsName)
+{
+    // After a power cut a renamed file whose bytes never reached the disk would be empty.
+    const std::u16string path = folder / u"CUD.dat";
+    ASSERT_TRUE(InitWith(kConfig, path));
+    LocalWriteFault journal;
+    SetLocalWriteFaultForTest(&journal);
+    const bool saved = selector.SaveCUDFile(false);
+    SetLocalWriteFaultForTest(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(journal.steps, (std::vector<std::string>{"create CUD.dat.tmp", "write CUD.dat.tmp",
+                                                       "flush CUD.dat.tmp", "rename CUD.dat"}));
+}
+
 TEST_F(CudSelectorTest, DebugLogNamesUrlsWithTheirUserInfoMasked)
 {
     ASSERT_TRUE(InitWith("<ClientUpdateData><Face id=\"game\"><LoginURLs>"
@@ -404,33 +452,149 @@ TEST_F(CudSelectorTest, DebugLogNamesUrlsWithTheirUserInfoMasked)
     EXPECT_EQ(selector.SelectedURL(), "ftp://me:Secret3@own.example/");
 }
 
-TEST_F(CudSelectorTest, StoredFileAloneNeverSuppliesTheServerList)
+TEST_F(CudSelectorTest, StoredFileSuppliesTheListOnlyWhereNoneIsConfigured)
 {
-    // The install folder's CUD.dat is writable by its users: without a list from the
-    // configuration or the placeholders the selector is not initialised from it.
-    PutFile(folder / u"CUD.dat", "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>EVIL</URL>"
-                                 "</LoginURLs></Face></ClientUpdateData>");
-    const char* configs[] = {
-        "<ClientUpdateData><Face id=\"game\"/></ClientUpdateData>",
-        "<ClientUpdateData><Face id=\"game\"><LoginURLs/><DataUpdateURLs><URL>D1</URL>"
-        "</DataUpdateURLs></Face></ClientUpdateData>",
+    const char kStored[] = "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>S1</URL>"
+                           "<URL>S2</URL></LoginURLs></Face></ClientUpdateData>";
+    const std::vector<std::string> stored = {"S1", "S2"};
+    struct Case {
+        const char* config; // null: no ClientUpdateData element
+        std::vector<std::string> placeholders;
+        bool withFile;
+        bool initialised;
+        std::vector<std::string> login;
+    } cases[] = {
+        // A configuration that relies on the stored file: the face without a list.
+        {"<ClientUpdateData><Face id=\"game\"/></ClientUpdateData>", {}, true, true, stored},
+        {"<ClientUpdateData><Face id=\"game\"><LoginURLs/><DataUpdateURLs><URL>D1</URL>"
+         "</DataUpdateURLs></Face></ClientUpdateData>",
+         {},
+         true,
+         true,
+         stored},
+        // The file's list replaces a configured one that differs.
+        {"<ClientUpdateData><Face id=\"game\"/></ClientUpdateData>", {"P1"}, true, true, stored},
+        {"<ClientUpdateData><Face id=\"game\"/></ClientUpdateData>", {"P1"}, false, true, {"P1"}},
+        // No list anywhere.
+        {"<ClientUpdateData><Face id=\"game\"/></ClientUpdateData>", {}, false, false, {}},
+        // Without the configuration's face the file cannot be matched to this product.
+        {nullptr, {}, true, false, {}},
     };
-    for (const char* config : configs) {
+    PutFile(folder / u"CUD.dat", kStored);
+    const std::u16string missing = folder / u"missing.dat";
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.config ? c.config : "(none)") + " / " +
+                                 std::to_string(c.placeholders.size()) + " / " +
+                                 (c.withFile ? "file" : "no file");
         CUrlSelector fresh;
         LogCapture freshLog;
         fresh.SetLogging(true);
         fresh.SetLogFunction(&LogCapture::Write, &freshLog);
         tinyxml2::XMLDocument doc;
-        EXPECT_FALSE(fresh.InitCUD(Parse(doc, config), {}, folder / u"CUD.dat", false)) << config;
-        EXPECT_TRUE(fresh.LoginURLs().empty()) << config;
-        EXPECT_FALSE(fresh.SelectServerURL()) << config;
-        EXPECT_NE(freshLog.text.find("Initializing CUD... list of predefined server URLs is empty"),
-                  std::string::npos)
+        const tinyxml2::XMLElement* element = c.config ? Parse(doc, c.config) : nullptr;
+        EXPECT_EQ(fresh.InitCUD(element, c.placeholders, c.withFile ? folder / u"CUD.dat" : missing,
+                                false),
+                  c.initialised)
+            << name << "\n"
             << freshLog.text;
+        EXPECT_EQ(fresh.LoginURLs(), c.login) << name;
+        EXPECT_EQ(fresh.SelectServerURL(), c.initialised) << name;
+        if (c.initialised)
+            EXPECT_EQ(fresh.SelectedURL(), c.login.front()) << name;
+        else
+            EXPECT_NE(freshLog.text.find("list of predefined server URLs is empty"),
+                      std::string::npos)
+                << freshLog.text;
+        // The file is always read once the configuration parsed.
+        EXPECT_NE(freshLog.text.find("Loading CUD file... "), std::string::npos) << name;
     }
-    CUrlSelector none;
-    EXPECT_FALSE(none.InitCUD(nullptr, {}, folder / u"CUD.dat", false));
-    EXPECT_TRUE(none.LoginURLs().empty());
+}
+
+TEST_F(CudSelectorTest, HttpsListsTakeNoOtherSchemeFromTheFileOrAnAnswer)
+{
+    const char kHttps[] = "<ClientUpdateData><Face id=\"game\"><LoginURLs>"
+                          "<URL>https://a.example/</URL><URL>HTTPS://b.example/</URL></LoginURLs>"
+                          "<DataUpdateURLs><URL>https://d.example/cud</URL></DataUpdateURLs>"
+                          "</Face></ClientUpdateData>";
+    PutFile(folder / u"CUD.dat",
+            "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>http://evil.example/</URL>"
+            "</LoginURLs><DataUpdateURLs><URL>http://evil.example/cud</URL></DataUpdateURLs>"
+            "</Face></ClientUpdateData>");
+    ASSERT_TRUE(InitWith(kHttps, folder / u"CUD.dat"));
+    EXPECT_EQ(selector.LoginURLs(),
+              (std::vector<std::string>{"https://a.example/", "HTTPS://b.example/"}));
+    EXPECT_EQ(selector.DataUpdateURLs(), (std::vector<std::string>{"https://d.example/cud"}));
+    EXPECT_NE(log.text.find("2 URLs refused: the configured list uses https only"),
+              std::string::npos)
+        << log.text;
+
+    struct Answer {
+        const char* login;
+        const char* data;
+        bool changed;
+        std::vector<std::string> loginAfter;
+        std::vector<std::string> dataAfter;
+    } answers[] = {
+        {"<URL>http://evil.example/</URL>",
+         "<URL>http://evil.example/cud</URL>",
+         false,
+         {"https://a.example/", "HTTPS://b.example/"},
+         {"https://d.example/cud"}},
+        {"<URL>ftp://evil.example/</URL><URL>evil.example</URL>",
+         "",
+         false,
+         {"https://a.example/", "HTTPS://b.example/"},
+         {"https://d.example/cud"}},
+        // Only the https entries of an answer count.
+        {"<URL>http://evil.example/</URL><URL>https://c.example/</URL>",
+         "<URL>Http://evil.example/cud</URL><URL>https://e.example/cud</URL>",
+         true,
+         {"https://c.example/"},
+         {"https://e.example/cud"}},
+    };
+    for (const Answer& a : answers) {
+        const std::string text = std::string("<ClientUpdateData><Face id=\"game\"><LoginURLs>") +
+                                 a.login + "</LoginURLs><DataUpdateURLs>" + a.data +
+                                 "</DataUpdateURLs></Face></ClientUpdateData>";
+        EXPECT_EQ(selector.UpdateCUD(text), a.changed) << text;
+        EXPECT_EQ(selector.LoginURLs(), a.loginAfter) << text;
+        EXPECT_EQ(selector.DataUpdateURLs(), a.dataAfter) << text;
+    }
+
+    // A list configured with another scheme, or with mixed ones, takes what the answer gives;
+    // the rule is per list.
+    const char* others[] = {
+        "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>http://a.example/</URL></LoginURLs>"
+        "<DataUpdateURLs><URL>https://d.example/cud</URL></DataUpdateURLs></Face>"
+        "</ClientUpdateData>",
+        "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>https://a.example/</URL>"
+        "<URL>http://b.example/</URL></LoginURLs>"
+        "<DataUpdateURLs><URL>https://d.example/cud</URL></DataUpdateURLs></Face>"
+        "</ClientUpdateData>",
+    };
+    for (const char* config : others) {
+        CUrlSelector open;
+        tinyxml2::XMLDocument doc;
+        ASSERT_TRUE(open.InitCUD(Parse(doc, config), {}, u"", false));
+        EXPECT_TRUE(open.UpdateCUD(
+            "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>http://new.example/</URL>"
+            "</LoginURLs><DataUpdateURLs><URL>http://new.example/cud</URL></DataUpdateURLs>"
+            "</Face></ClientUpdateData>"))
+            << config;
+        EXPECT_EQ(open.LoginURLs(), (std::vector<std::string>{"http://new.example/"})) << config;
+        EXPECT_EQ(open.DataUpdateURLs(), (std::vector<std::string>{"https://d.example/cud"}))
+            << config;
+    }
+    // The placeholders' list counts as configured.
+    CUrlSelector placed;
+    tinyxml2::XMLDocument doc;
+    ASSERT_TRUE(placed.InitCUD(Parse(doc, "<ClientUpdateData><Face id=\"game\"/>"
+                                          "</ClientUpdateData>"),
+                               {"https://p.example/"}, u"", false));
+    EXPECT_FALSE(placed.UpdateCUD("<ClientUpdateData><Face id=\"game\"><LoginURLs>"
+                                  "<URL>http://new.example/</URL></LoginURLs></Face>"
+                                  "</ClientUpdateData>"));
+    EXPECT_EQ(placed.LoginURLs(), (std::vector<std::string>{"https://p.example/"}));
 }
 
 TEST_F(CudSelectorTest, ShortWriteIsLoggedAsAWriteFailure)

@@ -22,6 +22,9 @@ struct Posted {
 class CRecordingUninstaller : public CUninstallerThread {
 public:
     bool cancelAtFirstProgress = false;
+    // A slow owner: each message takes longer to hand over than the pace between two, so every
+    // percent step after it may be posted.
+    DWORD pauseAfterProgress = 0;
 
     std::vector<Posted> WaitForEnd(int timeoutMs = 20000)
     {
@@ -38,6 +41,8 @@ protected:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_posted.push_back({message, lParam, GetTickCount()});
         }
+        if (pauseAfterProgress && message == eWindowsMessage_UninstallProgress)
+            Sleep(pauseAfterProgress);
         if (cancelAtFirstProgress && message == eWindowsMessage_UninstallProgress && lParam > 0) {
             m_bCancel = true;
             m_deleter.m_bStop = true;
@@ -74,6 +79,7 @@ protected:
 
 TEST_F(UninstallerTest, TwoHundredEntriesGiveRisingPacedProgressThenDone)
 {
+    m_thread.pauseAfterProgress = 70;
     ASSERT_TRUE(m_thread.Start());
     const std::vector<Posted> posted = m_thread.WaitForEnd();
     ASSERT_GE(posted.size(), 3u);
@@ -97,6 +103,12 @@ TEST_F(UninstallerTest, TwoHundredEntriesGiveRisingPacedProgressThenDone)
         last = posted[i].lParam;
         lastTick = posted[i].tick;
     }
+    // 210 entries of 1 to 99 percent, each step postable after the slow hand-over: the bar
+    // moves through the whole range, not only 0, 100 and done.
+    ASSERT_GE(posted.size(), 3u + 50u)
+        << "progress messages between 0 and 100: " << posted.size() - 3;
+    EXPECT_EQ(posted[1].lParam, 1);
+    EXPECT_GE(posted[posted.size() - 3].lParam, 90);
     EXPECT_FALSE(Exists(m_root));
 }
 

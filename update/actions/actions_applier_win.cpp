@@ -221,30 +221,71 @@ bool CActionsApplier::ApplySetStr(const tinyxml2::XMLElement* root)
         LoadChanges();
         if (!IsApplicable(action.id, Utf8ToWide(action.verStart), Utf8ToWide(action.verEnd)))
             continue;
-        if (!RunSed(action.cmd))
+        DWORD exitCode = 0;
+        const SedOutcome outcome = RunSedCommand(action.cmd, exitCode);
+        // Without sed.exe nothing ran: the actions stay for the next pass. Once sed.exe was
+        // there the action counts as applied whatever its result, so one failing edit never
+        // blocks the ones after it.
+        if (outcome == SedOutcome::NotPrepared) {
+            Log(L"SETSTR: sed.exe could not be prepared");
             return false;
+        }
+        LogSedOutcome(action.id, outcome, exitCode);
         AddChange(action.id);
     }
     return true;
 }
 
-bool CActionsApplier::RunSed(const std::string& command)
+void CActionsApplier::LogSedOutcome(uint32_t id, SedOutcome outcome, DWORD exitCode) const
 {
-    if (m_sedPath.empty()) {
-        // A folder made for this run: nothing planted beside sed.exe (a DLL it would load, or
-        // a sed.exe of someone else's) can be there.
-        m_sedFolder = CreatePrivateTempFolder(L"sed");
-        if (m_sedFolder.empty())
-            return false;
-        const std::wstring path = m_sedFolder + L"\\sed.exe";
-        if (!ExtractResourceFile("sed.exe", path, L"SED", 131)) {
-            DeleteFileForce(path);
-            RemoveDirectoryW(m_sedFolder.c_str());
-            m_sedFolder.clear();
-            return false;
-        }
-        m_sedPath = path;
+    wchar_t line[128];
+    switch (outcome) {
+    case SedOutcome::NotStarted:
+        wsprintfW(line, L"SETSTR %lu: sed.exe did not start", static_cast<unsigned long>(id));
+        break;
+    case SedOutcome::TimedOut:
+        wsprintfW(line, L"SETSTR %lu: sed.exe did not end in time", static_cast<unsigned long>(id));
+        break;
+    default:
+        wsprintfW(line, L"SETSTR %lu: sed.exe exit code %lu", static_cast<unsigned long>(id),
+                  static_cast<unsigned long>(exitCode));
+        break;
     }
+    Log(line);
+}
+
+void CActionsApplier::Log(const std::wstring& line) const
+{
+    if (m_log)
+        m_log(line);
+}
+
+bool CActionsApplier::PrepareSed()
+{
+    if (!m_sedPath.empty())
+        return true;
+    // A folder made for this run: nothing planted beside sed.exe (a DLL it would load, or a
+    // sed.exe of someone else's) can be there.
+    m_sedFolder = CreatePrivateTempFolder(L"sed");
+    if (m_sedFolder.empty())
+        return false;
+    const std::wstring path = m_sedFolder + L"\\sed.exe";
+    if (!ExtractResourceFile("sed.exe", path, L"SED", 131)) {
+        DeleteFileForce(path);
+        RemoveDirectoryW(m_sedFolder.c_str());
+        m_sedFolder.clear();
+        return false;
+    }
+    m_sedPath = path;
+    return true;
+}
+
+CActionsApplier::SedOutcome CActionsApplier::RunSedCommand(const std::string& command,
+                                                           DWORD& exitCode)
+{
+    exitCode = 0;
+    if (!PrepareSed())
+        return SedOutcome::NotPrepared;
     const std::wstring parameters = Utf8ToWide(command);
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
@@ -254,14 +295,21 @@ bool CActionsApplier::RunSed(const std::string& command)
     info.lpDirectory = m_installFolder.c_str();
     info.nShow = SW_HIDE;
     if (!ShellExecuteExW(&info) || !info.hProcess)
-        return false;
+        return SedOutcome::NotStarted;
     CScopedHandle process(info.hProcess);
     if (WaitForSingleObject(process.Get(), kSedTimeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(process.Get(), 1);
-        return false;
+        return SedOutcome::TimedOut;
     }
-    DWORD exitCode = 1;
-    return GetExitCodeProcess(process.Get(), &exitCode) && exitCode == 0;
+    if (!GetExitCodeProcess(process.Get(), &exitCode))
+        return SedOutcome::Failed;
+    return exitCode == 0 ? SedOutcome::Succeeded : SedOutcome::Failed;
+}
+
+bool CActionsApplier::RunSed(const std::string& command)
+{
+    DWORD exitCode = 0;
+    return RunSedCommand(command, exitCode) == SedOutcome::Succeeded;
 }
 
 void CActionsApplier::DeleteExtractedSed()

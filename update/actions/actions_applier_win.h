@@ -40,10 +40,15 @@ public:
     bool ReadSetLongName(const tinyxml2::XMLElement* root, SetLongNameInfo& info);
     bool ApplySetLongName(const tinyxml2::XMLElement* root, bool& needExit, bool guest);
     bool ApplyRename(const tinyxml2::XMLElement* root);
+    // Runs each applicable SETSTR and records it once sed.exe was there to run it, whatever
+    // its result (logged); false only when there is no ACTIONS element or sed.exe cannot be
+    // prepared (the remaining actions then wait for the next pass).
     bool ApplySetStr(const tinyxml2::XMLElement* root);
     // True only when sed.exe started, ended within 10 s and returned 0. sed.exe is taken out of
     // the program's resource into a new folder of this object's own in the temporary folder.
     bool RunSed(const std::string& command);
+    // Where the lines about the actions go (the launcher log); none by default.
+    void SetLog(std::function<void(const std::wstring&)> log) { m_log = std::move(log); }
     // Deletes the sed.exe this object extracted and its folder, at the end of a pass.
     void DeleteExtractedSed();
 
@@ -57,13 +62,20 @@ protected:
                               const std::wstring& currentFolder);
 
 private:
+    enum class SedOutcome { NotPrepared, NotStarted, TimedOut, Failed, Succeeded };
+
     std::wstring ChangesPath() const { return m_installFolder + L"\\changes.dat"; }
+    bool PrepareSed();
+    SedOutcome RunSedCommand(const std::string& command, DWORD& exitCode);
+    void LogSedOutcome(uint32_t id, SedOutcome outcome, DWORD exitCode) const;
+    void Log(const std::wstring& line) const;
 
     std::wstring m_installFolder;
     std::wstring m_clientProgram;
     std::vector<uint32_t> m_changes;
     std::wstring m_sedFolder;
     std::wstring m_sedPath;
+    std::function<void(const std::wstring&)> m_log;
 };
 
 // Takes one entry out of a RAR archive held in a resource of the running program.

@@ -36,6 +36,13 @@ std::u16string FileExtension(const std::u16string& name)
     return name.substr(dot + 1);
 }
 
+// The text after the last "\\".
+std::u16string FileNamePart(const std::u16string& path)
+{
+    const size_t cut = path.rfind(u'\\');
+    return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
 // The launcher's own state in the install folder (lower case, relative to it). The cleanup keeps
 // these whatever a build description lists, as it keeps the "tmp" folder of resumable downloads.
 const char16_t* const kLauncherStateFiles[] = {
@@ -69,7 +76,7 @@ bool IsValidAppEntry(const std::u16string& name, const std::u16string& exec)
 } // namespace
 
 bool ComputeFileCrc(const std::u16string& path, std::vector<uint8_t>& buffer, uint32_t& crc,
-                    int64_t& size, uint32_t& error)
+                    int64_t& size, uint32_t& error, const std::function<bool()>& stopped)
 {
     if (buffer.size() < kCrcChunk)
         buffer.resize(kCrcChunk);
@@ -81,6 +88,11 @@ bool ComputeFileCrc(const std::u16string& path, std::vector<uint8_t>& buffer, ui
     uint32_t value = 0;
     int64_t total = 0;
     for (;;) {
+        // A large file on a slow disk takes long: a stop request is seen between chunks.
+        if (stopped && stopped()) {
+            error = 0;
+            return false;
+        }
         const int64_t n = reader.Read(buffer.data(), kCrcChunk);
         if (n < 0) {
             error = reader.LastError();
@@ -379,7 +391,8 @@ bool CCheckerCore::FileMatches(const std::u16string& name, uint32_t crc, int64_t
     uint32_t fileCrc = 0;
     int64_t fileSize = 0;
     uint32_t error = 0;
-    if (!ComputeFileCrc(m_installFolder + u"\\" + name, m_readBuffer, fileCrc, fileSize, error))
+    if (!ComputeFileCrc(m_installFolder + u"\\" + name, m_readBuffer, fileCrc, fileSize, error,
+                        StopTest()))
         return false;
     return SameFileContent(fileCrc, fileSize, crc, size);
 }
@@ -411,6 +424,9 @@ bool CCheckerCore::BuildDownloadList()
         else if (!m_fast)
             m_wholeFiles.insert(name);
     }
+    // A stop during the last file's read leaves that file unjudged: nothing is queued.
+    if (Stopped())
+        return true;
     CheckLauncher();
     const bool installed = CheckInstalledFiles();
     if (installed) {
@@ -517,7 +533,9 @@ bool CCheckerCore::CheckInstalledFiles()
         int64_t size = 0;
         uint32_t error = 0;
         char text[2048];
-        if (!ComputeFileCrc(full, m_readBuffer, crc, size, error)) {
+        if (!ComputeFileCrc(full, m_readBuffer, crc, size, error, StopTest())) {
+            if (Stopped())
+                return true;
             std::snprintf(text, sizeof text,
                           "run blocker: [can't open file (GetLastError() = %d) ], file = %s",
                           static_cast<int>(error), Utf16ToUtf8(full).c_str());
@@ -534,10 +552,54 @@ bool CCheckerCore::CheckInstalledFiles()
     return true;
 }
 
-bool CCheckerCore::IsExtAppFile(const std::u16string& relative) const
+std::function<bool()> CCheckerCore::StopTest() const
 {
-    auto it = m_description.files.find(relative);
-    return it != m_description.files.end() && it->second.packType == ptExt;
+    return [this] { return Stopped(); };
+}
+
+bool CCheckerCore::IsAlwaysKept(const std::u16string& relative) const
+{
+    return FileExtension(LowerAsciiLetters(FileNamePart(relative))) == u"log" ||
+           IsLauncherStateFile(relative);
+}
+
+bool CCheckerCore::IsUnchosenExtAppFile(const std::u16string& relative) const
+{
+    auto described = m_description.files.find(relative);
+    return described != m_description.files.end() && described->second.packType == ptExt &&
+           !m_chosenApps.count(described->second.appProgram);
+}
+
+bool CCheckerCore::DiffersFromKeptEntry(const FileEntry& kept, const std::u16string& full)
+{
+    uint32_t crc = 0;
+    int64_t size = 0;
+    uint32_t error = 0;
+    if (!ComputeFileCrc(full, m_readBuffer, crc, size, error, StopTest())) {
+        if (Stopped())
+            return false; // not read to its end: nothing is known, nothing is deleted
+        crc = 0; // an unreadable file counts as empty
+        size = 0;
+    }
+    return !SameFileContent(crc, size, kept.crc, kept.size);
+}
+
+bool CCheckerCore::IsIgnored(const std::u16string& relative) const
+{
+    const std::u16string name = LowerAsciiLetters(FileNamePart(relative));
+    const std::u16string extension = FileExtension(name);
+    return m_description.ignoredPaths.count(relative) || m_description.ignoredNames.count(name) ||
+           (!extension.empty() && m_description.ignoredNames.count(u"*." + extension));
+}
+
+bool CCheckerCore::IsListedByCurrentDescription(const std::u16string& relative) const
+{
+    return m_description.files.count(relative) != 0;
+}
+
+bool CCheckerCore::IsKeptFolder(const std::u16string& relative) const
+{
+    return relative == kDownloadTempFolder || m_description.ignoredPaths.count(relative + u"\\");
 }
 
 void CCheckerCore::DeleteObsoleteFiles(const FileMap& keep, const std::u16string& folder)
@@ -546,6 +608,10 @@ void CCheckerCore::DeleteObsoleteFiles(const FileMap& keep, const std::u16string
     WalkAndDelete(keep, folder, counter);
 }
 
+// The keep rules, in order: a file the launcher always keeps; an extra application's file the
+// user did not choose this time; a file of the keep map, unless its content differs; an ignored
+// file; a file the current description lists (it is checked or fetched by this update, whatever
+// the keep map is). Every other file goes.
 void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& folder, int& counter)
 {
     if (Stopped())
@@ -558,7 +624,6 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
             return;
         if (++counter % 10 == 0)
             GiveUpTimeSlice();
-        const std::u16string name = LowerAsciiLetters(entry.name);
         const std::u16string full = folder + u"\\" + entry.name;
         const std::u16string relative =
             LowerAsciiLetters(full.substr(std::min(full.size(), m_installFolder.size() + 1)));
@@ -566,8 +631,7 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
         if (entry.isLink)
             continue;
         if (entry.isFolder) {
-            if (relative == kDownloadTempFolder ||
-                m_description.ignoredPaths.count(relative + u"\\"))
+            if (IsKeptFolder(relative))
                 continue;
             std::vector<LocalFolderEntry> inside;
             if (ListLocalFolder(full, inside) && !inside.empty())
@@ -576,36 +640,15 @@ void CCheckerCore::WalkAndDelete(const FileMap& keep, const std::u16string& fold
                 RemoveLocalFolder(full);
             continue;
         }
-        if (full.size() <= 4)
-            continue;
-        const std::u16string extension = FileExtension(name);
-        if (extension == u"log" || IsLauncherStateFile(relative))
-            continue;
-        // An extra application the user did not choose this time is not part of this update:
-        // its installed files are left as they are.
-        auto described = m_description.files.find(relative);
-        if (described != m_description.files.end() && described->second.packType == ptExt &&
-            !m_chosenApps.count(described->second.appProgram))
+        if (full.size() <= 4 || IsAlwaysKept(relative) || IsUnchosenExtAppFile(relative))
             continue;
         auto kept = keep.find(relative);
         if (kept != keep.end()) {
-            uint32_t crc = 0;
-            int64_t size = 0;
-            uint32_t error = 0;
-            if (!ComputeFileCrc(full, m_readBuffer, crc, size, error)) {
-                crc = 0;
-                size = 0;
-            }
-            if (!SameFileContent(crc, size, kept->second.crc, kept->second.size))
+            if (DiffersFromKeptEntry(kept->second, full))
                 DeleteLocalFile(full);
             continue;
         }
-        if (m_description.ignoredPaths.count(relative) || m_description.ignoredNames.count(name))
-            continue;
-        if (!extension.empty() && m_description.ignoredNames.count(u"*." + extension))
-            continue;
-        // Files of extra applications stay even when the keep map is the previous build's.
-        if (IsExtAppFile(relative))
+        if (IsIgnored(relative) || IsListedByCurrentDescription(relative))
             continue;
         DeleteLocalFile(full);
     }
@@ -644,8 +687,10 @@ bool CCheckerCore::SaveAppList(bool skipExt)
         DeleteLocalFile(path);
         return true;
     }
+    // Replaced whole: a torn file would be deleted by the next reader, and with it the
+    // shortcuts of the applications it lists would never be removed.
     const std::string bytes = SerializeAppList(m_appRecords);
-    return WriteLocalFile(path, bytes.data(), bytes.size());
+    return ReplaceLocalFile(path, bytes.data(), bytes.size());
 }
 
 bool CCheckerCore::GetNewExtApps(std::vector<ExtAppChoice>& out)

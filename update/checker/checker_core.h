@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -34,9 +35,11 @@ enum CheckResult {
 
 // Reads a file in chunks through buffer (grown to the chunk size when smaller; the caller keeps
 // it for the next file): its CRC-32 (0 for an empty file, as zlib gives) and size. False with
-// the system error number when it cannot be opened or read.
+// the system error number when it cannot be opened or read, and false when `stopped` answered
+// true before the file was read to its end (it is asked before each chunk).
 bool ComputeFileCrc(const std::u16string& path, std::vector<uint8_t>& buffer, uint32_t& crc,
-                    int64_t& size, uint32_t& error);
+                    int64_t& size, uint32_t& error,
+                    const std::function<bool()>& stopped = std::function<bool()>());
 
 // True when a file of this CRC and size is the one listed: same size and CRC, where for an
 // empty file 0 and 0xFFFFFFFF both stand for "no bytes".
@@ -126,6 +129,7 @@ protected:
 private:
     void ResetResults();
     bool Stopped() const { return m_stop.load(); }
+    std::function<bool()> StopTest() const;
     void Report(int result);
     bool WaitForRelease();
     void ChooseIncrement();
@@ -134,7 +138,13 @@ private:
     void SetRunBlocker(const std::string& text);
     std::string RootAttribute(const tinyxml2::XMLDocument* document, const char* name) const;
     bool IsKnownInstallation() const;
-    bool IsExtAppFile(const std::u16string& relative) const;
+    // The cleanup's keep rules; `relative` is lower-cased and relative to the install folder.
+    bool IsKeptFolder(const std::u16string& relative) const;
+    bool IsAlwaysKept(const std::u16string& relative) const;
+    bool IsUnchosenExtAppFile(const std::u16string& relative) const;
+    bool DiffersFromKeptEntry(const FileEntry& kept, const std::u16string& full);
+    bool IsIgnored(const std::u16string& relative) const;
+    bool IsListedByCurrentDescription(const std::u16string& relative) const;
     void WalkAndDelete(const FileMap& keep, const std::u16string& folder, int& counter);
 
     // Input.

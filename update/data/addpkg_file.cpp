@@ -17,6 +17,33 @@ bool MakeAddPkgRecord(const std::u16string& name, uint8_t record[kAddPkgRecordSi
     return true;
 }
 
+namespace {
+
+std::u16string RecordName(const char* record)
+{
+    std::u16string name;
+    for (size_t i = 0; i < kAddPkgRecordSize / 2; ++i) {
+        const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(record[2 * i]) |
+                                                 static_cast<uint8_t>(record[2 * i + 1]) << 8);
+        if (c == 0)
+            break;
+        name.push_back(c);
+    }
+    return name;
+}
+
+// The whole records of the file; a record cut short by a crash is left out.
+std::string WholeRecords(const std::u16string& path)
+{
+    std::string bytes;
+    if (!ReadWholeLocalFile(path, bytes))
+        bytes.clear();
+    bytes.resize(bytes.size() - bytes.size() % kAddPkgRecordSize);
+    return bytes;
+}
+
+} // namespace
+
 bool CAddPkg::Load()
 {
     if (m_addPkgPath.empty())
@@ -24,21 +51,9 @@ bool CAddPkg::Load()
     m_addPkgNames.clear();
     if (!LocalFileExists(m_addPkgPath))
         return true;
-    std::string bytes;
-    if (!ReadWholeLocalFile(m_addPkgPath, bytes) || bytes.size() % kAddPkgRecordSize != 0)
-        return true;
-    for (size_t offset = 0; offset < bytes.size(); offset += kAddPkgRecordSize) {
-        std::u16string name;
-        for (size_t i = 0; i < kAddPkgRecordSize / 2; ++i) {
-            const char16_t c =
-                static_cast<char16_t>(static_cast<uint8_t>(bytes[offset + 2 * i]) |
-                                      static_cast<uint8_t>(bytes[offset + 2 * i + 1]) << 8);
-            if (c == 0)
-                break;
-            name.push_back(c);
-        }
-        m_addPkgNames.insert(name);
-    }
+    const std::string bytes = WholeRecords(m_addPkgPath);
+    for (size_t offset = 0; offset < bytes.size(); offset += kAddPkgRecordSize)
+        m_addPkgNames.insert(RecordName(bytes.data() + offset));
     return true;
 }
 
@@ -47,18 +62,19 @@ bool CAddPkg::Save(const std::u16string& name)
     if (m_addPkgPath.empty())
         return false;
     uint8_t record[kAddPkgRecordSize];
+    std::string bytes;
     if (!name.empty()) {
-        const int64_t size = LocalFileSize(m_addPkgPath);
-        if (size > 0 && size % static_cast<int64_t>(kAddPkgRecordSize) != 0)
-            return true;
+        // The file's records in their order, then the new one; the file is replaced whole, so
+        // a crash leaves it as it was or with the record added.
         if (!MakeAddPkgRecord(name, record))
             return false;
-        return AppendLocalFile(m_addPkgPath, record, sizeof record);
-    }
-    std::string bytes;
-    for (const std::u16string& known : m_addPkgNames) {
-        if (MakeAddPkgRecord(known, record))
-            bytes.append(reinterpret_cast<char*>(record), sizeof record);
+        bytes = WholeRecords(m_addPkgPath);
+        bytes.append(reinterpret_cast<char*>(record), sizeof record);
+    } else {
+        for (const std::u16string& known : m_addPkgNames) {
+            if (MakeAddPkgRecord(known, record))
+                bytes.append(reinterpret_cast<char*>(record), sizeof record);
+        }
     }
     return ReplaceLocalFile(m_addPkgPath, bytes.data(), bytes.size());
 }

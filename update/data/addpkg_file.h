@@ -16,8 +16,11 @@ public:
     const std::u16string& AddPkgPath() const { return m_addPkgPath; }
     const std::set<std::u16string>& AddPkgNames() const { return m_addPkgNames; }
 
+    // Reads the names of the file's whole records (a record cut short is left out); a missing
+    // file gives an empty set.
     bool Load();
-    // A name appends its record; an empty name rewrites the file from the whole set.
+    // A name adds its record after the file's whole records; an empty name writes the file from
+    // the whole set. Either way the file is replaced whole.
     bool Save(const std::u16string& name);
     // True when the name was already known; otherwise, unless testOnly, adds and saves it.
     bool Add(const std::u16string& name, bool testOnly);

@@ -51,7 +51,37 @@ void PrintList(CXmlTabPrinter& printer, const char* name, const std::vector<std:
     printer.CloseElement();
 }
 
+bool IsHttpsUrl(const std::string& url)
+{
+    static const char kScheme[] = "https://";
+    const size_t length = sizeof kScheme - 1;
+    if (url.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+        if (c != kScheme[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool AllHttpsUrls(const std::vector<std::string>& urls)
+{
+    return !urls.empty() && std::all_of(urls.begin(), urls.end(), IsHttpsUrl);
+}
+
+int DropNonHttpsUrls(std::vector<std::string>& urls)
+{
+    const size_t before = urls.size();
+    urls.erase(std::remove_if(urls.begin(), urls.end(),
+                              [](const std::string& url) { return !IsHttpsUrl(url); }),
+               urls.end());
+    return static_cast<int>(before - urls.size());
+}
 
 int CUDData::ApplyReplaceURLs(const ReplaceRules& rules)
 {

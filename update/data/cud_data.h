@@ -36,6 +36,10 @@ struct RTD {
     std::string city = "N/A";
 };
 
+// True when the list is not empty and every URL in it starts with "https://" (any letter case).
+bool AllHttpsUrls(const std::vector<std::string>& urls);
+// Removes every URL that does not start with "https://"; returns how many went.
+int DropNonHttpsUrls(std::vector<std::string>& urls);
 // Reads the texts of `element`'s first URL child and its following siblings; false when no
 // URL was found (the list is emptied first).
 bool ReadURLList(const tinyxml2::XMLElement* element, std::vector<std::string>& list);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@
 bool ReadWholeLocalFile(const std::u16string& path, std::string& out, uint32_t* error = nullptr);
 // Creates or truncates the file and writes the bytes.
 bool WriteLocalFile(const std::u16string& path, const void* data, size_t length);
-// Writes the bytes to a temporary file next to the target and then replaces the target with it,
-// so a failure never leaves the target truncated. On failure, writeFailed (when given) tells a
+// Writes the bytes to a temporary file next to the target, flushes it to the disk and then
+// replaces the target with it, so neither a failure nor a crash or power cut leaves the target
+// torn: it holds the old bytes or the new ones. On failure, writeFailed (when given) tells a
 // file that was created but not fully written from one that could not be created or replaced.
 bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length,
                       bool* writeFailed = nullptr);
@@ -33,6 +35,27 @@ struct LocalFolderEntry {
 bool ListLocalFolder(const std::u16string& path, std::vector<LocalFolderEntry>& entries);
 bool RemoveLocalFolder(const std::u16string& path);
 bool IsLocalFolder(const std::u16string& path);
+
+// Test seam for crashes and power cuts while state files are written. While a fault is set,
+// the writers above log each step they take ("create", "write", "flush", "rename", "delete",
+// each with the file name) and, with a byte limit, behave as a process that dies once that many
+// bytes reached files: the write that crosses the limit stops there and every later step is
+// skipped (and fails). Null removes the fault.
+struct LocalWriteFault {
+    int64_t bytesLeft = -1; // -1: no limit
+    bool cut = false; // the limit was reached: nothing more happens
+    std::vector<std::string> steps;
+};
+void SetLocalWriteFaultForTest(LocalWriteFault* fault);
+// Used by the writers of each platform: how many of `length` bytes may be written, and whether
+// another step may be taken; both note the step.
+size_t AllowLocalWrite(const std::u16string& path, size_t length);
+bool AllowLocalStep(const char* step, const std::u16string& path);
+
+// Test seam for a slow or stalled disk: called before each chunk a CLocalFileReader reads. An
+// empty function removes it.
+void SetLocalReadHookForTest(std::function<void()> hook);
+void BeforeLocalRead();
 
 // Sequential reader for checking files in chunks.
 class CLocalFileReader {

@@ -55,25 +55,38 @@ std::string NativePath(const std::u16string& path)
     return ResolveLetterCase(p);
 }
 
-bool WriteAll(FILE* f, const void* data, size_t length)
+FILE* OpenForWriting(const std::u16string& path, const char* mode)
 {
-    return length == 0 || std::fwrite(data, 1, length, f) == length;
+    if (!AllowLocalStep("create", path))
+        return nullptr;
+    return std::fopen(NativePath(path).c_str(), mode);
 }
 
-bool WriteWith(const std::string& path, const char* mode, const void* data, size_t length)
+bool WriteAll(FILE* f, const std::u16string& path, const void* data, size_t length)
 {
-    FILE* f = std::fopen(path.c_str(), mode);
+    const size_t allowed = AllowLocalWrite(path, length);
+    return length == 0 || (std::fwrite(data, 1, allowed, f) == allowed && allowed == length);
+}
+
+bool WriteWith(const std::u16string& path, const char* mode, const void* data, size_t length)
+{
+    FILE* f = OpenForWriting(path, mode);
     if (!f)
         return false;
-    const bool ok = WriteAll(f, data, length);
+    const bool ok = WriteAll(f, path, data, length);
     return std::fclose(f) == 0 && ok;
+}
+
+bool FlushToDisk(FILE* f, const std::u16string& path)
+{
+    return AllowLocalStep("flush", path) && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
 }
 
 } // namespace
 
 bool WriteLocalFile(const std::u16string& path, const void* data, size_t length)
 {
-    return WriteWith(NativePath(path), "wb", data, length);
+    return WriteWith(path, "wb", data, length);
 }
 
 bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length,
@@ -81,20 +94,23 @@ bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t lengt
 {
     if (writeFailed)
         *writeFailed = false;
-    const std::string target = NativePath(path);
-    const std::string temp = target + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
+    const std::u16string temp = path + u".tmp";
+    FILE* f = OpenForWriting(temp, "wb");
     if (!f)
         return false;
-    const bool written = WriteAll(f, data, length);
+    // The bytes reach the disk before the name does (see local_file.h).
+    const bool written = WriteAll(f, temp, data, length) && FlushToDisk(f, temp);
     if (std::fclose(f) != 0 || !written) {
         if (writeFailed)
             *writeFailed = true;
-        std::remove(temp.c_str());
+        if (AllowLocalStep("delete", temp))
+            std::remove(NativePath(temp).c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (!AllowLocalStep("rename", path) ||
+        std::rename(NativePath(temp).c_str(), NativePath(path).c_str()) != 0) {
+        if (AllowLocalStep("delete", temp))
+            std::remove(NativePath(temp).c_str());
         return false;
     }
     return true;
@@ -102,7 +118,7 @@ bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t lengt
 
 bool AppendLocalFile(const std::u16string& path, const void* data, size_t length)
 {
-    return WriteWith(NativePath(path), "ab", data, length);
+    return WriteWith(path, "ab", data, length);
 }
 
 int64_t LocalFileSize(const std::u16string& path)
@@ -120,6 +136,8 @@ bool LocalFileExists(const std::u16string& path)
 
 bool DeleteLocalFile(const std::u16string& path)
 {
+    if (!AllowLocalStep("delete", path))
+        return false;
     return ::unlink(NativePath(path).c_str()) == 0;
 }
 
@@ -184,6 +202,7 @@ bool CLocalFileReader::Open(const std::u16string& path)
 
 int64_t CLocalFileReader::Read(void* buffer, size_t length)
 {
+    BeforeLocalRead();
     FILE* f = static_cast<FILE*>(m_handle);
     if (!f)
         return -1;

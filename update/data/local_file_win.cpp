@@ -11,30 +11,51 @@ const wchar_t* W(const std::u16string& s)
     return reinterpret_cast<const wchar_t*>(s.c_str());
 }
 
-// Writes everything through a handle opened with the given disposition; closes it.
-bool WriteThrough(HANDLE h, const void* data, size_t length)
+HANDLE CreateForWriting(const std::u16string& path, DWORD share, DWORD disposition)
 {
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
+    if (!AllowLocalStep("create", path)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(W(path), GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// Writes everything to the handle; false on a short write.
+bool WriteAll(HANDLE h, const std::u16string& path, const void* data, size_t length)
+{
     const char* p = static_cast<const char*>(data);
     bool ok = true;
     while (length > 0 && ok) {
         const DWORD part = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+        const DWORD allowed = static_cast<DWORD>(AllowLocalWrite(path, part));
         DWORD written = 0;
-        ok = WriteFile(h, p, part, &written, nullptr) && written == part;
+        ok = (allowed == 0 || WriteFile(h, p, allowed, &written, nullptr)) && written == part;
         p += part;
         length -= part;
     }
+    return ok;
+}
+
+// Writes everything through the handle; closes it.
+bool WriteThrough(HANDLE h, const std::u16string& path, const void* data, size_t length)
+{
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool ok = WriteAll(h, path, data, length);
     return CloseHandle(h) && ok;
+}
+
+bool FlushToDisk(HANDLE h, const std::u16string& path)
+{
+    return AllowLocalStep("flush", path) && FlushFileBuffers(h);
 }
 
 } // namespace
 
 bool WriteLocalFile(const std::u16string& path, const void* data, size_t length)
 {
-    HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    return WriteThrough(h, data, length);
+    return WriteThrough(CreateForWriting(path, 0, CREATE_ALWAYS), path, data, length);
 }
 
 bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t length,
@@ -43,18 +64,23 @@ bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t lengt
     if (writeFailed)
         *writeFailed = false;
     const std::u16string temp = path + u".tmp";
-    HANDLE h = CreateFileW(W(temp), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateForWriting(temp, FILE_SHARE_READ, CREATE_ALWAYS);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    if (!WriteThrough(h, data, length)) {
+    // The bytes reach the disk before the name does: after a power cut the target holds the
+    // old bytes or the new ones, never a file of the new name without its data.
+    const bool written = WriteAll(h, temp, data, length) && FlushToDisk(h, temp);
+    if (!CloseHandle(h) || !written) {
         if (writeFailed)
             *writeFailed = true;
-        DeleteFileW(W(temp));
+        if (AllowLocalStep("delete", temp))
+            DeleteFileW(W(temp));
         return false;
     }
-    if (!MoveFileExW(W(temp), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(W(temp));
+    if (!AllowLocalStep("rename", path) ||
+        !MoveFileExW(W(temp), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (AllowLocalStep("delete", temp))
+            DeleteFileW(W(temp));
         return false;
     }
     return true;
@@ -62,8 +88,7 @@ bool ReplaceLocalFile(const std::u16string& path, const void* data, size_t lengt
 
 bool AppendLocalFile(const std::u16string& path, const void* data, size_t length)
 {
-    HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateForWriting(path, 0, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER zero = {};
@@ -71,7 +96,7 @@ bool AppendLocalFile(const std::u16string& path, const void* data, size_t length
         CloseHandle(h);
         return false;
     }
-    return WriteThrough(h, data, length);
+    return WriteThrough(h, path, data, length);
 }
 
 int64_t LocalFileSize(const std::u16string& path)
@@ -96,6 +121,8 @@ bool LocalFileExists(const std::u16string& path)
 
 bool DeleteLocalFile(const std::u16string& path)
 {
+    if (!AllowLocalStep("delete", path))
+        return false;
     const DWORD attributes = GetFileAttributesW(W(path));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -155,6 +182,7 @@ bool CLocalFileReader::Open(const std::u16string& path)
 
 int64_t CLocalFileReader::Read(void* buffer, size_t length)
 {
+    BeforeLocalRead();
     if (!m_handle)
         return -1;
     const DWORD part = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);

@@ -210,6 +210,21 @@ bool CUrlSelector::LoadCUDFile(const std::u16string& path, CUDData* data, RTD* r
     return true;
 }
 
+void CUrlSelector::RefuseDowngrades(CUDData& data) const
+{
+    int refused = 0;
+    if (m_httpsOnlyLogin)
+        refused += DropNonHttpsUrls(data.LoginURLs);
+    if (m_httpsOnlyDataUpdate)
+        refused += DropNonHttpsUrls(data.DataUpdateURLs);
+    if (refused > 0) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d URLs refused: the configured list uses https only",
+                      refused);
+        Log(line);
+    }
+}
+
 void CUrlSelector::DumpCUD(const char* title)
 {
     if (!m_debug)
@@ -243,14 +258,12 @@ bool CUrlSelector::InitCUD(const tinyxml2::XMLElement* predefined,
         }
         ParseReplaceURLs(predefined, m_runtime.replaceRules);
     }
+    // An empty placeholder list stands for none: the configuration's list stays, and where
+    // neither gives one, the stored CUD file may supply it.
     if (!serverList.empty())
         m_data.LoginURLs = serverList;
-    // The server list comes from the configuration or the placeholders; the CUD file in the
-    // install folder may change it, never supply all of it.
-    if (m_data.LoginURLs.empty()) {
-        Log("list of predefined server URLs is empty");
-        return false;
-    }
+    m_httpsOnlyLogin = AllHttpsUrls(m_data.LoginURLs);
+    m_httpsOnlyDataUpdate = AllHttpsUrls(m_data.DataUpdateURLs);
     Log("OK");
     if (!cudPath.empty()) {
         m_cudPath = cudPath;
@@ -263,6 +276,7 @@ bool CUrlSelector::InitCUD(const tinyxml2::XMLElement* predefined,
                 std::snprintf(line, sizeof line, "%d URLs replaced/removed", count);
                 Log(line);
             }
+            RefuseDowngrades(loaded);
             Log("Updating inner CUD by loaded CUD file... ", 0);
             Log(m_data.Merge(loaded) ? "URLs updated" : "no new URLs");
         }
@@ -334,6 +348,7 @@ bool CUrlSelector::UpdateCUD(const std::string& text)
         Log("\nFailed to parse CUD file");
         return false;
     }
+    RefuseDowngrades(incoming);
     const bool changed = m_data.Merge(incoming);
     Log(changed ? "OK" : "no new URLs");
     if (changed) {

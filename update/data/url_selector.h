@@ -32,7 +32,10 @@ public:
     void SetCudKey(const char* keyText) { m_cudKey = keyText ? keyText : ""; }
 
     // `predefined`: the configuration's ClientUpdateData element or null; `serverList`: the
-    // placeholder's server URLs (empty = none); `cudPath`: CUD.dat (empty = no file).
+    // placeholder's server URLs (empty = none); `cudPath`: CUD.dat (empty = no file). False when
+    // the element cannot be parsed or no server URL is left once the file was merged. A list the
+    // configuration and placeholders give with https URLs only takes no other scheme from the
+    // file or from a data-update answer.
     bool InitCUD(const tinyxml2::XMLElement* predefined, const std::vector<std::string>& serverList,
                  const std::u16string& cudPath, bool debug);
     bool SelectServerURL();
@@ -71,6 +74,8 @@ private:
     // Debug mode names the URL, its user info masked; otherwise "OK".
     void LogChosenURL(const std::string& url) const;
     bool WriteCUDFile();
+    // Drops the URLs that would move a list configured with https only to another scheme.
+    void RefuseDowngrades(CUDData& data) const;
 
     CUDData m_data;
     RTD m_runtime;
@@ -82,6 +87,8 @@ private:
     bool m_debug = false;
     bool m_modified = false;
     bool m_logging = false;
+    bool m_httpsOnlyLogin = false;
+    bool m_httpsOnlyDataUpdate = false;
     void* m_logUser = nullptr;
     LogCallback m_logFunction = nullptr;
 };

@@ -83,6 +83,15 @@ class ServerList(Fault):
         ctx.update_path = UPDATE_PATH
 
 
+class HttpsServerDown(Fault):
+    """The placeholders name one https server on a loopback port nobody listens on: the
+    installation's server list is https only."""
+
+    def start(self, ctx):
+        ctx.server_urls = ["https://127.0.0.1:%d/" % update_server.free_port()]
+        ctx.update_path = UPDATE_PATH
+
+
 def dead_url():
     return "http://127.0.0.1:%d/" % update_server.free_port()
 
@@ -282,6 +291,20 @@ def type_working_address(ctx):
 def press_ok_by_mouse(ctx):
     # OK by mouse too: X delivers it after the typed keys.
     mouse_click(ctx.extra["window at"], MESSAGE_OK_CENTRE)
+
+
+def never_moved_to_http(ctx):
+    # The client data was fetched, but nothing of the build was asked for over plain http.
+    one_client_data_request(ctx)
+    ctx.test.assertEqual([r for r in ctx.requests() if r[0].startswith("GET /client/")], [])
+    ctx.test.assertNotIn(b"<URL>%s</URL>" % ctx.url.encode(), stored_cud(ctx))
+
+
+def stored_cud(ctx):
+    if not os.path.exists(ctx.path("CUD.dat")):
+        return b""
+    with open(ctx.path("CUD.dat"), "rb") as f:
+        return update_server.decrypt_cud(f.read(), update_server.TEST_CUD_KEY)
 
 
 def typed_address_installed(ctx):
@@ -532,6 +555,16 @@ SCENARIOS = [
                             "attempts run out", "Selecting update URL: ", "MessageBox", "update.rxml Received",
                             "Fast update finished .. OK", "Launcher finished"],
                        checks=[installed(), typed_address_installed])),
+    # The only server (https) is down; the client data names the local server over plain http,
+    # which an https installation does not take: the player is told, nothing is fetched.
+    Scenario(name="download_https_installation_refuses_client_data_naming_an_http_server", guest=True,
+             serve="client/", args=["/fast"], config=road_config(),
+             faults=[Proxy("cud", port=cud_port), HttpsServerDown()], steps=[AnswerMessagePages()], timeout=300,
+             expect=Expect(log=["Network error, Request: update.rxml", "attempts run out", "Selecting update URL: ",
+                            "CDownloader::DownloadCUDFile",
+                            "1 URLs refused: the configured list uses https only", "MessageBox",
+                            "Launcher finished"],
+                       checks=[never_moved_to_http])),
     road("killed_mid_download_resumes_from_tmp",
          [Proxy("first", [Rule("cut", "client.zip", count=1, after=100000), Rule("hang", "client.zip", hold=120)])],
          servers=("first",), steps=[Call(kill_while_hanging)], after=[Call(start_again)],

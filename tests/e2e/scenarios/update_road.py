@@ -4,8 +4,11 @@ beside the launcher that must never load. Outside references: nginx's access log
 CRC of the configuration (CIF.dat), openssl for CUD.dat."""
 import os
 
-from e2e_api import (USER_AGENT, Click, Expect, FolderFile, Forge, HttpStatus, Request, Scenario, Screenshot,
-                     ServerFile, Sleep, WaitLog, WaitRequest, cif_holds_config_crc, cud_text)
+from e2e_api import (USER_AGENT, Click, Expect, Fault, FolderFile, Forge, HttpStatus, Request, Scenario, Screenshot,
+                     ServerFile, Sleep, WaitLog, WaitRequest, cif_holds_config_crc, cud_text, theme_config)
+
+import launcher_run
+import update_server
 
 # The opaque part of the sample theme's terms page (step 1 of themes/default/config.xml).
 TERMS_PAGE_SIZE = (640, 446)
@@ -52,6 +55,25 @@ def cud_drops_the_old_server(ctx, data):
     ctx.test.assertNotIn(b"127.0.0.1:9/</URL>", cud_text(data))
 
 
+class ListOnlyInCudFile(Fault):
+    """The configuration's face names no server and the placeholders none either: only the
+    CUD.dat the launcher stored (under this configuration, CIF.dat) lists the local server."""
+
+    def filled(self, ctx):
+        launcher_run.set_placeholders.fill(ctx.exe, ctx.exe, {"server_url": []})
+        with open(ctx.path("CIF.dat"), "wb") as f:
+            f.write(launcher_run.config_crc(ctx.config).to_bytes(4, "little"))
+        with open(ctx.path("CUD.dat"), "wb") as f:
+            f.write(update_server.encrypt_cud(update_server.cud_xml([ctx.url], []), update_server.TEST_CUD_KEY))
+
+
+NO_CONFIGURED_SERVER = theme_config(remove="""      <LoginURLs>
+        <URL>https://login1.kelvash.example/</URL>
+        <URL>https://login2.kelvash.example/</URL>
+      </LoginURLs>
+""")
+
+
 def planted_dll(ctx):
     return os.path.join(os.path.dirname(os.path.dirname(ctx.build.launcher)), "tests", "assistant", "planted_dll.dll")
 
@@ -86,6 +108,17 @@ SCENARIOS = [
         steps=[WaitRequest("/client-rar/update.rxml"), WaitLog("Server info ready"), Forge()],
         expect=Expect(log=["update.rxml Received", "Server info ready", "Launcher finished"],
                       files={"CIF.dat": cif_holds_config_crc, "CUD.dat": cud_drops_the_old_server})),
+    # A configuration that relies on the stored client data starts and reaches the server it names.
+    Scenario(
+        name="guest_update_server_list_from_the_stored_client_data", guest=True, serve="client/",
+        config=NO_CONFIGURED_SERVER, faults=[ListOnlyInCudFile()],
+        steps=[WaitRequest("/client/update.rxml"), WaitLog("Server info ready"), Forge()],
+        expect=Expect(log=["Initializing CUD... OK", "Loading CUD file... OK",
+                           "Updating inner CUD by loaded CUD file... URLs updated", "Selecting server URL: OK",
+                           "update.rxml Received", "Server info ready", "Launcher finished"],
+                      log_not=["list of predefined server URLs is empty", "Failed to initialize client update data"],
+                      requests=[Request("GET /client/update.rxml", agent=USER_AGENT, status="200")],
+                      files={"CUD.dat": cud_names_the_server})),
     # The skinned window shows its terms page (the picture is kept for people to look at).
     Scenario(
         name="install_start_requests_the_terms_first", serve="client/",

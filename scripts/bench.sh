@@ -7,6 +7,17 @@ cd "$root"
 # shellcheck source=wine-loaders.sh
 . "$root/scripts/wine-loaders.sh"
 "$root/scripts/setup.sh" >/dev/null
+# The Windows benchmarks that open windows get a private X display when there is none.
+xvfb_pid=""
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null' EXIT
+if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+    exec {display_fd}<> <(:)
+    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r -t 20 -u "$display_fd" display_number
+    exec {display_fd}<&-
+    export DISPLAY=":$display_number"
+fi
 for preset in host win64; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)" >/dev/null

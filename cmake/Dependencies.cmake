@@ -1,6 +1,6 @@
 # Third-party libraries. Windows builds take the static libraries that scripts/deps.sh
 # cross-compiled into its cache; the host build takes Debian's -dev packages, plus the UnRAR
-# library, picohttpparser and libdeflate, which the same script builds natively.
+# library, picohttpparser, libdeflate and nettle, which the same script builds natively.
 if(WIN32)
   set(_deps_triplet ${LAUNCHER_TRIPLET})
 else()
@@ -12,7 +12,8 @@ else()
   set(_deps_cache $ENV{HOME}/.cache/launcher-deps)
 endif()
 set(LAUNCHER_DEPS_PREFIX ${_deps_cache}/${_deps_triplet} CACHE PATH "Prefix of the built third-party libraries")
-if(NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libunrar.a OR NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libdeflate.a)
+if(NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libunrar.a OR NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libdeflate.a
+   OR NOT EXISTS ${LAUNCHER_DEPS_PREFIX}/lib/libnettle.a)
   message(FATAL_ERROR "Third-party libraries missing in ${LAUNCHER_DEPS_PREFIX}: run scripts/setup.sh")
 endif()
 
@@ -27,6 +28,7 @@ _launcher_static_dep(dep_unrar libunrar.a)
 target_compile_definitions(dep_unrar INTERFACE RARDLL SILENT)
 _launcher_static_dep(dep_picohttpparser libpicohttpparser.a)
 _launcher_static_dep(dep_deflate libdeflate.a)
+_launcher_static_dep(dep_nettle libnettle.a)
 
 if(WIN32)
   add_library(dep_zlib STATIC IMPORTED GLOBAL)

@@ -1,13 +1,13 @@
 #include "foundation/cipher.h"
 
-#include <openssl/evp.h>
+#include <nettle/aes.h>
 
 #include <climits>
 #include <cstring>
 
 namespace {
 
-const int kBlockSize = 16;
+const uint32_t kBlockSize = 16;
 
 int HexDigit(char c)
 {
@@ -20,7 +20,7 @@ int HexDigit(char c)
     return -1;
 }
 
-// EVP lengths are int: keep the input and what the padding adds within that range.
+// Lengths stay within int, as they always have, with room for what the padding adds.
 bool LengthFits(uint32_t length)
 {
     return length <= static_cast<uint32_t>(INT_MAX - 2 * kBlockSize);
@@ -28,18 +28,7 @@ bool LengthFits(uint32_t length)
 
 } // namespace
 
-CCipher::~CCipher()
-{
-    FreeContext();
-}
-
-void CCipher::FreeContext()
-{
-    if (m_context) {
-        EVP_CIPHER_CTX_free(m_context);
-        m_context = nullptr;
-    }
-}
+CCipher::~CCipher() = default;
 
 bool CCipher::ParseKeyText(const char* keyText, uint8_t key[16])
 {
@@ -59,66 +48,58 @@ bool CCipher::ParseKeyText(const char* keyText, uint8_t key[16])
     return true;
 }
 
-bool CCipher::Init(const char* keyText, bool encrypt)
-{
-    uint8_t key[16];
-    if (!ParseKeyText(keyText, key))
-        return false;
-    FreeContext();
-    m_encrypt = encrypt;
-    m_context = EVP_CIPHER_CTX_new();
-    if (!m_context)
-        return false;
-    if (EVP_CipherInit_ex(m_context, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) !=
-        1) {
-        FreeContext();
-        return false;
-    }
-    return true;
-}
-
 bool CCipher::Encrypt(const char* keyText, const void* input, uint32_t length, CBuffer& output)
 {
-    if ((!input && length != 0) || !LengthFits(length))
+    uint8_t key[16];
+    if ((!input && length != 0) || !LengthFits(length) || output.Size() != 0 ||
+        !ParseKeyText(keyText, key))
         return false;
-    if (!Init(keyText, true))
+    aes128_ctx context;
+    aes128_set_encrypt_key(&context, key);
+    // PKCS#7: 1 to 16 bytes, each holding their count, always at least one.
+    const uint32_t whole = length - length % kBlockSize;
+    const uint32_t produced = whole + kBlockSize;
+    if (!output.Reserve(length + 2 * kBlockSize))
         return false;
-    bool ok = false;
-    uint32_t room = length + 2 * kBlockSize;
-    if (output.Reserve(room)) {
-        uint8_t* out = output.WriteAddress(room);
-        int produced = 0;
-        int finished = 0;
-        if (out &&
-            EVP_EncryptUpdate(m_context, out, &produced, static_cast<const uint8_t*>(input),
-                              static_cast<int>(length)) == 1 &&
-            EVP_EncryptFinal_ex(m_context, out + produced, &finished) == 1) {
-            ok = output.Commit(static_cast<uint32_t>(produced + finished));
-        }
-    }
-    FreeContext();
-    return ok;
+    uint8_t* out = output.WriteAddress(produced);
+    if (!out)
+        return false;
+    const uint8_t* in = static_cast<const uint8_t*>(input);
+    if (whole != 0)
+        aes128_encrypt(&context, whole, out, in);
+    uint8_t last[kBlockSize];
+    const uint32_t rest = length - whole;
+    if (rest != 0)
+        std::memcpy(last, in + whole, rest);
+    std::memset(last + rest, int(kBlockSize - rest), kBlockSize - rest);
+    aes128_encrypt(&context, kBlockSize, out + whole, last);
+    return output.Commit(produced);
 }
 
 bool CCipher::Decrypt(const char* keyText, const void* input, uint32_t length, CBuffer& output)
 {
-    if ((!input && length != 0) || !LengthFits(length))
+    uint8_t key[16];
+    if ((!input && length != 0) || !LengthFits(length) || output.Size() != 0 ||
+        !ParseKeyText(keyText, key))
         return false;
-    if (!Init(keyText, false))
+    // Whole blocks, at least one: the padding is always there.
+    if (length == 0 || length % kBlockSize != 0)
         return false;
-    bool ok = false;
-    uint32_t room = length + kBlockSize;
-    if (output.Reserve(room + 1)) {
-        uint8_t* out = output.WriteAddress(room);
-        int produced = 0;
-        int finished = 0;
-        if (out &&
-            EVP_DecryptUpdate(m_context, out, &produced, static_cast<const uint8_t*>(input),
-                              static_cast<int>(length)) == 1 &&
-            EVP_DecryptFinal_ex(m_context, out + produced, &finished) == 1) {
-            ok = output.Commit(static_cast<uint32_t>(produced + finished));
-        }
+    aes128_ctx context;
+    aes128_set_decrypt_key(&context, key);
+    const uint32_t room = length + kBlockSize;
+    if (!output.Reserve(room + 1))
+        return false;
+    uint8_t* out = output.WriteAddress(room);
+    if (!out)
+        return false;
+    aes128_decrypt(&context, length, out, static_cast<const uint8_t*>(input));
+    const uint8_t pad = out[length - 1];
+    if (pad == 0 || pad > kBlockSize)
+        return false;
+    for (uint32_t i = 1; i <= pad; ++i) {
+        if (out[length - i] != pad)
+            return false;
     }
-    FreeContext();
-    return ok;
+    return output.Commit(length - pad);
 }

@@ -4,9 +4,7 @@
 
 #include "foundation/buffer.h"
 
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
-
-// Owner of one OpenSSL cipher context for one AES-128-ECB (PKCS#7) transformation.
+// AES-128-ECB with PKCS#7 padding over a whole buffer.
 // The key text is hexadecimal, even length, at most 32 characters, zero-filled to 16 bytes.
 // The output buffer must be empty on entry; on failure its content is to be discarded.
 class CCipher {
@@ -21,11 +19,4 @@ public:
 
     // Parses a key text into 16 key bytes; false for any text the rules above refuse.
     static bool ParseKeyText(const char* keyText, uint8_t key[16]);
-
-private:
-    bool Init(const char* keyText, bool encrypt);
-    void FreeContext();
-
-    EVP_CIPHER_CTX* m_context = nullptr;
-    bool m_encrypt = false;
 };

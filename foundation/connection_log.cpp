@@ -1,8 +1,8 @@
 #include "foundation/connection_log.h"
 
-#include <openssl/evp.h>
-#include <openssl/provider.h>
 #include <zlib.h>
+
+#include "foundation/blowfish_cbc.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,35 +34,6 @@ uint32_t GetLe32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-// Blowfish lives in OpenSSL's legacy provider; loading it replaces the implicit default one,
-// so both are loaded, once per process, and unloaded at exit.
-class CipherProviders {
-public:
-    CipherProviders()
-        : m_legacy(OSSL_PROVIDER_load(nullptr, "legacy")),
-          m_default(OSSL_PROVIDER_load(nullptr, "default"))
-    {
-    }
-    ~CipherProviders()
-    {
-        if (m_default)
-            OSSL_PROVIDER_unload(m_default);
-        if (m_legacy)
-            OSSL_PROVIDER_unload(m_legacy);
-    }
-    bool Loaded() const { return m_legacy && m_default; }
-
-private:
-    OSSL_PROVIDER* m_legacy;
-    OSSL_PROVIDER* m_default;
-};
-
-bool LoadCipherProviders()
-{
-    static const CipherProviders providers;
-    return providers.Loaded();
 }
 
 void AppendPart(std::string& out, int64_t value, const char* unit)
@@ -393,17 +364,9 @@ bool CCypherLog::WalkSegments()
 
 bool CCypherLog::StartCipher(const uint8_t* key, uint32_t keyLength, uint32_t bufferSize)
 {
-    static const uint8_t kZeroIv[kCipherBlock] = {};
-    LoadCipherProviders();
-    m_cipher = EVP_CIPHER_CTX_new();
-    if (!m_cipher)
-        return false;
-    if (keyLength > INT32_MAX ||
-        EVP_EncryptInit_ex(m_cipher, EVP_bf_cbc(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_key_length(m_cipher, static_cast<int>(keyLength)) != 1 ||
-        EVP_EncryptInit_ex(m_cipher, nullptr, nullptr, key, kZeroIv) != 1) {
-        EVP_CIPHER_CTX_free(m_cipher);
-        m_cipher = nullptr;
+    m_cipher.reset(new CBlowfishCbc());
+    if (!m_cipher->Start(key, keyLength)) {
+        m_cipher.reset();
         return false;
     }
     if (bufferSize < kMinimumBufferSize)
@@ -415,8 +378,7 @@ bool CCypherLog::StartCipher(const uint8_t* key, uint32_t keyLength, uint32_t bu
         delete m_deflate;
         m_deflate = nullptr;
     }
-    EVP_CIPHER_CTX_free(m_cipher);
-    m_cipher = nullptr;
+    m_cipher.reset();
     return false;
 }
 
@@ -466,11 +428,10 @@ void CCypherLog::EncipherDeflated()
         uint32_t piece = m_cipherOut.FreeSpace() - kCipherBlock;
         if (piece > left)
             piece = left;
-        int produced = 0;
         uint8_t* out = m_cipherOut.WriteAddress(piece + kCipherBlock);
-        if (!out || EVP_EncryptUpdate(m_cipher, out, &produced, p, static_cast<int>(piece)) != 1)
+        if (!out)
             return;
-        m_cipherOut.Commit(static_cast<uint32_t>(produced));
+        m_cipherOut.Commit(m_cipher->Update(p, piece, out));
         m_file.Write(m_cipherOut.Data(), m_cipherOut.Size());
         p += piece;
         left -= piece;
@@ -490,14 +451,12 @@ void CCypherLog::FinishCipher()
     if (m_cipher) {
         m_cipherOut.Reset();
         uint8_t* out = m_cipherOut.WriteAddress(kCipherBlock);
-        int produced = 0;
-        if (out && EVP_EncryptFinal_ex(m_cipher, out, &produced) == 1) {
-            m_cipherOut.Commit(static_cast<uint32_t>(produced));
+        if (out) {
+            m_cipherOut.Commit(m_cipher->Finish(out));
             m_file.Write(m_cipherOut.Data(), m_cipherOut.Size());
         }
         m_cipherOut.Reset();
-        EVP_CIPHER_CTX_free(m_cipher);
-        m_cipher = nullptr;
+        m_cipher.reset();
     }
 }
 

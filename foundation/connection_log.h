@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "foundation/blowfish_cbc.h"
 #include "foundation/buffer.h"
 #include "foundation/log_file.h"
 
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 typedef struct z_stream_s z_stream;
 
 // Cached time stamp text of the connection log.
@@ -119,7 +120,7 @@ private:
     void EncipherDeflated();
     void FinishCipher();
 
-    EVP_CIPHER_CTX* m_cipher = nullptr;
+    std::unique_ptr<CBlowfishCbc> m_cipher;
     CBuffer m_cipherOut;
     z_stream* m_deflate = nullptr;
     CBuffer m_deflateOut;

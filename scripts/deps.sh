@@ -6,7 +6,7 @@
 set -euo pipefail
 
 CACHE=${LAUNCHER_DEPS_CACHE:-$HOME/.cache/launcher-deps}
-SRC_PACKAGES="openssl libpng1.6 tinyxml2 unrar-nonfree h2o libdeflate"
+SRC_PACKAGES="openssl libpng1.6 tinyxml2 unrar-nonfree h2o libdeflate nettle"
 JOBS=$(nproc)
 log() { echo "deps: $*" >&2; }
 
@@ -222,6 +222,24 @@ build_libdeflate() {
     stamp_set libdeflate
 }
 
+# Only the symmetric ciphers are needed: no public-key part (and so no GMP), and the portable C
+# code instead of the assembler files (which need m4).
+build_nettle() {
+    stamp_ok nettle && return 0
+    log "building nettle ${VERSION[nettle]} for $TRIPLET"
+    local top host="" pic=""
+    top=$(unpack nettle "$WORK/nettle")
+    if [ -n "$CROSS" ]; then host=--host=$TRIPLET; else pic=-fPIC; fi
+    (cd "$top" && ./configure $host --prefix="$PREFIX" --libdir="$PREFIX/lib" --disable-shared \
+        --disable-public-key --disable-assembler --disable-documentation --disable-openssl \
+        --disable-fat CC="$CC" CFLAGS="-O2 $pic" >/dev/null \
+     && make -s -j"$JOBS" libnettle.a >/dev/null 2>&1 \
+     && make -s install-headers >/dev/null 2>&1)
+    cp "$top/libnettle.a" "$PREFIX/lib/"
+    rm -rf "$WORK/nettle"
+    stamp_set nettle
+}
+
 fetch_sources
 for t in "$@"; do
     setup_target "$t"
@@ -233,5 +251,6 @@ for t in "$@"; do
     build_unrar
     build_picohttpparser
     build_libdeflate
-    echo "$t: $PREFIX (openssl ${VERSION[openssl]}, libpng ${VERSION[libpng1.6]}, tinyxml2 ${VERSION[tinyxml2]}, unrar ${VERSION[unrar-nonfree]}, h2o ${VERSION[h2o]}, libdeflate ${VERSION[libdeflate]})"
+    build_nettle
+    echo "$t: $PREFIX (openssl ${VERSION[openssl]}, libpng ${VERSION[libpng1.6]}, tinyxml2 ${VERSION[tinyxml2]}, unrar ${VERSION[unrar-nonfree]}, h2o ${VERSION[h2o]}, libdeflate ${VERSION[libdeflate]}, nettle ${VERSION[nettle]})"
 done

@@ -21,6 +21,8 @@ PACKAGES=(
     evilwm
     # outside references used by the tests
     nginx openssl curl imagemagick libarchive-tools unar liblnk-utils zip unzip
+    # the sample theme's PNGs stored losslessly at their smallest when the program is built
+    optipng
     # the sample theme's font; PngSuite and broken PNG/JPEG files for the image decoder tests
     fonts-dejavu-core golang-1.19-src
 )

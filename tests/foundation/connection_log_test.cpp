@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "tests/foundation/log_test_files.h"
+#include "tests/foundation/openssl_reference.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ uint32_t Le32(const std::string& data, size_t offset)
 // Minimal second reader for the in-process checks (the python reader is the outside one).
 std::string DecodeZcl1(const std::string& data, const std::string& key)
 {
+    EXPECT_TRUE(LoadOpensslReferenceCiphers());
     std::string out;
     size_t offset = 0;
     while (offset + 8 <= data.size()) {

@@ -12,7 +12,7 @@ import subprocess
 import unittest
 import zlib
 
-from e2e_api import (AnswerMessage, AnswerMessagePages, Call, Click, Close, Expect, Fault, Scenario, Screenshot,
+from e2e_api import (AnswerMessage, AnswerMessagePages, Call, Click, Close, Expect, Fault, Scenario, Screenshot, Sleep,
                      WaitLog, WaitMessage, english_strings, message_text)
 
 import launcher_run
@@ -22,6 +22,7 @@ from fault_proxy import FaultProxy, Rule
 UPDATE_PATH = "/client/"
 MBOX_YES = 12417  # the message page's Yes
 OK_BUTTON = 12419
+CLOSE_BUTTON = 12345  # the wizard window's close button
 RETRY_BUTTON = 12420
 BUSY_BODY = (b'<html><body><div id="en"><p class="title">Maintenance</p>'
              b'<p class="line1">The servers are being updated.</p></div></body></html>')
@@ -556,10 +557,12 @@ SCENARIOS = [
                             "Fast update finished .. OK", "Launcher finished"],
                        checks=[installed(), typed_address_installed])),
     # The only server (https) is down; the client data names the local server over plain http,
-    # which an https installation does not take: the player is told, nothing is fetched.
+    # which an https installation does not take: the player is told, and closes the window there;
+# nothing is fetched.
     Scenario(name="download_https_installation_refuses_client_data_naming_an_http_server", guest=True,
              serve="client/", args=["/fast"], config=road_config(),
-             faults=[Proxy("cud", port=cud_port), HttpsServerDown()], steps=[AnswerMessagePages()], timeout=300,
+             faults=[Proxy("cud", port=cud_port), HttpsServerDown()],
+             steps=[WaitMessage(message_text(26)), Sleep(1), Click((CLOSE_BUTTON,))], timeout=300,
              expect=Expect(log=["Network error, Request: update.rxml", "attempts run out", "Selecting update URL: ",
                             "CDownloader::DownloadCUDFile",
                             "1 URLs refused: the configured list uses https only", "MessageBox",

@@ -17,6 +17,7 @@
 #include "launcher/messages/message_rules.h"
 #include "launcher/placeholders.h"
 #include "launcher/placeholders_win.h"
+#include "launcher/startup/system_library_win.h"
 #include "update/actions/actions_applier_win.h"
 #include "ui/lang/launcher_lang_table.h"
 
@@ -47,24 +48,6 @@ bool IsWebAddress(const std::string& url)
 std::wstring StateFolder(const std::wstring& installFolder)
 {
     return installFolder.empty() ? GetModuleDirectory() : installFolder;
-}
-
-// Loads a library from the system folder only, so that a file planted beside the program is
-// never taken; systems without the search flags load it by its full system path.
-bool IsSystemLibraryPresent(const std::wstring& name)
-{
-    HMODULE module = LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!module && GetLastError() == ERROR_INVALID_PARAMETER) {
-        wchar_t system[MAX_PATH] = {};
-        UINT length = GetSystemDirectoryW(system, MAX_PATH);
-        if (length > 0 && length < MAX_PATH)
-            module = LoadLibraryExW((std::wstring(system) + L"\\" + name).c_str(), nullptr,
-                                    LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
-    if (!module)
-        return false;
-    FreeLibrary(module);
-    return true;
 }
 
 bool ReadSmallFile(const std::wstring& path, std::string& content, size_t limit)

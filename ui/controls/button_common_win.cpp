@@ -2,6 +2,7 @@
 
 #include "ui/controls/control_geometry.h"
 #include "ui/controls/control_images_win.h"
+#include "ui/controls/text_answer_win.h"
 #include "ui/images/alpha_blend_win.h"
 #include "ui/images/alpha_region_win.h"
 #include "ui/images/font_list_win.h"
@@ -419,6 +420,17 @@ bool CSkinButtonTextCommon::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM
             return false;
         OnSetText(reinterpret_cast<const wchar_t*>(lParam));
         result = TRUE;
+        return true;
+    // The text a text button shows, as a button gives it.
+    case WM_GETTEXTLENGTH:
+        if (!m_handlesFocusAndText)
+            return false;
+        result = static_cast<LRESULT>(m_text.size());
+        return true;
+    case WM_GETTEXT:
+        if (!m_handlesFocusAndText)
+            return false;
+        result = AnswerGetText(m_text, wParam, lParam);
         return true;
     default:
         if (message >= kReflectedBase && IsReflectableNotification(message - kReflectedBase)) {

@@ -1,6 +1,7 @@
 #include "ui/controls/text_win.h"
 
 #include "ui/controls/control_images_win.h"
+#include "ui/controls/text_answer_win.h"
 #include "ui/images/alpha_blend_win.h"
 #include "ui/images/font_list_win.h"
 #include "ui/skin/skin_types.h"
@@ -73,18 +74,9 @@ bool CSkinText::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPA
     case WM_GETTEXTLENGTH:
         result = static_cast<LRESULT>(m_text.size());
         return true;
-    case WM_GETTEXT: {
-        const size_t room = static_cast<size_t>(wParam);
-        wchar_t* out = reinterpret_cast<wchar_t*>(lParam);
-        size_t copied = 0;
-        if (out != nullptr && room > 0) {
-            copied = std::min(room - 1, m_text.size());
-            m_text.copy(out, copied);
-            out[copied] = L'\0';
-        }
-        result = static_cast<LRESULT>(copied);
+    case WM_GETTEXT:
+        result = AnswerGetText(m_text, wParam, lParam);
         return true;
-    }
     default:
         return false;
     }

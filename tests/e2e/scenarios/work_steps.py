@@ -6,13 +6,19 @@
 - Nothing to fetch with silentDownload on: the build's actions are applied all the same.
 - The assistant's progress page of a portable uninstall follows the uninstaller.
 - The single-page skin keeps its main page, with the bar, while the files download.
-- A chosen extra application is started once its pack was downloaded and unpacked."""
+- A chosen extra application is started once its pack was downloaded and unpacked.
+- The universal C runtime missing (Windows 7 without it; the test build is told so): Yes and No with the update's link; Yes
+  fetches the update package and hands it to the assistant, No goes on to the terms. Without a
+  known package (Windows Vista): OK, and the run goes on.
+- A first install into a folder chosen in the folder dialog, while the default folder already
+  holds the build: the whole build arrives in the chosen folder and the client starts there."""
 import os
 import re
 import sys
+import threading
 
-from e2e_api import (Call, Click, Close, Expect, Fault, FolderFile, Scenario, SlowDown, WaitLog, theme_config,
-                     wait_controls)
+from e2e_api import (Call, Click, Close, Expect, Fault, FolderFile, Request, Scenario, SlowDown, WaitLog, click,
+                     message_text, theme_config, wait_controls)
 
 import launcher_run
 import update_server
@@ -21,7 +27,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from client_start import (PLACEHOLDERS, SCRIPT_ENV, BuildWithClient, ClientScript, InstalledBuild,  # noqa: E402
                           end_client, installed, standin_program)
 from install_life import NoEarlierInstallation, Product  # noqa: E402
-from run_modes import PortableInstallation, copy_log, files_left, temporary_copy  # noqa: E402
+from run_modes import (AGREE, LAUNCH, NEXT_EXTAPP, NEXT_FOLDER, NEXT_SHORTCUTS, FreshProduct,  # noqa: E402
+                       PortableInstallation, StandInClient, cleaned_up, client_lives_briefly, client_started,
+                       copy_log, every_file_installed, files_left, full_name, install_folder, product_config,
+                       temporary_copy)
 from tray import DAMAGED, RunningClient, balloon_clicked  # noqa: E402
 
 SILENT_OFF = ('<silentDownload value="1"/>', '<silentDownload value="0"/>')
@@ -128,6 +137,132 @@ def ext_app_started(ctx):
     ctx.test.assertEqual(found.group(1), "   .. ok")
 
 
+# ---- the universal C runtime missing
+
+
+MBOX_YES, MBOX_NO, MBOX_OK, MBOX_LINK = 12417, 12418, 12419, 12423
+TERMS_AGREE = 12348
+# The test build is told that the runtime's first library is missing, as on a Windows 7 without
+# the update (Wine's own system libraries need the runtime, so it cannot be taken away).
+NO_RUNTIME = {"LAUNCHER_TEST_MISSING_LIBRARY": "api-ms-win-crt-runtime-l1-1-0.dll"}
+KB_TAGS = ("kbUrlWorkstation", "kbUrlServer")
+KB_PACKAGE = "Windows6.1-KB2999226-x64.msu"
+KB_BYTES = b"stand-in system update package\r\n" * 64
+
+
+class OlderWindows(Fault):
+    """The launcher copy (by its file name, in the scenario's own prefix) runs as on an older
+    Windows ("win7", "vista")."""
+
+    def __init__(self, version):
+        self.version = version
+
+    def key(self, ctx):
+        return "HKCU\\Software\\Wine\\AppDefaults\\" + os.path.basename(ctx.exe)
+
+    def prepare(self, ctx):
+        code, out = ctx.build.reg("add", self.key(ctx), "/v", "Version", "/d", self.version, "/f")
+        ctx.test.assertEqual(code, 0, out)
+
+    def stop(self, ctx):
+        ctx.build.reg("delete", self.key(ctx), "/f")
+
+
+class UpdatePackageServed(Fault):
+    """The local server serves the system update package under /kb/, and the launcher's
+    configuration names it there (its port is known only once the server runs)."""
+
+    def prepare(self, ctx):
+        folder = os.path.join(ctx.server.folder, "www", "kb")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, KB_PACKAGE), "wb") as f:
+            f.write(KB_BYTES)
+
+    def start(self, ctx):
+        # Wine's "win7" reports a server edition: both addresses name the local server.
+        config = launcher_run.sample_config()
+        for tag in KB_TAGS:
+            old = ("<%s>https://update.kelvash.example/kb/</%s>" % (tag, tag)).encode()
+            ctx.test.assertIn(old, config)
+            config = config.replace(old, ("<%s>%skb/</%s>" % (tag, ctx.url, tag)).encode())
+        ctx.exe, ctx.config = launcher_run.prepare_launcher(ctx.build, ctx.folder, config_text=config,
+                                                            name=ctx.scenario.exe_name, test_seams=True)
+
+
+def question_shown(buttons):
+    def check(ctx):
+        wait_controls(ctx, {**buttons, MBOX_LINK: (True, "More about this update")}, timeout=90)
+    return check
+
+
+YES_NO = {MBOX_YES: (True, None), MBOX_NO: (True, None), MBOX_OK: (False, None)}
+OK_ONLY = {MBOX_YES: (False, None), MBOX_NO: (False, None), MBOX_OK: (True, None)}
+
+
+def terms_shown(ctx):
+    wait_controls(ctx, {TERMS_AGREE: (True, None)}, timeout=90)
+
+
+def package_requested(ctx):
+    ctx.test.assertIn("GET /kb/%s HTTP/1.1" % KB_PACKAGE, [row[0] for row in ctx.requests()])
+    ctx.test.assertIn("File 'KB2999226.msu' saved, %d bytes." % len(KB_BYTES), ctx.run.log)
+
+
+def runtime_question(name, version, buttons, answer, log, log_not, steps=(), checks=(), later=()):
+    return Scenario(
+        name=name, serve="client/", env=NO_RUNTIME, test_seams=True,
+        faults=[OlderWindows(version), UpdatePackageServed()],
+        steps=[WaitLog("UCRT is not present!"), WaitLog("Msg cycle - start"), Call(question_shown(buttons)),
+               Click((answer,))] + list(steps) + [Close()],
+        expect=Expect(code=None, log=["Checking for UCRT...", "UCRT is not present!"] + log, log_not=log_not,
+                      messages=[message_text(114 if buttons is YES_NO else 115)] + [message_text(n) for n in later],
+                      checks=list(checks)))
+
+
+# ---- the folder chosen in the dialog
+
+
+CHOOSE_FOLDER, FOLDER_TEXT = 12396, 12409
+ALL_PACKS = ("client.zip", "data.rar", "extras.zip", "tools.zip")
+
+
+def default_folder(ctx):
+    return ctx.path(ctx.build.program_files() + "\\" + full_name("Chosen"))
+
+
+class DefaultFolderHoldsTheBuild(Fault):
+    """The default install folder (the program files folder and the product's name) already holds
+    every file of the build."""
+
+    def prepare(self, ctx):
+        for pack in ALL_PACKS:
+            for name, data in update_server.sample_files(standin_program(ctx))[pack].items():
+                path = os.path.join(default_folder(ctx), *name.split("\\"))
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+
+
+def chosen_folder(ctx):
+    return "C:" + launcher_run.windows_path(ctx.build, os.path.join(ctx.root, "Chosen Games"))
+
+
+def choose_another_folder(ctx):
+    # The dialog is modal: the click returns once the player has pressed OK in it.
+    clicked = threading.Thread(target=click, args=(ctx, (CHOOSE_FOLDER,)))
+    clicked.start()
+    out = ctx.build.wine(ctx.build.program("choose_folder"),
+                         [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe), chosen_folder(ctx)],
+                         timeout=90)
+    clicked.join(90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    wait_controls(ctx, {FOLDER_TEXT: (True, chosen_folder(ctx))}, timeout=30)
+
+
+def installed_in_the_chosen_folder(ctx):
+    ctx.test.assertEqual(install_folder(ctx), chosen_folder(ctx))
+
+
 SCENARIOS = [
     run_by_client("work_run_by_client_ends_from_the_tray_without_silent_download", theme_config(replace=SILENT_OFF)),
     run_by_client("work_run_by_client_ends_from_the_tray_with_the_client_closed", None),
@@ -163,4 +298,30 @@ SCENARIOS = [
         expect=Expect(log=["CDownloader::DownloadUpdate: /client/tools.zip", "Finish unpack thread .. OK",
                            "--- Run external applications ---", "RunClient()", "Launcher finished"],
                       log_not=["not a verified program"], checks=[ext_app_started, end_client])),
+    runtime_question("work_runtime_question_yes_fetches_the_update", "win7", YES_NO, MBOX_YES,
+                     ["ID_MBOX_BTN_YES", "CDownloader::DownloadKB: ", "Installing KB2999226...",
+                      "eWindowsMessage_KelvashInitResult::eLauncherCmd_InstallKB .. OK"],
+                     ["CDownloader::DownloadLicense"],
+                     steps=[WaitLog("eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", 90)],
+                     # The system's installer under Wine refuses the stand-in package.
+                     checks=[package_requested], later=[117]),
+    runtime_question("work_runtime_question_no_goes_on", "win7", YES_NO, MBOX_NO,
+                     ["ID_MBOX_BTN_NO", "CDownloader::DownloadLicense: "], ["CDownloader::DownloadKB"],
+                     steps=[Call(terms_shown)]),
+    runtime_question("work_runtime_notice_ok_goes_on", "vista", OK_ONLY, MBOX_OK,
+                     ["ID_MBOX_BTN_OK", "CDownloader::DownloadLicense: "], ["CDownloader::DownloadKB"],
+                     steps=[Call(terms_shown)]),
+    # A first install into a folder the player chose, while the default folder already holds the
+    # build: the check compares with the chosen folder, so every pack is fetched there.
+    Scenario(
+        name="work_chosen_install_folder_gets_the_whole_build", serve="client/", config=product_config("Chosen"),
+        faults=[FreshProduct("Chosen"), StandInClient(), DefaultFolderHoldsTheBuild()], timeout=240,
+        steps=[WaitLog("Server info ready"), Click((AGREE,)), Call(choose_another_folder), Click((NEXT_FOLDER,)),
+               Click((NEXT_SHORTCUTS,)), Click((NEXT_EXTAPP,)), WaitLog("Apply actions (sed.exe)", 150),
+               Call(client_lives_briefly), Click((LAUNCH,))],
+        expect=Expect(log=["Launcher run mode: rmInstall", "ID_BTN_AGREE", "processStartDownload();",
+                           "Finish unpack thread .. OK", "RunClient()", "Launcher finished"],
+                      requests=[Request("GET /client/" + pack) for pack in ALL_PACKS],
+                      checks=[installed_in_the_chosen_folder, every_file_installed(ALL_PACKS),
+                                           client_started, cleaned_up("Chosen")])),
 ]

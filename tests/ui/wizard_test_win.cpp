@@ -518,13 +518,16 @@ TEST_F(WizardTest, ButtonHitRegionAndTextChanges)
         ::SendMessageW(close->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(rect.left + 11, rect.top + 11)),
         HTCLIENT);
 
-    // WM_SETTEXT is consumed: the control draws the new text, the window keeps its own.
+    // WM_SETTEXT is consumed: the control draws the new text and gives it back as its own.
     CSkinButtonTextCommon* next = Control<CSkinButtonTextCommon>("next");
     ::SetWindowTextW(next->m_hWnd, L"Weiter");
     EXPECT_EQ(next->Text(), L"Weiter");
     wchar_t text[32] = {};
     ::GetWindowTextW(next->m_hWnd, text, 32);
-    EXPECT_EQ(std::wstring(text), L"");
+    EXPECT_EQ(std::wstring(text), L"Weiter");
+    wchar_t cut[4] = {};
+    EXPECT_EQ(::GetWindowTextW(next->m_hWnd, cut, 4), 3);
+    EXPECT_EQ(std::wstring(cut), L"Wei");
 
     // The check box toggles and reports its state; its width follows its text.
     CSkinCheckBox* box = Control<CSkinCheckBox>("checkbox_guest");

@@ -16,7 +16,7 @@ import struct
 import subprocess
 import time
 
-from e2e_api import AnswerMessagePages, Call, Expect, Fault, Scenario, ServerDown
+from e2e_api import AnswerMessagePages, Call, Expect, Fault, Scenario, ServerDown, message_text, shown_messages
 
 import launcher_run
 import update_server
@@ -24,6 +24,8 @@ import update_server
 CLASS = launcher_run.WINDOW_CLASS
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 UNINSTALL_BUTTON = 12399
+CANCEL_PROGRESS = 12394  # the helper page's Cancel
+MBOX_YES = 12417  # the message page's Yes
 
 
 def product_config(tag):
@@ -480,6 +482,123 @@ def uninstalled_through_the_copy(ctx):
         t.assertTrue(os.path.exists(path), path)
 
 
+# ---- a cancelled uninstall
+
+
+UNINSTALL_CANCEL = Product("UninstallCancel")
+# Enough files that the assistant is still deleting while the player answers the exit question.
+BULK_FOLDERS, BULK_FILES = 150, 100
+CLIENT = "bin\\KelvashGame.exe"
+
+
+def bulk_files_left(ctx):
+    bulk = os.path.join(ctx.path(ctx.extra["folder"]), "bulk")
+    return sum(len(files) for _, _, files in os.walk(bulk))
+
+
+class CancelledUninstallSetup(UninstallSetup):
+    """The uninstall's installation, with many files, and its game client (the stand-in, told to
+    live longer than the run) running from it."""
+
+    def __init__(self):
+        UninstallSetup.__init__(self, UNINSTALL_CANCEL, plant=False)
+
+    def prepare(self, ctx):
+        UninstallSetup.prepare(self, ctx)
+        unix = ctx.path(ctx.extra["folder"])
+        for i in range(BULK_FOLDERS):
+            folder = os.path.join(unix, "bulk", "f%03d" % i)
+            os.makedirs(folder)
+            for j in range(BULK_FILES):
+                with open(os.path.join(folder, "d%03d.dat" % j), "wb") as f:
+                    f.write(b"data")
+        client = os.path.join(unix, *CLIENT.split("\\"))
+        os.makedirs(os.path.dirname(client), exist_ok=True)
+        shutil.copyfile(ctx.build.program("game_client_standin"), client)
+        with open(os.path.join(os.path.dirname(client), "client_script.txt"), "w") as f:
+            f.write("life=900\n")
+        ctx.extra["client path"] = client
+
+    def filled(self, ctx):
+        UninstallSetup.filled(self, ctx)
+        ctx.extra["assistant logs"] = set(glob.glob(os.path.join(ctx.extra["temp"], "*", "Kelvash.exe.log")))
+        client = ctx.extra["client path"]
+        record = os.path.join(os.path.dirname(client), "client_record.txt")
+        ctx.extra["client"] = subprocess.Popen([ctx.build.wine_run, client], cwd=os.path.dirname(client),
+                                               env=ctx.build.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ctx.test.assertTrue(launcher_run.wait_for(lambda: os.path.exists(record) and "argc" in open(record).read(),
+                                                  timeout=90), "the game client started")
+
+    def stop(self, ctx):
+        client = ctx.extra.get("client")
+        if client and client.poll() is None:
+            client.kill()
+            client.wait()
+        UninstallSetup.stop(self, ctx)
+
+
+def click_copy(ctx, *ids):
+    out = ctx.build.wine(ctx.build.program("click_buttons"), [CLASS, ctx.extra["copy"]] + [str(i) for i in ids],
+                         timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+
+def cancel_while_the_assistant_deletes(ctx):
+    """On the copy's uninstall page the player starts the uninstall; once the assistant deletes,
+    Cancel and Yes to the exit question stop it. The assistant's log is kept by a second name:
+    the launcher deletes it with the assistant."""
+    t = ctx.test
+    copy = re.search(r'temporary uninstaller: "[^"]*(\\UNS[0-9a-fA-F]+\.exe)"', ctx.run.log)
+    t.assertIsNotNone(copy, ctx.run.log)
+    ctx.extra["copy"] = copy.group(1)
+    t.assertTrue(launcher_run.wait_for(lambda: "Msg cycle - start" in copy_logs(ctx), timeout=90))
+    click_copy(ctx, UNINSTALL_BUTTON)
+    before = ctx.extra["assistant logs"]
+    started = []
+    t.assertTrue(launcher_run.wait_for(lambda: started.extend(
+        p for p in glob.glob(os.path.join(ctx.extra["temp"], "*", "Kelvash.exe.log")) if p not in before) or started,
+        timeout=90), "the assistant started")
+    ctx.extra["assistant log"] = os.path.join(ctx.root, "assistant.log")
+    os.link(started[0], ctx.extra["assistant log"])
+    total = BULK_FOLDERS * BULK_FILES
+    t.assertTrue(launcher_run.wait_for(lambda: bulk_files_left(ctx) < total, timeout=120, step=0.2),
+                 "the assistant never began deleting")
+    click_copy(ctx, CANCEL_PROGRESS)
+    t.assertTrue(launcher_run.wait_for(lambda: len(shown_messages(copy_logs(ctx))) >= 1, timeout=60),
+                 "no exit question came")
+    click_copy(ctx, MBOX_YES)
+    t.assertTrue(wait_for_end(ctx, ctx.extra["copy"]))
+
+
+def cancelled_uninstall_kept_the_installation(ctx):
+    t, build, folder, product = ctx.test, ctx.build, ctx.extra["folder"], ctx.extra["product"]
+    copy_log = copy_logs(ctx)
+    # The player asked to quit and was asked nothing more: no failure page, a normal end.
+    t.assertEqual(shown_messages(copy_log), [message_text(3)], copy_log)
+    t.assertIn("Send cancel to Kelvash", copy_log)
+    t.assertNotIn("Kelvash did not end", copy_log)
+    t.assertIn("Launcher finished", copy_log)
+    # The assistant stopped, answering no error for the cancel.
+    assistant_log = read_logs([ctx.extra["assistant log"]])
+    t.assertIn("Uninstall cancelled", assistant_log)
+    t.assertNotIn("setLastAssistantError", assistant_log)
+    # The game client of the folder was ended before anything was deleted.
+    t.assertIsNotNone(ctx.extra["client"].poll(), "the game client of the installation still runs")
+    # Still registered, so that the uninstall can be run again.
+    entry = reg_values(build, product.entry)
+    t.assertIsNotNone(entry, "the uninstall entry is gone")
+    t.assertEqual(entry.get("InstallLocation"), folder)
+    t.assertIn("%s 0|||" % product.full_name, uninstaller_list(build))
+    listed = reg_values(build, "HKLM\\" + product.reg_path + "\\Install") or {}
+    t.assertIn(folder.lower(), [v.lower() for v in listed.values()])
+    t.assertTrue(os.path.exists(desktop_link(build, product.full_name)))
+    unix = ctx.path(folder)
+    t.assertTrue(os.path.exists(os.path.join(unix, "Launcher.exe")))
+    t.assertGreater(bulk_files_left(ctx), 0, "the deletion ran to its end")
+    for path in ctx.extra["keep"]:
+        t.assertTrue(os.path.exists(path), path)
+
+
 # ---- attacks: a squatted pipe name, a folder that is no registered installation
 
 
@@ -574,6 +693,13 @@ SCENARIOS = [
            after=[Call(confirm_on_the_copy_with_forgeries)],
            expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
                          checks=[uninstalled_through_the_copy])),
+    # Cancelled by the player while the assistant deletes: no failure, the installation stays
+    # registered, and its game client has been ended.
+    runner(UNINSTALL_CANCEL, "cancelled_uninstall_is_no_failure", args=uninstall_args,
+           faults=[ProductRemoved(UNINSTALL_CANCEL), CancelledUninstallSetup()],
+           after=[Call(cancel_while_the_assistant_deletes)],
+           expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
+                         checks=[cancelled_uninstall_kept_the_installation])),
     attack("unregistered_folder_is_refused_by_the_assistant", "Unreg", "KelUnreg", "KelUnregNew",
            log_has=["::eLauncherCmd_SetLongName .. error: RefusedTarget"]),
     # The squatter's pipe takes one instance: the launcher's pipe of that name cannot be made,

@@ -29,7 +29,6 @@ HINSTANCE g_hInstance = nullptr;
 
 namespace {
 
-const char kUninstallMutexName[] = "Global\\{420B48D2-AC21-4ec6-8295-BB0C8D8BD72C}";
 const char kErrorTitle[] = "Installer Error";
 
 void ParseCommandLine(const wchar_t* commandLine)
@@ -51,26 +50,13 @@ void WriteOpeningLines(CLogImplW& log, CLogic& logic, const wchar_t* commandLine
     log.WriteBanner(L"launcher started", true);
     log.Write((L"v" + Utf8ToWide(GetModuleVersionString(GetModuleFilePath()))).c_str(), true);
     log.WriteTimestampBanner();
-    logic.m_osInfo.Query();
-    log.Write((L"\nOS: " + logic.m_osInfo.Description() + L"\n").c_str(), true);
+    log.Write((L"\nOS: " + logic.QueryOsDescription() + L"\n").c_str(), true);
     log.Write(L"Command line:", true);
     if (commandLine && *commandLine)
         log.Write(commandLine, true);
     log.Write(L"Parse command line", true);
     log.Write(L"g_rc = ", false);
     log.Write(Utf8ToWide(StartCommandLogName(g_rc)).c_str(), true);
-}
-
-void CopySwitches(CLogic& logic, CLogImplW& log)
-{
-    logic.m_strUninstallPath = g_strUninstallPath;
-    logic.m_bFast = g_bFast;
-    if (g_bFast)
-        log.Write(L"Use fast update mode", true);
-    logic.m_bRunByClientCritical = g_bRunByClientCritical;
-    logic.m_bRestart = g_bRestart;
-    logic.m_bRunByClient = g_bRunByClient || g_bRunByClientCritical;
-    logic.m_bAutomatic = g_bAuto;
 }
 
 // init, run and uninit in one frame; failures become "Installer Error" boxes.
@@ -160,14 +146,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
     if (auto initControls = SystemFunction<decltype(&::InitCommonControlsEx)>(
             L"comctl32.dll", "InitCommonControlsEx"))
         initControls(&controls);
-    logic->m_pLog = &log;
+    logic->SetLog(&log);
     g_pLog = &log;
 
-    bool otherInstance = false;
-    if (g_rc == rcUninstall) {
-        logic->m_hUninstallMutex = ::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kUninstallMutexName);
-        otherInstance = logic->m_hUninstallMutex != nullptr;
-    }
+    const bool otherInstance = logic->IsOtherUninstallerRunning(g_rc);
 
     if (!preinitOk) {
         ::MessageBoxA(nullptr, "g_pSystem->preinit", kErrorTitle, MB_ICONERROR);
@@ -175,19 +157,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
     } else if (otherInstance) {
         log.Write(L"other launcher instance detected, exiting", true);
     } else {
-        if ((g_rc == rcUninstall || g_rc == rcUninstallFrom || g_rc == rcUninstallGuest) &&
-            !logic->m_hUninstallMutex)
-            logic->m_hUninstallMutex = ::CreateMutexA(nullptr, TRUE, kUninstallMutexName);
-        CopySwitches(*logic, log);
+        logic->HoldUninstallMutex(g_rc);
+        logic->SetStartSwitches(g_strUninstallPath, g_bFast, g_bRunByClient, g_bRunByClientCritical,
+                                g_bRestart, g_bAuto);
         RunControllerSteps(*logic, log);
     }
 
     // Teardown.
-    if (logic->m_hUninstallMutex) {
-        ::ReleaseMutex(logic->m_hUninstallMutex);
-        ::CloseHandle(logic->m_hUninstallMutex);
-        logic->m_hUninstallMutex = nullptr;
-    }
+    logic->ReleaseUninstallMutex();
     logic.reset();
     if (SUCCEEDED(com))
         ::CoUninitialize();

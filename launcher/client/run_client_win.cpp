@@ -118,10 +118,8 @@ bool CLogic::IsClientRunning()
     return !FindProcessesByPath(program).empty();
 }
 
-namespace {
-
 // The controller and the client pipe as the task handling sees them.
-class ClientTaskLink : public ClientTaskPort {
+class CLogic::ClientTaskLink : public ClientTaskPort {
 public:
     explicit ClientTaskLink(CLogic& logic) : m_logic(logic) {}
 
@@ -191,8 +189,6 @@ private:
     CLogic& m_logic;
     std::set<std::u16string> m_addPacks;
 };
-
-} // namespace
 
 void CLogic::OnClientTask(WPARAM id, LPARAM byteCount)
 {

@@ -55,10 +55,12 @@ std::wstring LocalePicture(bool date, bool longPicture, uint32_t mask)
     return length > 1 ? std::wstring(picture, static_cast<size_t>(length - 1)) : std::wstring();
 }
 
+} // namespace
+
 // The controller seen by the retry policy.
-class CRetryRoad : public IRetryRoad {
+class CLogic::RetryRoad : public IRetryRoad {
 public:
-    explicit CRetryRoad(CLogic& logic) : m_logic(logic) {}
+    explicit RetryRoad(CLogic& logic) : m_logic(logic) {}
 
     bool RetryStep(int step) override
     {
@@ -92,8 +94,6 @@ public:
 private:
     CLogic& m_logic;
 };
-
-} // namespace
 
 void CLogic::fireNetError(int source, int error, int status, const std::string& text)
 {
@@ -193,7 +193,7 @@ bool CLogic::OnTimer(UINT_PTR id)
         return false;
     if (DialogWindow())
         KillTimer(DialogWindow(), id);
-    CRetryRoad road(*this);
+    RetryRoad road(*this);
     RunRetryTimer(static_cast<unsigned>(id), m_bFinishing, m_messageState, road);
     return true;
 }

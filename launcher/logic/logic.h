@@ -39,6 +39,7 @@
 #include "wire/wire.h"
 
 class CLogImplW;
+struct WizardState;
 namespace NetEx {
 class CNetTransport;
 }
@@ -57,6 +58,17 @@ public:
     ~CLogic() override;
     CLogic(const CLogic&) = delete;
     CLogic& operator=(const CLogic&) = delete;
+
+    // What the program's entry hands over before init.
+    void SetStartSwitches(const std::wstring& uninstallPath, bool fast, bool runByClient,
+                          bool runByClientCritical, bool restart, bool automatic);
+    void SetLog(CLogImplW* log);
+    std::wstring QueryOsDescription();
+    // "/uninstall" ends when another uninstaller holds the machine-wide mutex; every uninstall
+    // mode holds it while it runs.
+    bool IsOtherUninstallerRunning(int rc);
+    void HoldUninstallMutex(int rc);
+    void ReleaseUninstallMutex();
 
     // Controller steps (entry point).
     bool preinit();
@@ -146,7 +158,7 @@ public:
     bool SetInstallFolder(const std::wstring& folder);
     void ShowResultPage(bool success);
 
-    // --- Download road, retries and server fallback, after the download and self-update ---
+    // Download road, retries and server fallback, after the download and self-update.
     void processStartDownload();
     void StartUnpacker();
     bool FreeSpaceOf(const std::wstring& folder, uint64_t& freeBytes);
@@ -186,13 +198,6 @@ public:
     void RestartLauncher(const std::wstring& file);
     bool replaceLoader();
 
-    std::map<std::string, std::wstring> m_downloadTempNames; // entry -> its temporary file
-    int64_t m_unpackTotalBytes = 0; // base of the unpack percentage
-    int64_t m_lastUnpackedBytes = 0;
-    std::string m_strLauncherRequest; // address of the new launcher, with its query
-    bool m_launcherImageUnusable = false; // no launcherCRC: asking again cannot help
-    // --- end of the download road ---
-
     void StopWorker(CThread& worker, const wchar_t* name);
 
     // The wizard window: built from the skin description, its callbacks, fonts and texts.
@@ -215,9 +220,7 @@ public:
     void InitLanguageControls();
     void MarkLanguageButtons(int index);
     void ReloadCurrentPage();
-    CPrivateFonts m_privateFonts;
     // The page logic's view of the window's controls.
-    CDialogControls m_wizardControls{m_dialog};
 
     // Game client start and client tasks (launcher/client/).
     void RunClient();
@@ -244,8 +247,6 @@ public:
     void SetTrayIconTooltip();
     void ShowTrayBalloon(bool show);
     void OnTrayIconMessage(LPARAM lParam);
-    DWORD m_silentOtherProcessId = 0; // the other instance asked at the start
-    bool m_bSilentOtherNotSilent = true;
     // Assistant link (launcher/assistant_link/): the elevated assistant's unpacking, start,
     // command record, cancel and end; install and uninstall start; the user's shortcuts; the
     // end of a rename.
@@ -276,12 +277,8 @@ public:
     void CreateMenuShortcuts();
     bool RunSetLongName();
     void FinishSetLongName();
-    std::wstring m_strAssistantFolder; // this run's private folder of the unpacked assistant
-    HANDLE m_hAssistantWait = nullptr; // the wait for the assistant's end
-    std::vector<int32_t> m_assistantClaims; // final results reported by message in this run
-    uint32_t m_assistantInitError = 0; // the error of a reported connection failure
 
-    // --- Wizard pages: buttons, message page, page helpers, control texts, install folder ---
+    // Wizard pages: buttons, message page, page helpers, control texts, install folder.
     void ShowMessageBox(const std::wstring& text, int state, int buttons, bool errorList,
                         int extra);
     void ShowSystemError(const std::wstring& text, DWORD error);
@@ -305,15 +302,36 @@ public:
                              const TextPart& second);
     void RenderControlText(int id);
     void ChangeInstallFolder();
-    ControlTextMap m_controlTexts; // texts made of parts, rendered again on a language change
-    // --- end of the wizard pages ---
 
     // Logging helpers.
     void Log(const std::wstring& text, bool newline = true);
     void LogUtf8(const std::string& text, bool newline = true);
     static void LogSink(void* user, const char* text, int endOfLine);
 
-    // --- Members ---
+private:
+    // The controller as the page logic, the retry road and the client task handling see it.
+    class PageActions;
+    struct PageLogic;
+    class RetryRoad;
+    class ClientTaskLink;
+    WizardState PageState();
+    static BOOL CALLBACK EnumClientWindowsProc(HWND window, LPARAM context);
+
+    // The controller's state: set by its own steps only.
+    std::map<std::string, std::wstring> m_downloadTempNames; // entry -> its temporary file
+    int64_t m_unpackTotalBytes = 0; // base of the unpack percentage
+    int64_t m_lastUnpackedBytes = 0;
+    std::string m_strLauncherRequest; // address of the new launcher, with its query
+    bool m_launcherImageUnusable = false; // no launcherCRC: asking again cannot help
+    CPrivateFonts m_privateFonts;
+    CDialogControls m_wizardControls{m_dialog};
+    DWORD m_silentOtherProcessId = 0; // the other instance asked at the start
+    bool m_bSilentOtherNotSilent = true;
+    std::wstring m_strAssistantFolder; // this run's private folder of the unpacked assistant
+    HANDLE m_hAssistantWait = nullptr; // the wait for the assistant's end
+    std::vector<int32_t> m_assistantClaims; // final results reported by message in this run
+    uint32_t m_assistantInitError = 0; // the error of a reported connection failure
+    ControlTextMap m_controlTexts; // texts made of parts, rendered again on a language change
     COSInfo m_osInfo;
     bool m_bSilentFinished = false;
     HWND m_hFoundClientWindow = nullptr;
@@ -324,27 +342,23 @@ public:
     uint32_t m_configCrc = 0;
     std::vector<AppListRecord> m_appList;
     HANDLE m_hUninstallMutex = nullptr;
-
     bool m_bLauncherUpdate = false;
     std::string m_strLauncherUrl;
     std::string m_strLauncherVersion;
     int m_launcherSize = 0;
     uint32_t m_launcherCrc = 0;
     bool m_bLauncherHasCrc = false;
-
     HWND m_hClientWindow = nullptr;
     bool m_bClientPipeOpen = false;
     bool m_bWaitingForClientTask = false;
     bool m_bClientFinishing = false;
     std::list<ClientTask> m_clientTasks;
-
     bool m_bAssistantConnected = false;
     int m_assistantCommand = 0;
     bool m_bAssistantRunPending = false;
     DWORD m_assistantProcessId = 0;
     std::wstring m_strAssistantExe;
     HANDLE m_hAssistantProcess = nullptr;
-
     bool m_bNetworkNeeded = false;
     bool m_bTransportUp = false;
     bool m_bLogLauncher = false;
@@ -364,7 +378,6 @@ public:
     bool m_bClientStartFailed = false;
     bool m_bAutomatic = false;
     bool m_bProgressFromZero = false;
-
     std::wstring m_strTrayTooltip;
     bool m_bRemovedAppIcons = false;
     bool m_bIconDesktop = true;

@@ -8,11 +8,9 @@
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 
-namespace {
-
-class CLogicPageActions : public IPageActions {
+class CLogic::PageActions : public IPageActions {
 public:
-    explicit CLogicPageActions(CLogic& logic) : m_logic(logic) {}
+    explicit PageActions(CLogic& logic) : m_logic(logic) {}
 
     void Finish() override { m_logic.Finish(); }
     void StartWork() override { m_logic.StartWork(); }
@@ -71,43 +69,45 @@ private:
     CLogic& m_logic;
 };
 
-WizardState StateOf(CLogic& logic)
+WizardState CLogic::PageState()
 {
-    return WizardState{logic.m_page,
-                       logic.m_savedPage,
-                       logic.m_pageSet,
-                       logic.m_runMode,
-                       logic.m_bSinglePageMode,
-                       logic.m_bSkipIconsPage,
-                       logic.m_bGuest,
-                       logic.m_bIconDesktop,
-                       logic.m_bIconStartMenu,
-                       logic.m_bIconPrograms,
-                       logic.m_extPageIndex,
-                       logic.m_extPageCount,
-                       logic.m_firstExtPage,
-                       logic.m_extApps,
-                       logic.m_progressKind,
-                       logic.m_progressStepNumber,
-                       logic.m_lastStepNumber,
-                       logic.m_bUcrtPresent,
-                       logic.m_messageState,
-                       logic.m_bNewLauncherReady,
-                       logic.m_assistantCommand,
-                       logic.m_bDialogShown,
-                       logic.m_savedMessageState,
-                       logic.m_controlTexts};
+    return WizardState{m_page,
+                       m_savedPage,
+                       m_pageSet,
+                       m_runMode,
+                       m_bSinglePageMode,
+                       m_bSkipIconsPage,
+                       m_bGuest,
+                       m_bIconDesktop,
+                       m_bIconStartMenu,
+                       m_bIconPrograms,
+                       m_extPageIndex,
+                       m_extPageCount,
+                       m_firstExtPage,
+                       m_extApps,
+                       m_progressKind,
+                       m_progressStepNumber,
+                       m_lastStepNumber,
+                       m_bUcrtPresent,
+                       m_messageState,
+                       m_bNewLauncherReady,
+                       m_assistantCommand,
+                       m_bDialogShown,
+                       m_savedMessageState,
+                       m_controlTexts};
 }
 
 // The page logic for one call: the window's controls and the controller's state and steps.
-struct Pages {
-    explicit Pages(CLogic& logic)
-        : actions(logic), pages(StateOf(logic), logic.m_wizardControls, actions)
+struct CLogic::PageLogic {
+    explicit PageLogic(CLogic& logic)
+        : actions(logic), pages(logic.PageState(), logic.m_wizardControls, actions)
     {
     }
-    CLogicPageActions actions;
+    PageActions actions;
     CWizardPages pages;
 };
+
+namespace {
 
 const DWORD kErrorResourceLangNotFound = 1815;
 
@@ -136,23 +136,23 @@ std::wstring SystemErrorText(DWORD error)
 
 void CLogic::ShowStep(int step)
 {
-    Pages(*this).pages.ShowPage(step);
+    PageLogic(*this).pages.ShowPage(step);
 }
 
 void CLogic::OnBtnClicked(int id)
 {
-    Pages(*this).pages.OnBtnClicked(id);
+    PageLogic(*this).pages.OnBtnClicked(id);
 }
 
 void CLogic::OnCBNSelChange(int wParam)
 {
-    Pages(*this).pages.OnCBNSelChange(wParam);
+    PageLogic(*this).pages.OnCBNSelChange(wParam);
 }
 
 void CLogic::ShowMessageBox(const std::wstring& text, int state, int buttons, bool errorList,
                             int extra)
 {
-    Pages(*this).pages.ShowMessageBox(Utf16(text), state, buttons, errorList, extra);
+    PageLogic(*this).pages.ShowMessageBox(Utf16(text), state, buttons, errorList, extra);
 }
 
 void CLogic::ShowMessage(const std::wstring& text, int state, int buttons, bool errorList)
@@ -178,17 +178,17 @@ void CLogic::ShowSystemError(const std::wstring& text, DWORD error)
 
 void CLogic::SetMessageText(const std::wstring& text)
 {
-    Pages(*this).pages.SetMessageText(Utf16(text));
+    PageLogic(*this).pages.SetMessageText(Utf16(text));
 }
 
 void CLogic::OnMessageBoxOk()
 {
-    Pages(*this).pages.OnMessageBoxOk();
+    PageLogic(*this).pages.OnMessageBoxOk();
 }
 
 void CLogic::OnMessageBoxCancel()
 {
-    Pages(*this).pages.OnMessageBoxCancel();
+    PageLogic(*this).pages.OnMessageBoxCancel();
 }
 
 void CLogic::OnCustomAddressOk(const std::string& address)
@@ -225,68 +225,68 @@ void CLogic::ShowProgressPage(int kind)
     // The waiting page of a download started by the game client: the next task starts at once.
     if (kind == 6)
         m_bWaitingForClientTask = true;
-    Pages(*this).pages.ShowProgressPage(kind);
+    PageLogic(*this).pages.ShowProgressPage(kind);
 }
 
 void CLogic::ShowExtAppsPage(int page)
 {
-    Pages(*this).pages.ShowExtAppsPage(page);
+    PageLogic(*this).pages.ShowExtAppsPage(page);
 }
 
 void CLogic::SaveExtAppsChoice()
 {
-    Pages(*this).pages.SaveExtAppsChoice();
+    PageLogic(*this).pages.SaveExtAppsChoice();
 }
 
 void CLogic::ShowResultPage(bool success)
 {
-    Pages(*this).pages.ShowUninstallResult(success);
+    PageLogic(*this).pages.ShowUninstallResult(success);
 }
 
 void CLogic::ShowAssistantProgressPage()
 {
-    Pages(*this).pages.ShowAssistantProgressPage();
+    PageLogic(*this).pages.ShowAssistantProgressPage();
 }
 
 void CLogic::ShowTermsPage()
 {
-    Pages(*this).pages.ShowTermsPage();
+    PageLogic(*this).pages.ShowTermsPage();
 }
 
 void CLogic::ShowDownloadPage()
 {
-    Pages(*this).pages.ShowDownloadPage();
+    PageLogic(*this).pages.ShowDownloadPage();
 }
 
 void CLogic::ToggleDetails(bool show)
 {
-    Pages(*this).pages.ToggleDetails(show);
+    PageLogic(*this).pages.ToggleDetails(show);
 }
 
 void CLogic::DisableInstallControls()
 {
-    Pages(*this).pages.DisableInstallControls();
+    PageLogic(*this).pages.DisableInstallControls();
 }
 
 void CLogic::EnableInstallControls()
 {
-    Pages(*this).pages.EnableInstallControls();
+    PageLogic(*this).pages.EnableInstallControls();
 }
 
 void CLogic::EnableLanguageControls(bool enable)
 {
-    Pages(*this).pages.EnableLanguageControls(enable);
+    PageLogic(*this).pages.EnableLanguageControls(enable);
 }
 
 void CLogic::SetCheckBox(int id, bool checked)
 {
-    Pages(*this).pages.SetCheckBox(id, checked);
+    PageLogic(*this).pages.SetCheckBox(id, checked);
 }
 
 bool CLogic::CheckSkinControls()
 {
     const char* missing = nullptr;
-    bool complete = Pages(*this).pages.CheckSkinControls(missing);
+    bool complete = PageLogic(*this).pages.CheckSkinControls(missing);
     if (missing != nullptr)
         throw missing;
     return complete;
@@ -294,21 +294,21 @@ bool CLogic::CheckSkinControls()
 
 void CLogic::SetControlTextParts(int id, const TextPart& format)
 {
-    Pages(*this).pages.SetControlTextParts(id, {format});
+    PageLogic(*this).pages.SetControlTextParts(id, {format});
 }
 
 void CLogic::SetControlTextParts(int id, const TextPart& format, const TextPart& argument)
 {
-    Pages(*this).pages.SetControlTextParts(id, {format, argument});
+    PageLogic(*this).pages.SetControlTextParts(id, {format, argument});
 }
 
 void CLogic::SetControlTextParts(int id, const TextPart& format, const TextPart& first,
                                  const TextPart& second)
 {
-    Pages(*this).pages.SetControlTextParts(id, {format, first, second});
+    PageLogic(*this).pages.SetControlTextParts(id, {format, first, second});
 }
 
 void CLogic::RenderControlText(int id)
 {
-    Pages(*this).pages.RenderControlText(id);
+    PageLogic(*this).pages.RenderControlText(id);
 }

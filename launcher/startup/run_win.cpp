@@ -22,36 +22,6 @@ const int kRuntimeUpdateQuestion = 114;
 const int kRuntimeUpdateNotice = 115;
 const int kRuntimeUpdateLinkText = 118;
 
-BOOL CALLBACK EnumClientWindowsProc(HWND window, LPARAM context)
-{
-    auto* logic = reinterpret_cast<CLogic*>(context);
-    wchar_t className[1024] = {};
-    if (!GetClassNameW(window, className, 1024) || logic->m_strWindowClass != className)
-        return TRUE;
-    logic->Log(L"Found client window, checking Id... ", false);
-    std::string identity = logic->m_strShortName;
-    COPYDATASTRUCT data = {};
-    data.dwData = 1000;
-    data.cbData = static_cast<DWORD>(identity.size() + 1);
-    data.lpData = const_cast<char*>(identity.c_str());
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                             SMTO_BLOCK | SMTO_ABORTIFHUNG, 5000, &answer)) {
-        wchar_t line[96];
-        swprintf(line, 96, L"failed to send message, error code = %u.",
-                 static_cast<unsigned>(GetLastError()));
-        logic->Log(line);
-        return TRUE;
-    }
-    if (answer == 0) {
-        logic->Log(L"doesn't match.");
-        return TRUE;
-    }
-    logic->Log(L"match.");
-    logic->m_hFoundClientWindow = window;
-    return FALSE;
-}
-
 void RaiseWindow(HWND window)
 {
     WINDOWPLACEMENT placement = {};
@@ -283,6 +253,36 @@ bool CLogic::OnKBInstalled()
     if (!m_urlSelector.SelectedURL().empty())
         m_downloader.SetServerUrl(m_urlSelector.SelectedURL());
     return CheckWriteRights() && StartWork();
+}
+
+BOOL CALLBACK CLogic::EnumClientWindowsProc(HWND window, LPARAM context)
+{
+    auto* logic = reinterpret_cast<CLogic*>(context);
+    wchar_t className[1024] = {};
+    if (!GetClassNameW(window, className, 1024) || logic->m_strWindowClass != className)
+        return TRUE;
+    logic->Log(L"Found client window, checking Id... ", false);
+    std::string identity = logic->m_strShortName;
+    COPYDATASTRUCT data = {};
+    data.dwData = 1000;
+    data.cbData = static_cast<DWORD>(identity.size() + 1);
+    data.lpData = const_cast<char*>(identity.c_str());
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                             SMTO_BLOCK | SMTO_ABORTIFHUNG, 5000, &answer)) {
+        wchar_t line[96];
+        swprintf(line, 96, L"failed to send message, error code = %u.",
+                 static_cast<unsigned>(GetLastError()));
+        logic->Log(line);
+        return TRUE;
+    }
+    if (answer == 0) {
+        logic->Log(L"doesn't match.");
+        return TRUE;
+    }
+    logic->Log(L"match.");
+    logic->m_hFoundClientWindow = window;
+    return FALSE;
 }
 
 HWND CLogic::FindClientWindow()

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 
 #include "foundation/connection_log.h"
 #include "foundation/log_redact.h"
+#include "net/mask_pattern.h"
 
 namespace NetEx {
 
@@ -72,11 +72,9 @@ std::string MaskBody(const std::string& body, const std::string& pattern,
 {
     if (pattern.empty())
         return body;
-    try {
-        return std::regex_replace(body, std::regex(pattern), replacement);
-    } catch (const std::regex_error&) {
-        return std::string(); // a broken mask never lets the unmasked body through
-    }
+    std::string masked;
+    ReplaceMatches(body, pattern, replacement, masked); // empty when the mask cannot be applied
+    return masked;
 }
 
 } // namespace

@@ -23,6 +23,8 @@ PACKAGES=(
     nginx openssl curl imagemagick libarchive-tools unar liblnk-utils zip unzip
     # the sample theme's PNGs stored losslessly at their smallest when the program is built
     optipng
+    # the sample theme's fonts cut down to the characters the theme can show
+    python3-fonttools
     # the sample theme's font; PngSuite and broken PNG/JPEG files for the image decoder tests
     fonts-dejavu-core golang-1.19-src
 )

@@ -132,3 +132,17 @@ TEST_F(RequestLogEntries, SecretsNeverReachTheLog)
     EXPECT_NE(std::string::npos, text.find("password=***"));
     EXPECT_NE(std::string::npos, text.find("Type: POST"));
 }
+
+TEST_F(RequestLogEntries, AMaskThatCannotBeAppliedWritesNoBody)
+{
+    // Back references, look-arounds and endless searches are beyond the log's masks: the body
+    // is left out rather than written unmasked.
+    const std::string body = "user=me&password=hunter2&pin=" + std::string(5000, 'a') + "!";
+    for (const char* pattern : {"(password)=\\1", "password=(?=h)\\w+", "(a|a)*$!", "[z-a]"})
+        LogSendingRequest(log_, "/p", 1, 1, "", "", body, pattern, "***");
+    LogSendingRequest(log_, "/q", 1, 2, "", "", body, "(password|pin)=\\w+", "$1=***");
+    const std::string text = Contents();
+    EXPECT_EQ(std::string::npos, text.find("hunter2"));
+    EXPECT_EQ(text.find("Data:"), text.rfind("Data:"));
+    EXPECT_NE(std::string::npos, text.find("Data:\r\nuser=me&password=***&pin=***!\r\n"));
+}

@@ -198,7 +198,7 @@ bool CLogic::AssistantStartFailed()
 
 void CLogic::ShowAssistantProgress(int command)
 {
-    SetControlText(kAssistantHeadline, AssistantProgressString(command));
+    SetControlTextParts(kAssistantHeadline, TextPart::LangString(AssistantProgressString(command)));
     m_page = m_bSinglePageMode ? ssMain : wsAssistant;
     // The single-page skin's main page shows the uninstall's progress without its install choices.
     if (m_bSinglePageMode && command == eLauncherCmd_Uninstall)

@@ -133,8 +133,8 @@ std::u16string PlainFileTarget(const std::string& name)
 ProgressView ComputeDownloadProgress(const ProgressInput& input)
 {
     ProgressView view;
-    view.totalKb = static_cast<double>(input.totalBytes / 1024);
-    view.receivedKb = static_cast<double>(input.receivedBytes / 1024);
+    view.totalKb = static_cast<double>(input.totalBytes) / 1024;
+    view.receivedKb = static_cast<double>(input.receivedBytes) / 1024;
     if (view.totalKb == 0)
         view.totalKb = view.receivedKb;
     if (view.receivedKb < view.totalKb || input.launcherUpdate) {

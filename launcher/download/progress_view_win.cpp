@@ -1,4 +1,5 @@
-// The download page's progress: the text under the bar, the bar and the tray tooltip.
+// The download page's progress: the text under the bar, the bar and the tray tooltip. The texts
+// are kept as parts, so a language change renders them again in the new language.
 #include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
 #include "launcher/download/failure_texts.h"
@@ -7,6 +8,18 @@
 #include "ui/controls/progress_win.h"
 
 namespace {
+
+// Language strings of the progress texts.
+const int kDownloadedOfString = 4; // received and total kilobytes
+const int kDownloadedString = 5; // received kilobytes, the total not known
+const int kTrayTooltipString = 8; // the percentage
+const int kUnpackingString = 16; // the percentage, then "%"
+const int kAssistantString = 17; // the percentage, then "%"
+
+TextPart Kilobytes(double kilobytes)
+{
+    return TextPart::Float(static_cast<float>(kilobytes));
+}
 
 } // namespace
 
@@ -41,13 +54,15 @@ void CLogic::UpdateDownloadProgress(int64_t unpackedBytes)
     m_lastProgressKb = static_cast<int>(m_lastUnpackedBytes >> 10);
     const int textId = m_bSinglePageMode ? kSingleProgressText : kDownloadText;
     if (view.unpackPhase && !m_bTray) {
-        SetControlTextDirect(
-            textId, Wide(WithPercentSign(FillNumbers(Utf16(GetLangString(16)), {view.percent}))));
+        SetControlTextParts(textId, TextPart::LangString(kUnpackingString),
+                            TextPart::Number(static_cast<int32_t>(view.percent)),
+                            TextPart::Literal(u"%"));
     } else {
-        m_strTrayTooltip = Wide(FillNumbers(Utf16(GetLangString(8)), {view.percent}));
+        m_strTrayTooltip =
+            Wide(FillNumbers(Utf16(GetLangString(kTrayTooltipString)), {view.percent}));
         SetTrayIconTooltip();
-        SetControlTextDirect(
-            textId, Wide(FillNumbers(Utf16(GetLangString(4)), {view.receivedKb, view.totalKb})));
+        SetControlTextParts(textId, TextPart::LangString(kDownloadedOfString),
+                            Kilobytes(view.receivedKb), Kilobytes(view.totalKb));
     }
     SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kDownloadBar, view.percent);
 }
@@ -57,13 +72,13 @@ void CLogic::UpdateKBProgress(int received, int total)
     const int textId = m_bSinglePageMode ? kSingleProgressText : kDownloadText;
     const double receivedKb = received / 1024.0;
     if (total < 0) {
-        SetControlTextDirect(textId, Wide(FillNumbers(Utf16(GetLangString(5)), {receivedKb})));
+        SetControlTextParts(textId, TextPart::LangString(kDownloadedString), Kilobytes(receivedKb));
         SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kDownloadBar,
                        received * 100.0 / 1024000);
         return;
     }
-    SetControlTextDirect(textId,
-                         Wide(FillNumbers(Utf16(GetLangString(4)), {receivedKb, total / 1024.0})));
+    SetControlTextParts(textId, TextPart::LangString(kDownloadedOfString), Kilobytes(receivedKb),
+                        Kilobytes(total / 1024.0));
     SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kDownloadBar,
                    total == 0 ? 100 : received * 100.0 / total);
 }
@@ -75,8 +90,8 @@ void CLogic::UpdateAssistantProgress(int percent)
         percent = 0;
     if (percent > 100)
         percent = 100;
-    SetControlTextDirect(m_bSinglePageMode ? kSingleProgressText : kAssistantProgressText,
-                         Wide(WithPercentSign(FillNumbers(Utf16(GetLangString(17)),
-                                                          {static_cast<double>(percent)}))));
+    SetControlTextParts(m_bSinglePageMode ? kSingleProgressText : kAssistantProgressText,
+                        TextPart::LangString(kAssistantString), TextPart::Number(percent),
+                        TextPart::Literal(u"%"));
     SetProgressBar(m_bSinglePageMode ? kSingleProgressBar : kAssistantBar, percent);
 }

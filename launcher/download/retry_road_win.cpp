@@ -219,9 +219,10 @@ void CLogic::AskUser(int failedStep)
 void CLogic::AskRetry()
 {
     if (m_urlSelector.SelectedURL().empty() && !m_urlSelector.SelectServerURL()) {
+        // Nothing left to retry on: the step ends as the player's Cancel would end it.
         m_savedPage = m_page;
         Log(L"AskRetry: no server address left");
-        ShowMessage(m_strNetErrorText, msFatal, mbOk, true);
+        OnMessageBoxCancel();
         return;
     }
     m_downloader.SetServerUrl(m_urlSelector.SelectedURL());
@@ -230,10 +231,8 @@ void CLogic::AskRetry()
 
 void CLogic::ReturnToSavedPage()
 {
-    if (m_savedPage > 0) {
-        m_page = m_savedPage;
-        ShowStep(m_page);
-    }
+    m_page = m_savedPage;
+    ShowStep(m_page);
 }
 
 void CLogic::RetryFailedStep()
@@ -281,11 +280,11 @@ bool CLogic::RetryUpdateXml()
         Log(L"attempts run out");
         return false;
     }
-    SetControlTextDirect(12416, std::wstring());
+    SetControlTextParts(kFirstPageInfo, TextPart::Literal(std::u16string()));
     LogUtf8("continue downloading xml attempt #" + std::to_string(m_attempts));
     if (m_attempts > 0)
-        SetControlTextDirect(12416,
-                             Wide(AttemptText(Utf16(GetLangString(kAttemptString)), m_attempts)));
+        SetControlTextParts(kFirstPageInfo, TextPart::LangString(kAttemptString),
+                            TextPart::Number(m_attempts));
     return m_downloader.DownloadUpdateXml(m_strUpdateUrl + m_strUpdateRxmlName);
 }
 
@@ -305,7 +304,7 @@ bool CLogic::RetryFile()
     entry.received = held;
     entry.remaining = entry.size - held;
     if (m_attempts > 0)
-        SetControlTextDirect(m_bSinglePageMode ? 12364 : 12411,
-                             Wide(AttemptText(Utf16(GetLangString(kAttemptString)), m_attempts)));
+        SetControlTextParts(m_bSinglePageMode ? kSingleProgressText : kAssistantProgressText,
+                            TextPart::LangString(kAttemptString), TextPart::Number(m_attempts));
     return DownloadNextFile();
 }

@@ -114,7 +114,11 @@ bool CLogic::LoadConfig()
         return false;
     m_strThemePrefix = themePath + "\\";
     g_themePath = m_strThemePrefix;
-    return LoadLanguages();
+    if (!LoadLanguages()) {
+        FreeLanguageTable();
+        return false;
+    }
+    return true;
 }
 
 void CLogic::Finish()

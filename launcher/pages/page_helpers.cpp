@@ -141,8 +141,7 @@ void CWizardPages::ShowAssistantProgressPage()
     }
     ShowPage(page);
     // Set once the page is shown: a page's controls are made when it is first shown.
-    if (m_controls.Exists(kAssistantHeadline))
-        m_controls.SetText(kAssistantHeadline, m_actions.LangString(78));
+    SetLangText(kAssistantHeadline, 78);
     m_actions.UpdateAssistantProgress(0);
 }
 

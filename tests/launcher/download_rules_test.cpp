@@ -138,6 +138,37 @@ TEST(DownloadProgress, DownloadThenUnpackPercent)
     EXPECT_DOUBLE_EQ(ComputeDownloadProgress(ProgressInput()).percent, 100);
 }
 
+TEST(DownloadProgress, KilobytesKeepTheirFractions)
+{
+    struct Case {
+        uint64_t total;
+        uint64_t received;
+        bool unpackPhase;
+        double receivedKb;
+        double totalKb;
+        double percent;
+    } cases[] = {
+        {1800, 900, false, 900 / 1024.0, 1800 / 1024.0, 50},
+        // Less than a kilobyte missing is still the download, not the unpacking.
+        {2000, 1800, false, 1800 / 1024.0, 2000 / 1024.0, 90},
+        {110123, 110000, false, 110000 / 1024.0, 110123 / 1024.0, 110000 * 100.0 / 110123},
+        {110123, 110123, true, 110123 / 1024.0, 110123 / 1024.0, 100},
+        // Less than a kilobyte in all: a share of it, not nothing.
+        {512, 256, false, 0.25, 0.5, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.received << " of " << c.total);
+        ProgressInput in;
+        in.totalBytes = c.total;
+        in.receivedBytes = c.received;
+        ProgressView v = ComputeDownloadProgress(in);
+        EXPECT_EQ(v.unpackPhase, c.unpackPhase);
+        EXPECT_DOUBLE_EQ(v.receivedKb, c.receivedKb);
+        EXPECT_DOUBLE_EQ(v.totalKb, c.totalKb);
+        EXPECT_DOUBLE_EQ(v.percent, c.percent);
+    }
+}
+
 TEST(DownloadFreeSpace, EqualIsEnoughUnknownIsNot)
 {
     EXPECT_TRUE(IsEnoughFreeSpace(true, 100, 100));

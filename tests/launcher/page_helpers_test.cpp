@@ -145,6 +145,10 @@ TEST(PageHelpers, AssistantAndDownloadPages)
     EXPECT_EQ(f.state.page, wsAssistant);
     EXPECT_EQ(f.controls[12433].text, u"S78");
     EXPECT_EQ(f.actions.calls, std::vector<std::string>{"UpdateAssistantProgress 0"});
+    // The headline is kept as a language string: a language change shows it in the new one.
+    f.actions.strings[78] = u"Ihre Installation";
+    f.Pages().RenderControlText(-1);
+    EXPECT_EQ(f.controls[12433].text, u"Ihre Installation");
     f.Pages().ShowDownloadPage();
     EXPECT_EQ(f.state.page, wsDownload);
     EXPECT_EQ(f.controls[12410].text, u"S18");

@@ -1,16 +1,25 @@
 """The wizard's pages clicked as a player would, against the local update server: terms, folder,
-shortcuts and the exit question on the message page; the launcher log tells what each click did,
-and a screenshot of each page is kept for people to look at (build/<preset>/Testing/e2e/)."""
+shortcuts, the exit question on the message page and a language switch while the files download;
+the launcher log tells what each click did, and a screenshot of each page is kept for people to
+look at (build/<preset>/Testing/e2e/)."""
 import os
+import re
 import subprocess
 import sys
 
-from e2e_api import Click, Close, Expect, Request, Scenario, Screenshot, WaitLog, pixels_differing, shot_path
+from e2e_api import (AnswerMessage, Call, Click, Close, Expect, FolderFile, Request, Scenario, Screenshot, SlowDown,
+                     WaitLog, controls, pixels_differing, shot_path, theme_config, theme_skin)
+
+import launcher_run
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 GOLDEN = os.path.join(SOURCE, "tests", "ui", "golden")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "ui", "skin_demo"))
 import golden_compare  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from client_start import CHOOSE_NO_EXTRA_APPLICATION, PLACEHOLDERS, SCRIPT_ENV, installed  # noqa: E402
+from tray import DAMAGED  # noqa: E402
 
 AGREE, CANCEL_FOLDER, NEXT_FOLDER = 12348, 12392, 12350
 LANGUAGE_COMBO = 12370
@@ -41,6 +50,44 @@ def language_switch_shots(ctx):
         args += ["-label", name, shot]
     subprocess.run(args + ["-tile", "2x", "-geometry", "+6+6", "-background", "#808080", sheet],
                    check=False)
+
+
+# ---- a language switch while the files download
+
+DOWNLOAD_TEXT = 12410
+SILENT_OFF = ('<silentDownload value="1"/>', '<silentDownload value="0"/>')
+# A skin may give any page a language combo box: this one has it on the download page as well.
+DOWNLOAD_INFO = '<text profile="body" func="download_info" pt="32,150" size="576,22"/>'
+COMBO_ON_DOWNLOAD_PAGE = theme_skin(replace=(
+    DOWNLOAD_INFO, DOWNLOAD_INFO + '\n      <combobox profile="combo" func="language" pt="458,100" size="150,110"/>'))
+ENGLISH_PROGRESS = re.compile(r"^Downloaded (\d+) KB of (\d+) KB$")
+GERMAN_PROGRESS = re.compile(r"^(\d+) KB von (\d+) KB heruntergeladen$")
+
+
+def download_text(ctx):
+    return controls(ctx, [DOWNLOAD_TEXT]).get(DOWNLOAD_TEXT, (False, ""))[1]
+
+
+def total_kb(ctx):
+    """The download's total as the progress shows it: data.rar's bytes in kilobytes, rounded by
+    the text's "%.0f" (a fraction of a kilobyte counts)."""
+    return "%.0f" % (ctx.server.build["packs"]["data.rar"]["size"] / 1024.0)
+
+
+def progress_shown(ctx):
+    seen = []
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: seen.append(download_text(ctx)) or
+                                              ENGLISH_PROGRESS.match(seen[-1]), 60, step=0.5),
+                        "no progress on the download page: %s" % seen[-1:])
+    ctx.test.assertEqual(ENGLISH_PROGRESS.match(seen[-1]).group(2), total_kb(ctx), seen[-1])
+
+
+def progress_translated(ctx):
+    # Read at once after the switch: the progress in German, not an earlier text of the control.
+    text = download_text(ctx)
+    found = GERMAN_PROGRESS.match(text)
+    ctx.test.assertIsNotNone(found, "after the switch the download page shows %r" % text)
+    ctx.test.assertEqual(found.group(2), total_kb(ctx), text)
 
 
 SCENARIOS = [
@@ -81,4 +128,18 @@ SCENARIOS = [
                  "CLogic::OnBtnClicked: ID_MBOX_BTN_YES",
                  "Launcher finished"],
             checks=[question_is_a_page_of_its_own])),
+
+    # A player switches to German while data.rar downloads (music.ogg is damaged): the progress
+    # under the bar stays a progress, in German, with the fractions of its kilobytes rounded.
+    Scenario(
+        name="pages_language_switch_during_the_download_keeps_the_progress", guest=True, serve="client/",
+        env=SCRIPT_ENV, config=theme_config(replace=SILENT_OFF), skin=COMBO_ON_DOWNLOAD_PAGE, timeout=240,
+        faults=installed(["life=3"]) + [PLACEHOLDERS, FolderFile("data\\music.ogg", DAMAGED),
+                                         SlowDown("/client/data.rar", "1k")],
+        steps=CHOOSE_NO_EXTRA_APPLICATION + [
+            WaitLog("CDownloader::DownloadUpdate: /client/data.rar"), Call(progress_shown),
+            Click(("%d=1" % LANGUAGE_COMBO,)), Call(progress_translated),
+            Close(), AnswerMessage(button=MBOX_YES)],
+        expect=Expect(log=["CDownloader::DownloadUpdate: /client/data.rar", "CLogic::OnCBNSelChange: ID_CMB_LANGUAGE",
+                           "ID_MBOX_BTN_YES", "Launcher finished"])),
 ]

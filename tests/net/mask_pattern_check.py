@@ -8,7 +8,7 @@ Python's "$" also matches before a final line feed and its "." also matches CR, 
 reference uses "\\Z" for "$" and the texts keep CR away from "."; replacements use the "$"
 forms ($&, $1, $$), turned into a function for re.sub.
 
-mask_pattern_check.py <wine-run.sh or ""> <mask_pattern_tool>"""
+mask_pattern_check.py <mask_pattern_tool> [wine-run.sh]"""
 import re
 import subprocess
 import sys
@@ -170,5 +170,6 @@ class MaskPatternTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    MaskPatternTest.runner, MaskPatternTest.tool = sys.argv[1] or None, sys.argv[2]
+    MaskPatternTest.tool = sys.argv[1]
+    MaskPatternTest.runner = sys.argv[2] if len(sys.argv) > 2 else None
     unittest.main(argv=sys.argv[:1], verbosity=2)

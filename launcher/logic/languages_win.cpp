@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "foundation/text_convert_win.h"
+#include "launcher/pages/wizard_pages.h"
 #include "ui/controls/button_check_win.h"
 #include "ui/controls/skin_combo_box_win.h"
 #include "ui/dialog/dialog_win.h"
@@ -56,7 +57,7 @@ void CLogic::OnLanguageSelected(int index, bool quiet)
             InitTextControls();
             g_langImagePrefix = code + "_";
             ReloadCurrentPage();
-            if (!m_bSinglePageMode)
+            if (!m_bSinglePageMode && TermsWanted())
                 m_downloader.DownloadLicense(m_strLicensePath);
             if (m_dialog.m_hWnd != nullptr)
                 ::InvalidateRect(m_dialog.m_hWnd, nullptr, TRUE);
@@ -64,6 +65,14 @@ void CLogic::OnLanguageSelected(int index, bool quiet)
     }
     MarkLanguageButtons(index);
     m_dialog.UpdateStepText();
+}
+
+// The terms are asked for again in the new language, except on the download page: there the
+// downloader carries the build's files, a new request would take the place of the one under
+// way, and the terms page is not shown again.
+bool CLogic::TermsWanted() const
+{
+    return m_page != wsDownload;
 }
 
 // The page shown takes the images of the language now current (pages are addressed by num - 1).

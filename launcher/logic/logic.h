@@ -220,6 +220,7 @@ public:
     void InitLanguageControls();
     void MarkLanguageButtons(int index);
     void ReloadCurrentPage();
+    bool TermsWanted() const;
     // The page logic's view of the window's controls.
 
     // Game client start and client tasks (launcher/client/).

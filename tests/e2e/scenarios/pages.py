@@ -7,7 +7,7 @@ import re
 import subprocess
 import sys
 
-from e2e_api import (AnswerMessage, Call, Click, Close, Expect, FolderFile, Request, Scenario, Screenshot, SlowDown,
+from e2e_api import (Call, Click, Close, Expect, FolderFile, Request, Scenario, Screenshot, SlowDown,
                      WaitLog, controls, pixels_differing, shot_path, theme_config, theme_skin)
 
 import launcher_run
@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "ui", "skin_demo"))
 import golden_compare  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from client_start import CHOOSE_NO_EXTRA_APPLICATION, PLACEHOLDERS, SCRIPT_ENV, installed  # noqa: E402
+from client_start import CHOOSE_NO_EXTRA_APPLICATION, PLACEHOLDERS, SCRIPT_ENV, end_client, installed  # noqa: E402
 from tray import DAMAGED  # noqa: E402
 
 AGREE, CANCEL_FOLDER, NEXT_FOLDER = 12348, 12392, 12350
@@ -130,16 +130,17 @@ SCENARIOS = [
             checks=[question_is_a_page_of_its_own])),
 
     # A player switches to German while data.rar downloads (music.ogg is damaged): the progress
-    # under the bar stays a progress, in German, with the fractions of its kilobytes rounded.
+    # under the bar stays a progress, in German, with the fractions of its kilobytes rounded, and
+    # the download goes on to its end (no request for the terms takes its place); the client starts.
     Scenario(
         name="pages_language_switch_during_the_download_keeps_the_progress", guest=True, serve="client/",
         env=SCRIPT_ENV, config=theme_config(replace=SILENT_OFF), skin=COMBO_ON_DOWNLOAD_PAGE, timeout=240,
         faults=installed(["life=3"]) + [PLACEHOLDERS, FolderFile("data\\music.ogg", DAMAGED),
-                                         SlowDown("/client/data.rar", "1k")],
+                                         SlowDown("/client/data.rar", "2k")],
         steps=CHOOSE_NO_EXTRA_APPLICATION + [
             WaitLog("CDownloader::DownloadUpdate: /client/data.rar"), Call(progress_shown),
-            Click(("%d=1" % LANGUAGE_COMBO,)), Call(progress_translated),
-            Close(), AnswerMessage(button=MBOX_YES)],
+            Click(("%d=1" % LANGUAGE_COMBO,)), Call(progress_translated)],
         expect=Expect(log=["CDownloader::DownloadUpdate: /client/data.rar", "CLogic::OnCBNSelChange: ID_CMB_LANGUAGE",
-                           "ID_MBOX_BTN_YES", "Launcher finished"])),
+                           "Finish unpack thread .. OK", "RunClient()", "Launcher finished"],
+                      log_not=["CDownloader::DownloadLicense"], checks=[end_client])),
 ]

@@ -21,6 +21,7 @@
 #include "foundation/xml_query.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/assistant_link/user_name_win.h"
+#include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/pages/control_ids.h"
@@ -80,6 +81,9 @@ VOID CALLBACK OnAssistantProcessEnded(PVOID window, BOOLEAN)
     PostMessageW(static_cast<HWND>(window), eWindowsMessage_AssistantEnded, 0, 0);
 }
 
+// How long the launcher, its window gone, waits for an assistant that still ran at the finish.
+const DWORD kAssistantEndWaitMs = 10000;
+
 const char* const kUninstallLinkPaths[3] = {"uninstall/@HelpLink", "uninstall/@URLInfoAbout",
                                             "uninstall/@URLUpdateInfo"};
 
@@ -90,17 +94,29 @@ std::wstring FlagText(uint8_t flag)
 
 } // namespace
 
+bool CLogic::MakeAssistantFolder()
+{
+    if (!m_strAssistantExe.empty())
+        return true;
+    std::wstring folder;
+    if (!CreatePrivateFolder(GetTempDirectory(), folder))
+        return false;
+    m_strAssistantFolder = folder;
+    m_strAssistantExe = folder + L"\\Kelvash.exe";
+    return true;
+}
+
+std::wstring CLogic::OsUpdatePackagePath() const
+{
+    return m_strAssistantFolder + L"\\" + kOsUpdatePackageName;
+}
+
 bool CLogic::UnpackAssistant()
 {
     Log(L"Unpacking Kelvash to temp .. ", false);
-    if (m_strAssistantExe.empty()) {
-        std::wstring folder;
-        if (!CreatePrivateFolder(GetTempDirectory(), folder)) {
-            Log(L"Fail (no folder for this run)");
-            return false;
-        }
-        m_strAssistantFolder = folder;
-        m_strAssistantExe = folder + L"\\Kelvash.exe";
+    if (!MakeAssistantFolder()) {
+        Log(L"Fail (no folder for this run)");
+        return false;
     }
     bool extracted = ExtractResourceFile("Kelvash.exe", m_strAssistantExe, L"KELVASH", 132);
     Log(extracted ? L"OK" : L"Fail");
@@ -438,13 +454,36 @@ void CLogic::DeleteUnpackedAssistant()
     if (m_strAssistantExe.empty())
         return;
     Log(L"Deleting Kelvash from temp");
-    DeleteFileW(m_strAssistantExe.c_str());
-    DeleteFileW((m_strAssistantExe + L".log").c_str());
-    // The system may let go of the program's file a moment after its process has ended.
+    const std::wstring base = m_strAssistantExe.substr(0, m_strAssistantExe.rfind(L'.'));
+    const std::wstring files[] = {m_strAssistantExe, m_strAssistantExe + L".log", base + L".tmp",
+                                  base + L".exe", base + L".log",
+                                  // left when the update was not installed
+                                  OsUpdatePackagePath()};
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
+    // The system may let go of the program's file a moment after its process has ended; a copy
+    // that still runs keeps its folder until DeleteAssistantAfterItsEnd.
+    const bool running = m_hAssistantProcess != nullptr;
     for (int attempt = 0; attempt < 20 && !m_strAssistantFolder.empty(); ++attempt) {
-        if (RemoveDirectoryW(m_strAssistantFolder.c_str()) || GetLastError() != ERROR_DIR_NOT_EMPTY)
+        if (RemoveDirectoryW(m_strAssistantFolder.c_str()) ||
+            GetLastError() != ERROR_DIR_NOT_EMPTY || running)
             break;
         Sleep(50);
         DeleteFileW(m_strAssistantExe.c_str());
     }
+}
+
+void CLogic::DeleteAssistantAfterItsEnd()
+{
+    if (!m_hAssistantProcess)
+        return;
+    // Without a command on its pipe a waiting assistant ends; one at work ends when its work does.
+    m_assistantPipe.Close();
+    if (WaitForSingleObject(m_hAssistantProcess, kAssistantEndWaitMs) != WAIT_OBJECT_0) {
+        Log(L"Kelvash still runs; its copy in temp stays");
+        ForgetAssistantProcess();
+        return;
+    }
+    ForgetAssistantProcess();
+    DeleteUnpackedAssistant();
 }

@@ -5,6 +5,9 @@
 
 #include "launcher/startup/run_mode.h"
 
+// The operating-system update package's file name, in the assistant's folder of the run.
+constexpr const wchar_t* kOsUpdatePackageName = L"KB2999226.msu";
+
 enum class FirstRequest { KB, License, UpdateXml };
 FirstRequest ChooseFirstRequest(bool ucrtPresent, RunMode mode, bool singlePageMode);
 

@@ -38,9 +38,13 @@ void CLogic::fireKBReceived(CBuffer& body)
 {
     const int size = static_cast<int>(body.Size());
     fireKBPartReceived(size, size);
-    std::wstring path = GetTempDirectory() + L"KB2999226.msu";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The assistant looks for the package beside itself: in this run's private folder, which
+    // only this user (and the administrators) can write, made now if the assistant was not
+    // unpacked yet.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (MakeAssistantFolder())
+        file = CreateFileW(OsUpdatePackagePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Log(L"Failed to open 'KB2999226.msu' for writing.");
         // The download page must not wait forever: the failure takes the retry road.
@@ -50,19 +54,19 @@ void CLogic::fireKBReceived(CBuffer& body)
     DWORD written = 0;
     bool ok = body.Size() == 0 || (WriteFile(file, body.Data(), body.Size(), &written, nullptr) &&
                                    written == body.Size());
+    // Closed before the assistant starts: it copies the package as soon as it has the command.
+    ok = CloseHandle(file) && ok;
     if (!ok) {
         Log(L"Failed to write 'KB2999226.msu'.");
-        CloseHandle(file);
         ShowMessageString(117, msFatal, mbOk, false);
         return;
     }
     wchar_t line[96];
-    swprintf(line, 96, L"File '%ls' saved, %d bytes.", L"KB2999226.msu", size);
+    swprintf(line, 96, L"File '%ls' saved, %d bytes.", kOsUpdatePackageName, size);
     Log(line);
     ShowProgressPage(7);
     Log(L"Installing KB2999226...");
     RunAssistant(eLauncherCmd_InstallKB);
-    CloseHandle(file);
 }
 
 void CLogic::fireLicenseReceived(CBuffer& body)

@@ -251,6 +251,10 @@ public:
     // Assistant link (launcher/assistant_link/): the elevated assistant's unpacking, start,
     // command record, cancel and end; install and uninstall start; the user's shortcuts; the
     // end of a rename.
+    // This run's private folder for the assistant, made on first use; the operating-system
+    // update package is written there too, since the assistant looks for it beside itself.
+    bool MakeAssistantFolder();
+    std::wstring OsUpdatePackagePath() const;
     bool UnpackAssistant();
     bool RunAssistant(int command);
     bool RenameUnpackedAssistant();
@@ -266,6 +270,9 @@ public:
     void CheckAssistantEnded();
     void ReactToAssistantResult(int command, int result);
     void DeleteUnpackedAssistant();
+    // After the window is gone: a copy that still ran at the finish is waited for a while and
+    // deleted once it has ended.
+    void DeleteAssistantAfterItsEnd();
     bool CanWriteRegistry(const std::wstring& keyPath);
     bool CanWriteFolder(const std::wstring& folder);
     bool CreateInstallFolder();

@@ -125,11 +125,11 @@ void CLogic::Finish()
 {
     m_bFinishing = true;
     m_bClientFinishing = true;
-    // A running assistant is never waited for here; its files go when it has ended.
+    // A running assistant is not waited for here: what it keeps open goes after the window
+    // (DeleteAssistantAfterItsEnd in uninit).
     if (m_hAssistantProcess && WaitForSingleObject(m_hAssistantProcess, 0) == WAIT_OBJECT_0)
         ForgetAssistantProcess();
-    if (!m_hAssistantProcess)
-        DeleteUnpackedAssistant();
+    DeleteUnpackedAssistant();
     Log(L"PostQuitMessage(0)");
     PostQuitMessage(0);
     m_bLoopEnd = true;
@@ -172,6 +172,7 @@ void CLogic::uninit()
         m_pTransport = nullptr;
         m_bTransportUp = false;
     }
+    DeleteAssistantAfterItsEnd();
     Log(L"");
     ReleaseStartupResources();
     Log(L"");

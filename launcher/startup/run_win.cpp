@@ -139,6 +139,9 @@ bool CLogic::StartWork()
         if (m_runMode == rmUninstaller) {
             if (m_rc == rcUninstall) {
                 ShowProgressPage(1);
+                // Painted now: the launcher ends as soon as the uninstaller's copy has started.
+                if (DialogWindow())
+                    UpdateWindow(DialogWindow());
             } else {
                 m_page = m_bSinglePageMode ? 2 : 6;
                 ShowStep(m_page);

@@ -9,11 +9,16 @@
 - A chosen extra application is started once its pack was downloaded and unpacked.
 - The universal C runtime missing (Windows 7 without it; the test build is told so): Yes and No with the update's link; Yes
   fetches the update package and hands it to the assistant, No goes on to the terms. Without a
-  known package (Windows Vista): OK, and the run goes on.
+  known package (Windows Vista): OK, and the run goes on. With our stand-in in the place of the
+  system's update installer: the assistant finds the package and has it installed from its
+  administrators-only copy; an installed update goes on to the terms, a refused one ends on its
+  message. The launcher's exit while the installer still works deletes the assistant's folder.
 - A first install into a folder chosen in the folder dialog, while the default folder already
   holds the build: the whole build arrives in the chosen folder and the client starts there."""
 import os
+import glob
 import re
+import shutil
 import sys
 import threading
 
@@ -32,6 +37,7 @@ from run_modes import (AGREE, LAUNCH, NEXT_EXTAPP, NEXT_FOLDER, NEXT_SHORTCUTS, 
                        copy_log, every_file_installed, files_left, full_name, install_folder, product_config,
                        temporary_copy)
 from tray import DAMAGED, RunningClient, balloon_clicked  # noqa: E402
+from assistant_link import temp_folder  # noqa: E402
 
 SILENT_OFF = ('<silentDownload value="1"/>', '<silentDownload value="0"/>')
 EXT_APP_CHECK, EXT_APPS_NEXT = 12389, 12384
@@ -169,14 +175,18 @@ class OlderWindows(Fault):
 
 
 class UpdatePackageServed(Fault):
-    """The local server serves the system update package under /kb/, and the launcher's
-    configuration names it there (its port is known only once the server runs)."""
+    """The local server serves the system update package (`package`, its bytes) under /kb/, and
+    the launcher's configuration names it there (its port is known only once the server runs)."""
+
+    def __init__(self, package=KB_BYTES):
+        self.package = package
 
     def prepare(self, ctx):
         folder = os.path.join(ctx.server.folder, "www", "kb")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, KB_PACKAGE), "wb") as f:
-            f.write(KB_BYTES)
+            f.write(self.package)
+        ctx.extra["package"] = self.package
 
     def start(self, ctx):
         # Wine's "win7" reports a server edition: both addresses name the local server.
@@ -187,6 +197,58 @@ class UpdatePackageServed(Fault):
             config = config.replace(old, ("<%s>%skb/</%s>" % (tag, ctx.url, tag)).encode())
         ctx.exe, ctx.config = launcher_run.prepare_launcher(ctx.build, ctx.folder, config_text=config,
                                                             name=ctx.scenario.exe_name, test_seams=True)
+
+
+SYSTEM_INSTALLER = "C:\\windows\\system32\\wusa.exe"
+INSTALLER_LOG = "C:\\windows\\system32\\update_installer_standin.log"
+
+
+class StandInUpdateInstaller(Fault):
+    """The prefix's system update installer is our stand-in: it notes each package it is given
+    in update_installer_standin.log beside itself and ends as the package's first bytes say
+    ("exit=<n>"; "hold=<ms>" keeps it at work that long, then 0)."""
+
+    def prepare(self, ctx):
+        path = ctx.path(SYSTEM_INSTALLER)
+        # The prefix shares Wine's file with the build's prefix as a link: replaced, not written.
+        os.remove(path)
+        shutil.copyfile(ctx.build.program("update_installer_standin"), path)
+        # Wine prefers its own program of that name unless told otherwise.
+        code, out = ctx.build.reg("add", "HKCU\\Software\\Wine\\DllOverrides", "/v", "wusa.exe", "/d", "native",
+                                  "/f")
+        ctx.test.assertEqual(code, 0, out)
+
+
+def installer_log(ctx):
+    path = ctx.path(INSTALLER_LOG)
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def installer_ran_the_copy(ctx):
+    # Once, on the assistant's copy in its administrators-only folder, not on the user's file.
+    lines = installer_log(ctx)
+    ctx.test.assertEqual(len(lines), 1, lines)
+    ctx.test.assertRegex(lines[0], r"^C:\\windows\\Temp\\KelvashUpdate[0-9a-f]+\\KB2999226\.msu$")
+
+
+def installer_started(ctx):
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: installer_log(ctx), 90),
+                        "the update installer never started:\n" + ctx.log_now())
+
+
+def no_assistant_folder_left(ctx):
+    ctx.test.assertEqual(glob.glob(os.path.join(temp_folder(ctx.build), "Kelvash-*")), [])
+
+
+def exit_from_the_tray_menu(ctx):
+    # The notification-area menu's exit item, as its WM_COMMAND reaches the window.
+    out = ctx.build.wine(ctx.build.forge_messages,
+                         [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe),
+                          "post", "0x111", "32773", "0"], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
 
 def question_shown(buttons):
@@ -205,15 +267,16 @@ def terms_shown(ctx):
 
 def package_requested(ctx):
     ctx.test.assertIn("GET /kb/%s HTTP/1.1" % KB_PACKAGE, [row[0] for row in ctx.requests()])
-    ctx.test.assertIn("File 'KB2999226.msu' saved, %d bytes." % len(KB_BYTES), ctx.run.log)
+    ctx.test.assertIn("File 'KB2999226.msu' saved, %d bytes." % len(ctx.extra["package"]), ctx.run.log)
 
 
-def runtime_question(name, version, buttons, answer, log, log_not, steps=(), checks=(), later=()):
+def runtime_question(name, version, buttons, answer, log, log_not, steps=(), checks=(), later=(), package=KB_BYTES,
+                     faults=(), close=True):
     return Scenario(
         name=name, serve="client/", env=NO_RUNTIME, test_seams=True,
-        faults=[OlderWindows(version), UpdatePackageServed()],
+        faults=[OlderWindows(version), UpdatePackageServed(package)] + list(faults),
         steps=[WaitLog("UCRT is not present!"), WaitLog("Msg cycle - start"), Call(question_shown(buttons)),
-               Click((answer,))] + list(steps) + [Close()],
+               Click((answer,))] + list(steps) + ([Close()] if close else []),
         expect=Expect(code=None, log=["Checking for UCRT...", "UCRT is not present!"] + log, log_not=log_not,
                       messages=[message_text(114 if buttons is YES_NO else 115)] + [message_text(n) for n in later],
                       checks=list(checks)))
@@ -305,6 +368,32 @@ SCENARIOS = [
                      steps=[WaitLog("eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", 90)],
                      # The system's installer under Wine refuses the stand-in package.
                      checks=[package_requested], later=[117]),
+    # The system's installer is our stand-in: the assistant finds the package beside itself and
+    # has it installed from its own copy. Installed, the run goes on to the terms (the runtime
+    # now counts as present); refused, it ends on the failure's message. Either way nothing of
+    # the assistant is left in the user's temporary folder.
+    runtime_question("work_runtime_update_installed_goes_on_to_the_terms", "win7", YES_NO, MBOX_YES,
+                     ["ID_MBOX_BTN_YES", "File 'KB2999226.msu' saved", "Installing KB2999226...",
+                      "eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", "CDownloader::DownloadLicense: "],
+                     [], package=b"exit=0\r\n" + KB_BYTES, faults=[StandInUpdateInstaller()],
+                     steps=[Call(terms_shown)],
+                     checks=[package_requested, installer_ran_the_copy, no_assistant_folder_left]),
+    runtime_question("work_runtime_update_refused_ends_on_its_message", "win7", YES_NO, MBOX_YES,
+                     ["ID_MBOX_BTN_YES", "Installing KB2999226...",
+                      "eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB"],
+                     ["CDownloader::DownloadLicense"], package=b"exit=5\r\n" + KB_BYTES,
+                     faults=[StandInUpdateInstaller()],
+                     steps=[WaitLog("eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", 90)],
+                     checks=[package_requested, installer_ran_the_copy, no_assistant_folder_left], later=[117]),
+    # The player exits from the notification-area menu while the installer still works: the
+    # assistant's copy is deleted (once it has ended, after the window has gone).
+    runtime_question("work_exit_while_the_update_installs_deletes_the_assistant", "win7", YES_NO, MBOX_YES,
+                     ["ID_MBOX_BTN_YES", "Installing KB2999226...", "Deleting Kelvash from temp", "PostQuitMessage(0)",
+                      "--- Uninit finished ---"],
+                     [], package=b"hold=4000\r\n" + KB_BYTES, faults=[StandInUpdateInstaller()],
+                     steps=[WaitLog("eWindowsMessage_KelvashInitResult::eLauncherCmd_InstallKB .. OK", 90),
+                            Call(installer_started), Call(exit_from_the_tray_menu), WaitLog("Launcher finished", 90)],
+                     close=False, checks=[installer_ran_the_copy, no_assistant_folder_left]),
     runtime_question("work_runtime_question_no_goes_on", "win7", YES_NO, MBOX_NO,
                      ["ID_MBOX_BTN_NO", "CDownloader::DownloadLicense: "], ["CDownloader::DownloadKB"],
                      steps=[Call(terms_shown)]),

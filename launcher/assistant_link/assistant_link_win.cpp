@@ -381,11 +381,13 @@ bool CLogic::CancelAssistant()
         m_assistantPipe.Write(&cancel, sizeof cancel);
     }
     bool ended = WaitForSingleObject(m_hAssistantProcess, 5000) == WAIT_OBJECT_0;
-    if (!ended)
-        Log(L"Kelvash did not end within 5000 ms");
     m_bAssistantConnected = false;
     m_bAssistantRunPending = false;
-    ForgetAssistantProcess();
+    // One still at work is kept: its copy can go only once it has ended (see Finish).
+    if (ended)
+        ForgetAssistantProcess();
+    else
+        Log(L"Kelvash did not end within 5000 ms");
     return ended;
 }
 

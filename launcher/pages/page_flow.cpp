@@ -279,21 +279,23 @@ void CWizardPages::OnLaunch()
         m_actions.RunClient();
 }
 
+// The runtime question's Yes fetches the update and its No goes on without it. Every other
+// question is the exit question, also while the update installs (the runtime still missing).
 void CWizardPages::OnYes()
 {
-    if (m_state.ucrtPresent) {
-        if (m_state.messageState == msExitWhileAssistant)
-            m_actions.CancelAssistant();
-        m_actions.Finish();
-    } else {
+    if (m_state.messageState == msRuntimeMissing) {
         m_actions.StartWork();
+        return;
     }
+    if (m_state.messageState == msExitWhileAssistant)
+        m_actions.CancelAssistant();
+    m_actions.Finish();
 }
 
 void CWizardPages::OnNo()
 {
-    if (m_state.ucrtPresent)
-        ShowPage(m_state.savedPage);
-    else
+    if (m_state.messageState == msRuntimeMissing)
         m_actions.OnKBInstalled();
+    else
+        ShowPage(m_state.savedPage);
 }

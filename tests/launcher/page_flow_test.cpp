@@ -91,6 +91,10 @@ TEST(PageFlowButtons, WorkStepsOfTheTable)
         {12417, true, msInfo, false, {"Finish"}},
         {12417, false, msRuntimeMissing, false, {"StartWork"}},
         {12418, false, msRuntimeMissing, false, {"OnKBInstalled"}},
+        // The exit question while the runtime update installs: Yes ends, No stays.
+        {12417, false, msExitWhileAssistant, false, {"CancelAssistant", "Finish"}},
+        {12417, false, msInfo, false, {"Finish"}},
+        {12418, false, msExitWhileAssistant, false, {}},
         {12420, true, msFileFailed, false, {"RetryFailedStep"}},
         {12421, true, msFileFailed, false, {"DropCustomUrl", "Finish"}},
         {12398, true, 0, false, {"SetCurrentFolder C:\\Games\\Kel\\", "RunClient"}},

@@ -239,6 +239,15 @@ def installer_started(ctx):
                         "the update installer never started:\n" + ctx.log_now())
 
 
+DOWNLOAD_TEXT, DOWNLOAD_BAR = 12410, 12412
+
+
+def download_page_during_the_package(ctx):
+    # The package comes slowly: the download page shows its progress meanwhile.
+    seen = wait_controls(ctx, {DOWNLOAD_BAR: (True, None), DOWNLOAD_TEXT: (True, None)}, timeout=60)
+    ctx.test.assertRegex(seen[DOWNLOAD_TEXT][1], r"^(Downloading game files\.\.\.|Downloaded [\d.]+ KB of [\d.]+ KB)$")
+
+
 def no_assistant_folder_left(ctx):
     ctx.test.assertEqual(glob.glob(os.path.join(temp_folder(ctx.build), "Kelvash-*")), [])
 
@@ -255,6 +264,10 @@ def question_shown(buttons):
     def check(ctx):
         wait_controls(ctx, {**buttons, MBOX_LINK: (True, "More about this update")}, timeout=90)
     return check
+
+
+def exit_question_shown(ctx):
+    wait_controls(ctx, YES_NO, timeout=90)
 
 
 YES_NO = {MBOX_YES: (True, None), MBOX_NO: (True, None), MBOX_OK: (False, None)}
@@ -375,8 +388,8 @@ SCENARIOS = [
     runtime_question("work_runtime_update_installed_goes_on_to_the_terms", "win7", YES_NO, MBOX_YES,
                      ["ID_MBOX_BTN_YES", "File 'KB2999226.msu' saved", "Installing KB2999226...",
                       "eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", "CDownloader::DownloadLicense: "],
-                     [], package=b"exit=0\r\n" + KB_BYTES, faults=[StandInUpdateInstaller()],
-                     steps=[Call(terms_shown)],
+                     [], package=b"exit=0\r\n" + KB_BYTES, faults=[StandInUpdateInstaller(), SlowDown("/kb/", "200")],
+                     steps=[Call(download_page_during_the_package), Call(terms_shown)],
                      checks=[package_requested, installer_ran_the_copy, no_assistant_folder_left]),
     runtime_question("work_runtime_update_refused_ends_on_its_message", "win7", YES_NO, MBOX_YES,
                      ["ID_MBOX_BTN_YES", "Installing KB2999226...",
@@ -394,6 +407,17 @@ SCENARIOS = [
                      steps=[WaitLog("eWindowsMessage_KelvashInitResult::eLauncherCmd_InstallKB .. OK", 90),
                             Call(installer_started), Call(exit_from_the_tray_menu), WaitLog("Launcher finished", 90)],
                      close=False, checks=[installer_ran_the_copy, no_assistant_folder_left]),
+    # The player closes the window while the update installs and confirms the exit question: the
+    # assistant is told to stop and the run ends, instead of fetching the update again; the
+    # assistant's folder goes once the installer has let it end.
+    runtime_question("work_exit_question_during_the_update_install_ends_the_run", "win7", YES_NO, MBOX_YES,
+                     ["ID_MBOX_BTN_YES", "Installing KB2999226...", "ID_MBOX_BTN_YES", "Send cancel to Kelvash",
+                      "Deleting Kelvash from temp", "PostQuitMessage(0)", "--- Uninit finished ---"],
+                     [], package=b"hold=12000\r\n" + KB_BYTES, faults=[StandInUpdateInstaller()],
+                     steps=[WaitLog("eWindowsMessage_KelvashInitResult::eLauncherCmd_InstallKB .. OK", 90),
+                            Call(installer_started), Close(), Call(exit_question_shown),
+                            Click((MBOX_YES,)), WaitLog("Launcher finished", 90)],
+                     close=False, checks=[installer_ran_the_copy, no_assistant_folder_left], later=[3]),
     runtime_question("work_runtime_question_no_goes_on", "win7", YES_NO, MBOX_NO,
                      ["ID_MBOX_BTN_NO", "CDownloader::DownloadLicense: "], ["CDownloader::DownloadKB"],
                      steps=[Call(terms_shown)]),

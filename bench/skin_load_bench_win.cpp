@@ -1,13 +1,12 @@
 // Loading a theme into the wizard window until its first page appears (unpack the archive, read
-// the skin, make the window, decode and slice the first page's images, build its controls, show
-// and draw it) against references measured in the same rounds, so that all see the same load of
+// the skin, make the window with every page's controls, decode and slice the first page's images,
+// show and draw it) against references measured in the same rounds, so that all see the same load of
 // the machine:
 //   - "bare decode": libpng alone (png_read_png with PNG_TRANSFORM_EXPAND, from bytes already
 //     taken out of the archive, no conversion, no bitmap) of, in turn, the PNG files the first
 //     page looked up, every PNG of the skin's folder, and every PNG of the archive;
 //   - a plain popup window of the page's size with as many plain child windows, made, shown and
 //     drawn: what the window system alone costs (under Wine, most of the first page's time).
-// The other pages are built after the first paint; the time that takes is printed apart.
 //
 //   bench_skin_load.exe [THEME.rar [FOLDER [SKIN [STEP]]]]
 //
@@ -18,7 +17,6 @@
 #include "ui/dialog/dialog_win.h"
 #include "ui/images/skin_load_profile.h"
 #include "ui/images/theme_image_lookup.h"
-#include "ui/skin/skin_form_win.h"
 
 #include "foundation/text_convert_win.h"
 #include "update/archive/archive_helper_rar.h"
@@ -153,15 +151,14 @@ struct LoadResult {
     bool built = false;
     int width = 0; // the first page's
     int height = 0;
-    size_t windows = 0; // child windows of the first page's build and the shared controls
+    size_t windows = 0; // child windows: every page's controls and the shared controls
     double seconds = 0; // unpack to the first page drawn
     double archiveIndex = 0;
-    double laterPages = 0;
     SkinLoadProfile profile;
 };
 
-// One load: the archive unpacked, the skin read, the window made, page step shown and drawn;
-// then the other pages built from the posted messages (timed apart).
+// One load: the archive unpacked, the skin read, the window made with every page's controls, page
+// step shown and drawn.
 LoadResult LoadOnce(CArchiveHelperRar& store, const std::vector<uint8_t>& archive,
                     const std::string& skin, int step)
 {
@@ -203,7 +200,7 @@ LoadResult LoadOnce(CArchiveHelperRar& store, const std::vector<uint8_t>& archiv
         ::RedrawWindow(dialog.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         ::GdiFlush();
     }
-    // The first page's images and controls are built when it is shown: counted in their stages.
+    // The first page's images are decoded when it is shown: counted in their stages.
     profile.firstPage -= (profile.unpack - beforeShow.unpack) +
                          (profile.decode - beforeShow.decode) + (profile.slice - beforeShow.slice) +
                          (profile.region - beforeShow.region) + (profile.fonts - beforeShow.fonts) +
@@ -211,16 +208,6 @@ LoadResult LoadOnce(CArchiveHelperRar& store, const std::vector<uint8_t>& archiv
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     SetSkinLoadProfile(nullptr);
-    auto laterStart = std::chrono::steady_clock::now();
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        ::DispatchMessageW(&message);
-    for (CSkinForm* page : dialog.Pages()) {
-        if (!page->ControlsBuilt())
-            std::printf("a page was not built after the first paint\n");
-    }
-    result.laterPages =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - laterStart).count();
     // The window's destruction (slow under Wine) is not counted.
     dialog.CloseSkin();
     dialog.DestroyWindow();
@@ -319,8 +306,6 @@ int RunBench(const std::string& archivePath, const std::string& folder, const st
     std::printf("overhead ratio (ours / libpng alone, this skin): %.2f\n",
                 bareSkin > 0 ? ours / bareSkin : 0.0);
     std::printf("ratio: %.3f\n", ours > 0 ? bareSkin / ours : 0.0);
-    std::printf("the other pages, built after the first paint: %.2f ms\n",
-                best.laterPages * 1000.0);
     return 0;
 }
 

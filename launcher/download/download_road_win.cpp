@@ -57,7 +57,7 @@ void CLogic::processStartDownload()
     if (!ProcessSilentDownloadDecision())
         return;
     if (m_bSinglePageMode && DialogWindow()) {
-        if (HWND wait = m_dialog.ItemWindow(12367))
+        if (HWND wait = m_dialog.DialogItem(12367))
             ShowWindow(wait, SW_HIDE);
     }
     StartUnpacker();

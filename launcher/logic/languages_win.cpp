@@ -47,7 +47,7 @@ void CLogic::OnLanguageSelected(int index, bool quiet)
     int32_t fontSlot = 0;
     if (index >= 0 && SelectLanguageEntry(m_languages, index, fontSlot)) {
         const std::string code = m_languages.currentCode;
-        auto* combo = dynamic_cast<CSkinComboBox*>(m_dialog.FindBuiltControl(kLanguageComboId));
+        auto* combo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(kLanguageComboId));
         if (combo != nullptr && combo->m_hWnd != nullptr)
             ::SendMessageW(combo->m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         if (!code.empty())
@@ -83,12 +83,12 @@ void CLogic::ReloadCurrentPage()
         m_dialog.Pages()[static_cast<size_t>(step) - 1]->Reload();
 }
 
-// The language buttons built so far: the one of index marked, each repainted.
+// The language buttons: the one of index marked, each repainted.
 void CLogic::MarkLanguageButtons(int index)
 {
     for (size_t i = 0; i < m_languages.entries.size() && i < kLanguageButtonCount; ++i) {
         auto* button = dynamic_cast<CSkinButtonCheck*>(
-            m_dialog.FindBuiltControl(kFirstLanguageButtonId + static_cast<int>(i)));
+            m_dialog.FindControl(kFirstLanguageButtonId + static_cast<int>(i)));
         if (button == nullptr)
             continue;
         RECT rect;

@@ -215,8 +215,7 @@ public:
     bool InitTextControls();
     static void DialogMessageCallback(void* context, UINT message, WPARAM wParam, LPARAM lParam);
     static bool DialogTimerCallback(void* context, UINT_PTR timerId);
-    static void DialogPageBuiltCallback(void* context, CSkinForm* page);
-    void OnWizardPageBuilt(CSkinForm* page);
+    void SetUpLanguageControls();
     void InitLanguageControls();
     void MarkLanguageButtons(int index);
     void ReloadCurrentPage();

@@ -20,12 +20,12 @@
 
 HWND CDialogControls::Item(int32_t id)
 {
-    return m_dialog.ItemWindow(id);
+    return m_dialog.DialogItem(id);
 }
 
 bool CDialogControls::Exists(int32_t id)
 {
-    return m_dialog.HasItem(id);
+    return m_dialog.DialogItem(id) != nullptr;
 }
 
 bool CDialogControls::IsCheckBox(int32_t id)

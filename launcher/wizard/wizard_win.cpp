@@ -18,7 +18,6 @@
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/skin_combo_box_win.h"
 #include "ui/lang/launcher_lang_table.h"
-#include "ui/skin/skin_form_win.h"
 #include "ui/skin/skinable_win.h"
 
 void CLogic::DialogMessageCallback(void* context, UINT message, WPARAM wParam, LPARAM lParam)
@@ -57,8 +56,6 @@ void CLogic::CreateWizard()
     m_dialog.m_messageCallback.function = &CLogic::DialogMessageCallback;
     m_dialog.m_timerCallback.context = this;
     m_dialog.m_timerCallback.function = &CLogic::DialogTimerCallback;
-    m_dialog.m_pageBuiltCallback.context = this;
-    m_dialog.m_pageBuiltCallback.function = &CLogic::DialogPageBuiltCallback;
     m_dialog.m_nameText = m_strFullName;
     m_bNumberingOff = !m_bPageNumeration;
     m_dialog.m_numberingOff = m_bNumberingOff;
@@ -78,8 +75,7 @@ void CLogic::CreateWizard()
                 check->SetChecked(box.second);
         }
     }
-    // The language controls are set up as their pages are built (OnWizardPageBuilt): looking
-    // them up now would build their pages before the first one is drawn.
+    SetUpLanguageControls();
     InitTextControls();
     if (!CheckSkinControls())
         throw "Check skin controls failed";
@@ -88,10 +84,10 @@ void CLogic::CreateWizard()
 }
 
 // The language combo box filled (once per window), then the current language applied quietly:
-// selected in the combo box and marked among the language buttons, on the pages built so far.
+// selected in the combo box and marked among the language buttons.
 void CLogic::InitLanguageControls()
 {
-    auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindBuiltControl(12370));
+    auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(12370));
     HWND combo = skinCombo != nullptr ? skinCombo->m_hWnd : nullptr;
     if (combo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
         for (const LanguageEntry& entry : m_languages.entries) {
@@ -110,40 +106,23 @@ void CLogic::InitLanguageControls()
     }
 }
 
-void CLogic::DialogPageBuiltCallback(void* context, CSkinForm* page)
-{
-    auto* logic = static_cast<CLogic*>(context);
-    try {
-        logic->OnWizardPageBuilt(page);
-    } catch (...) {
-        logic->Log(L"OnWizardPageBuilt: exception caught");
-    }
-}
-
-// A page's language controls when it is built: the combo box shown, the language buttons only
-// while installing, filled and marked as the current language asks; an uninstall keeps its
-// language, so there they are disabled.
-void CLogic::OnWizardPageBuilt(CSkinForm* page)
+// The language controls: the combo box shown, the language buttons only while installing; an
+// uninstall keeps its language, so there they are disabled.
+void CLogic::SetUpLanguageControls()
 {
     const bool languageFixed = m_runMode == rmUninstaller;
-    bool holdsLanguageControls = false;
-    if (ISkinable* combo = page->FindBuiltControl(kLanguageCombo)) {
+    if (ISkinable* combo = m_dialog.FindControl(kLanguageCombo)) {
         combo->SetVisible(true);
         if (auto* skinCombo = dynamic_cast<CSkinComboBox*>(combo))
             skinCombo->SetEnabled(!languageFixed);
-        holdsLanguageControls = true;
     }
     for (size_t i = 0; i < m_languages.entries.size() && i < kLanguageButtonCount; ++i) {
-        if (ISkinable* button =
-                page->FindBuiltControl(kFirstLanguageButton + static_cast<int>(i))) {
+        if (ISkinable* button = m_dialog.FindControl(kFirstLanguageButton + static_cast<int>(i))) {
             button->SetVisible(m_runMode == rmInstall);
             if (auto* skinButton = dynamic_cast<CSkinButtonTextCommon*>(button))
                 skinButton->SetEnabled(!languageFixed);
-            holdsLanguageControls = true;
         }
     }
-    if (holdsLanguageControls)
-        InitLanguageControls();
 }
 
 void CLogic::DestroyWizard()
@@ -227,7 +206,7 @@ bool CLogic::InitTextControls()
     for (const FixedText& text :
          FixedControlTexts(m_bSinglePageMode, m_bBackNextArrowsInText, m_runMode))
         SetControlText(text.id, text.string);
-    if (m_bSinglePageMode && m_dialog.HasItem(kSingleCancelUpdate))
+    if (m_bSinglePageMode && m_dialog.DialogItem(kSingleCancelUpdate) != nullptr)
         SetControlText(kSingleCancelUpdate, 48);
     SetControlTextDirect(12442, m_strInstallFolder);
     SetControlText(12424, m_messageStringId);

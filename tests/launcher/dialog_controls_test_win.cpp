@@ -58,7 +58,7 @@ protected:
 
     int ListCount(int id)
     {
-        return static_cast<int>(SendMessageW(m_dialog.ItemWindow(id), LVM_GETITEMCOUNT, 0, 0));
+        return static_cast<int>(SendMessageW(m_dialog.DialogItem(id), LVM_GETITEMCOUNT, 0, 0));
     }
 
     std::vector<uint8_t> m_bytes;
@@ -106,8 +106,8 @@ TEST_F(DialogControlsTest, TextsVisibilityAndEnablingReachTheControl)
 // A control of the page on screen shows or hides at once; one of another page waits for its page.
 TEST_F(DialogControlsTest, VisibilityOfThePageOnScreenFollowsAtOnce)
 {
-    HWND agree = m_dialog.ItemWindow(kAgree);
-    HWND desktop = m_dialog.ItemWindow(kIconDesktop);
+    HWND agree = m_dialog.DialogItem(kAgree);
+    HWND desktop = m_dialog.DialogItem(kIconDesktop);
     ShowWindow(m_dialog.m_hWnd, SW_SHOWNA);
     ASSERT_TRUE(m_controls.ShowStep(1, 0));
     ASSERT_TRUE(IsWindowVisible(agree));

@@ -157,6 +157,11 @@ TEST_F(LangTableFixture, GetLangStringAndSelect)
     EXPECT_FALSE(g_pLangTable->Select(2));
     EXPECT_FALSE(g_pLangTable->Select(-1));
     EXPECT_EQ(g_pLangTable->CurrentIndex(), 1);
+    // A table with nothing current: -1 is the current index, so selecting it succeeds at once.
+    CLauncherLangTable empty;
+    EXPECT_TRUE(empty.Select(-1));
+    EXPECT_FALSE(empty.Select(0));
+    EXPECT_EQ(empty.CurrentIndex(), -1);
     FreeLanguageTable();
     EXPECT_EQ(g_pLangTable, nullptr);
     FreeLanguageTable(); // nothing when already gone

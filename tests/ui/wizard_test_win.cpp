@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -340,48 +339,30 @@ TEST_F(WizardTest, FindControlFirstInPageOrderNeverShared)
     EXPECT_EQ(m_dialog.FindPage(1), m_dialog.Pages()[1]);
 }
 
-// A page's controls are built when the page is shown, when one of them is looked up, or after
-// the window's first paint; lookups, texts set before the build and the order of the windows
-// are as if every page had been built at once.
-TEST_F(WizardTest, PagesBuiltLateAsIfBuiltAtOnce)
+// Creation builds every page: each control's window exists (hidden behind the hidden window)
+// before any page is shown, lookups and texts reach it at once, and the windows stand in page
+// order above the shared controls: the order is the tab order, and the order in which siblings
+// overlap.
+TEST_F(WizardTest, EveryPageBuiltAtCreationInPageOrder)
 {
     ASSERT_TRUE(LoadSkin());
     HWND hWnd = Create();
     ASSERT_NE(hWnd, nullptr);
     const int cancel = FuncNameToId("cancel_download"); // page 2
     const int launch = FuncNameToId("launch"); // page 3
-    EXPECT_EQ(::GetDlgItem(hWnd, cancel), nullptr);
-    EXPECT_TRUE(m_dialog.HasItem(cancel));
-    EXPECT_FALSE(m_dialog.HasItem(12437));
-    EXPECT_FALSE(m_dialog.Pages()[1]->ControlsBuilt());
+    EXPECT_NE(::GetDlgItem(hWnd, cancel), nullptr);
+    EXPECT_EQ(m_dialog.DialogItem(cancel), ::GetDlgItem(hWnd, cancel));
+    EXPECT_EQ(m_dialog.DialogItem(12437), nullptr);
 
-    // The second page shown first; the progress bar both pages have is still the first page's.
-    ASSERT_TRUE(m_dialog.ShowStep(2, -1));
-    EXPECT_TRUE(IsShown(Control<CSkinButtonTextCommon>("cancel_download")));
-    CSkinProgress* progress = Control<CSkinProgress>("download_progress");
-    ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress, m_dialog.Pages()[0]->FindBuiltControl(FuncNameToId("download_progress")));
-    EXPECT_FALSE(IsShown(progress));
-
-    // A text set before its page is built is the one the control shows.
+    // A text set before its page is shown is the one the control shows.
     m_dialog.SetItemText(launch, L"Spielen");
     m_dialog.SetItemText(launch, L"Jetzt spielen");
-    EXPECT_FALSE(m_dialog.Pages()[2]->ControlsBuilt());
-    HWND play = m_dialog.ItemWindow(launch);
-    ASSERT_NE(play, nullptr);
     EXPECT_EQ(Control<CSkinButtonTextCommon>("launch")->Text(), L"Jetzt spielen");
-    EXPECT_FALSE(::GetWindowLongPtrW(play, GWL_STYLE) & WS_VISIBLE);
 
-    // The first paint leads to the rest; then every page's windows stand in page order, above
-    // the shared controls.
-    ::ShowWindow(hWnd, SW_SHOWNA);
-    ::UpdateWindow(hWnd);
-    Pump();
     std::vector<HWND> expected;
     for (CSkinForm* page : m_dialog.Pages()) {
-        EXPECT_TRUE(page->ControlsBuilt());
-        for (unsigned i = 0; i < page->BuiltControlCount(); ++i)
-            expected.push_back(*page->BuiltControl(i)->GetWindow());
+        for (unsigned i = 0; i < page->GetControlCount(); ++i)
+            expected.push_back(*page->GetControl(i)->GetWindow());
     }
     ISkinable* const shared[] = {m_dialog.m_spriteStepBg, m_dialog.m_textCaption,
                                  m_dialog.m_textStep, m_dialog.m_textVersion};
@@ -394,41 +375,21 @@ TEST_F(WizardTest, PagesBuiltLateAsIfBuiltAtOnce)
          child = ::GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
     EXPECT_EQ(children, expected);
+
+    // The second page shown first; the progress bar both pages have is still the first page's.
+    ASSERT_TRUE(m_dialog.ShowStep(2, -1));
     EXPECT_TRUE(IsShown(Control<CSkinButtonTextCommon>("cancel_download")));
     EXPECT_FALSE(IsShown(Control<CSkinButtonTextCommon>("next")));
-}
-
-void RecordBuiltPage(void* context, CSkinForm* page)
-{
-    static_cast<std::vector<CSkinForm*>*>(context)->push_back(page);
-}
-
-TEST_F(WizardTest, EachPageBuiltIsReportedOnceAndBuiltOnlyLookupBuildsNothing)
-{
-    ASSERT_TRUE(LoadSkin());
-    std::vector<CSkinForm*> built;
-    m_dialog.m_pageBuiltCallback = {&built, RecordBuiltPage};
-    HWND hWnd = Create();
-    ASSERT_NE(hWnd, nullptr);
-    const int cancel = FuncNameToId("cancel_download"); // page 2
-    EXPECT_TRUE(built.empty());
-    EXPECT_EQ(m_dialog.FindBuiltControl(cancel), nullptr);
-    EXPECT_FALSE(m_dialog.Pages()[1]->ControlsBuilt());
-
-    // Reported before the page is shown: what the callback sets there is what appears.
-    ASSERT_TRUE(m_dialog.ShowStep(2, -1));
-    ASSERT_EQ(built.size(), 1u);
-    EXPECT_EQ(built[0], m_dialog.Pages()[1]);
-    ISkinable* found = m_dialog.FindBuiltControl(cancel);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found, m_dialog.FindControl(cancel));
-
-    ::ShowWindow(hWnd, SW_SHOWNA);
-    ::UpdateWindow(hWnd);
-    Pump();
-    EXPECT_EQ(built.size(), m_dialog.Pages().size());
-    for (CSkinForm* page : m_dialog.Pages())
-        EXPECT_EQ(std::count(built.begin(), built.end(), page), 1) << page->GetNum();
+    CSkinProgress* progress = Control<CSkinProgress>("download_progress");
+    ASSERT_NE(progress, nullptr);
+    bool onFirstPage = false;
+    for (unsigned i = 0; i < m_dialog.Pages()[0]->GetControlCount(); ++i)
+        onFirstPage = onFirstPage || m_dialog.Pages()[0]->GetControl(i) == progress;
+    EXPECT_TRUE(onFirstPage);
+    EXPECT_FALSE(IsShown(progress));
+    HWND play = m_dialog.DialogItem(launch);
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(::GetWindowLongPtrW(play, GWL_STYLE) & WS_VISIBLE);
 }
 
 // The edit box takes the skin's font when its element (or profile) names one, else keeps the
@@ -501,6 +462,84 @@ TEST_F(WizardTest, SkinLoadErrorsLeaveNoWindow)
     }
 }
 
+namespace {
+
+std::wstring g_refusedClass;
+
+// Makes the system refuse windows of one class.
+LRESULT CALLBACK RefuseClassHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        wchar_t name[128] = {};
+        ::GetClassNameW(reinterpret_cast<HWND>(wParam), name, 128);
+        if (g_refusedClass == name)
+            return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+// Every page is built with the window: a control of the fifth page that cannot load, or whose
+// window cannot be made, is known before the window exists, as one of the first page would be.
+TEST_F(WizardTest, EveryPageIsBuiltWithTheWindow)
+{
+    struct Case {
+        const char* name;
+        const char* lastPage; // the fifth page's controls
+        const wchar_t* refusedClass;
+        int error; // -1: the window is made
+    };
+    const Case cases[] = {
+        {"sound", "<edit pt='0,0' size='80,20' func='mbox_edit'/>", nullptr, -1},
+        {"window refused", "<edit pt='0,0' size='80,20' func='mbox_edit'/>", L"Launcher.EDIT", 4},
+        {"texture missing",
+         "<edit pt='0,0' size='80,20' func='mbox_edit'/>"
+         "<button pt='0,30' texture='buttons\\no_such.png' func='mbox_ok'/>",
+         nullptr, -1},
+    };
+    const int edit = FuncNameToId("mbox_edit");
+    const int ok = FuncNameToId("mbox_ok");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string xml = "<skin><common><region/></common><forms>";
+        for (int page = 1; page <= 4; ++page)
+            xml += "<step num='" + std::to_string(page) + "' size='100,60'/>";
+        xml += std::string("<step num='5' size='100,60'>") + c.lastPage + "</step></forms></skin>";
+        tinyxml2::XMLDocument document;
+        document.Parse(xml.c_str());
+        CDialog dialog;
+        HHOOK hook = nullptr;
+        if (c.refusedClass != nullptr) {
+            g_refusedClass = c.refusedClass;
+            hook = ::SetWindowsHookExW(WH_CBT, RefuseClassHook, nullptr, ::GetCurrentThreadId());
+        }
+        int error = -1;
+        try {
+            dialog.Create(nullptr, document.RootElement());
+        } catch (int thrown) {
+            error = thrown;
+        }
+        if (hook != nullptr)
+            ::UnhookWindowsHookEx(hook);
+        EXPECT_EQ(error, c.error);
+        if (c.error >= 0) {
+            EXPECT_EQ(dialog.m_hWnd, nullptr);
+            continue;
+        }
+        ASSERT_NE(dialog.m_hWnd, nullptr);
+        // Looked up before any page is shown: the window is a dialog item already; a control
+        // that could not load has none.
+        EXPECT_NE(::GetDlgItem(dialog.m_hWnd, edit), nullptr);
+        EXPECT_NE(dynamic_cast<CSkinEdit*>(dialog.FindControl(edit)), nullptr);
+        EXPECT_EQ(::GetDlgItem(dialog.m_hWnd, ok), nullptr);
+        EXPECT_EQ(dialog.FindControl(ok), nullptr);
+        EXPECT_EQ(dialog.Pages()[4]->GetControlCount(), 1u);
+        dialog.CloseSkin();
+        dialog.DestroyWindow();
+    }
+}
+
 TEST_F(WizardTest, ButtonHitRegionAndTextChanges)
 {
     ASSERT_TRUE(LoadSkin());
@@ -518,9 +557,10 @@ TEST_F(WizardTest, ButtonHitRegionAndTextChanges)
         ::SendMessageW(close->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(rect.left + 11, rect.top + 11)),
         HTCLIENT);
 
-    // WM_SETTEXT is consumed: the control draws the new text and gives it back as its own.
+    // WM_SETTEXT is consumed (its result is 0): the control draws the new text and gives it back
+    // as its own.
     CSkinButtonTextCommon* next = Control<CSkinButtonTextCommon>("next");
-    ::SetWindowTextW(next->m_hWnd, L"Weiter");
+    EXPECT_EQ(::SendMessageW(next->m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Weiter")), 0);
     EXPECT_EQ(next->Text(), L"Weiter");
     wchar_t text[32] = {};
     ::GetWindowTextW(next->m_hWnd, text, 32);

@@ -419,7 +419,7 @@ bool CSkinButtonTextCommon::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM
         if (!m_handlesFocusAndText)
             return false;
         OnSetText(reinterpret_cast<const wchar_t*>(lParam));
-        result = TRUE;
+        result = 0;
         return true;
     // The text a text button shows, as a button gives it.
     case WM_GETTEXTLENGTH:

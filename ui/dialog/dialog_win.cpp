@@ -108,7 +108,7 @@ uint32_t CDialog::AnimationTick()
 BOOL CDialog::LoadSkin(const tinyxml2::XMLElement* root)
 {
     ::ShowWindow(m_hWnd, SW_HIDE);
-    m_laterPagesPosted = false;
+    SetIcons();
 
     SkinImageCache imageCache;
     SkinLayout layout;
@@ -124,9 +124,10 @@ BOOL CDialog::LoadSkin(const tinyxml2::XMLElement* root)
             delete page;
             throw static_cast<int>(slePageFailed);
         }
-        page->SetParentWindow(m_hWnd, CSkinForm::BuiltCallback{this, &CDialog::OnPageBuilt});
         m_pages.push_back(page);
     }
+    for (CSkinForm* page : m_pages)
+        page->CreateControlWindows(m_hWnd);
 
     const tinyxml2::XMLElement* stepBackground = layout.forms->FirstChildElement("sprite_stepbg");
     if (stepBackground != nullptr) {
@@ -219,8 +220,7 @@ bool CDialog::ShowStep(int step, int sizeVariant)
     for (CSkinForm* page : m_pages) {
         if (page->GetNum() != step)
             continue;
-        page->BuildControls(true);
-        page->EnsureImages();
+        page->DecodePendingImages();
         page->SelectSize(sizeVariant);
         HRGN pageRegion = *page->GetRegion();
         HRGN windowRegion = nullptr;
@@ -256,8 +256,8 @@ bool CDialog::ShowStep(int step, int sizeVariant)
         for (CSkinForm* page : m_pages) {
             if (page == shown)
                 continue;
-            for (unsigned i = 0; i < page->BuiltControlCount(); ++i)
-                ShowByFlag(page->BuiltControl(i), false);
+            for (unsigned i = 0; i < page->GetControlCount(); ++i)
+                ShowByFlag(page->GetControl(i), false);
         }
         for (unsigned i = 0; i < shown->GetControlCount(); ++i) {
             ISkinable* control = shown->GetControl(i);
@@ -300,142 +300,41 @@ void CDialog::SetStepNumber(int step, int number)
 
 ISkinable* CDialog::FindControl(int id)
 {
-    for (CSkinForm* page : m_pages) {
-        if (!page->DescribesControl(id))
-            continue;
-        page->BuildControls(false);
-        if (ISkinable* control = page->FindBuiltControl(id))
-            return control;
-    }
-    return nullptr;
-}
-
-ISkinable* CDialog::FindBuiltControl(int id)
-{
-    for (CSkinForm* page : m_pages) {
-        if (!page->ControlsBuilt())
-            continue;
-        if (ISkinable* control = page->FindBuiltControl(id))
-            return control;
-    }
-    return nullptr;
-}
-
-HWND CDialog::ItemWindow(int id)
-{
-    if (m_hWnd == nullptr)
+    HWND item = DialogItem(id);
+    if (item == nullptr || !::IsWindow(item))
         return nullptr;
-    ISkinable* control = FindControl(id);
-    HWND* window = control != nullptr ? control->GetWindow() : nullptr;
-    return window != nullptr && *window != nullptr ? *window : ::GetDlgItem(m_hWnd, id);
+    for (CSkinForm* page : m_pages) {
+        for (unsigned i = 0; i < page->GetControlCount(); ++i) {
+            ISkinable* control = page->GetControl(i);
+            HWND* window = control->GetWindow();
+            if (window != nullptr && *window == item)
+                return control;
+        }
+    }
+    return nullptr;
 }
 
-bool CDialog::HasItem(int id)
+HWND CDialog::DialogItem(int id) const
 {
-    if (m_hWnd == nullptr)
-        return false;
-    for (CSkinForm* page : m_pages) {
-        if (page->DescribesControl(id))
-            return true;
-    }
-    return ::GetDlgItem(m_hWnd, id) != nullptr;
+    return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, id) : nullptr;
 }
 
 void CDialog::SetItemText(int id, const std::wstring& text)
 {
-    if (m_hWnd == nullptr)
-        return;
-    for (CSkinForm* page : m_pages) {
-        if (!page->DescribesControl(id))
-            continue;
-        if (!page->ControlsBuilt()) {
-            page->SetPendingText(id, text);
-            return;
-        }
-        ::SetWindowTextW(*page->FindBuiltControl(id)->GetWindow(), text.c_str());
-        return;
-    }
-    if (HWND item = ::GetDlgItem(m_hWnd, id))
+    if (HWND item = DialogItem(id))
         ::SetWindowTextW(item, text.c_str());
 }
 
-void CDialog::BuildAllPages()
-{
-    for (CSkinForm* page : m_pages)
-        page->BuildControls(false);
-}
-
-// Under Wine, giving a window its icons costs about as much as building a page: done after the
-// first paint, before the other pages.
 void CDialog::SetIcons()
 {
-    if (m_iconsSet)
-        return;
-    m_iconsSet = true;
-    m_bigIcon = static_cast<HICON>(
-        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 32, 32, 0));
-    m_smallIcon = static_cast<HICON>(
-        ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 16, 16, 0));
+    if (m_bigIcon == nullptr)
+        m_bigIcon = static_cast<HICON>(
+            ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 32, 32, 0));
+    if (m_smallIcon == nullptr)
+        m_smallIcon = static_cast<HICON>(
+            ::LoadImageW(m_instance, MAKEINTRESOURCEW(IDI_WIZARD), IMAGE_ICON, 16, 16, 0));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
-}
-
-void CDialog::BuildNextPage()
-{
-    SetIcons();
-    for (CSkinForm* page : m_pages) {
-        if (page->ControlsBuilt())
-            continue;
-        page->BuildControls(false);
-        ::PostMessageW(m_hWnd, kBuildNextPageMessage, 0, 0);
-        return;
-    }
-}
-
-void CDialog::OnPageBuilt(void* context, CSkinForm* page)
-{
-    CDialog* dialog = static_cast<CDialog*>(context);
-    dialog->PlacePageWindows(page);
-    const PageBuiltCallbackSlot& built = dialog->m_pageBuiltCallback;
-    if (built.function != nullptr)
-        built.function(built.context, page);
-}
-
-// A page's windows go where building every page in order would have put them: after those of
-// the pages before it, above the shared controls. The order is the tab order, and the order in
-// which siblings overlap. A build's windows are made at the bottom, in order: the windows that
-// must stand below them (the shared controls, the pages after it already built) are moved
-// under them when they are fewer (each move is a round trip under Wine), else the new windows
-// are moved up one by one.
-void CDialog::PlacePageWindows(CSkinForm* built)
-{
-    const std::vector<HWND>& windows = built->Windows();
-    if (windows.empty())
-        return;
-    HWND after = HWND_TOP;
-    for (CSkinForm* page : m_pages) {
-        if (page == built)
-            break;
-        if (!page->Windows().empty())
-            after = page->Windows().back();
-    }
-    std::vector<HWND> below;
-    for (HWND window = after == HWND_TOP ? ::GetWindow(m_hWnd, GW_CHILD)
-                                         : ::GetWindow(after, GW_HWNDNEXT);
-         window != nullptr && window != windows.front(); window = ::GetWindow(window, GW_HWNDNEXT))
-        below.push_back(window);
-    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW;
-    if (below.size() <= windows.size() && ::GetWindow(windows.back(), GW_HWNDNEXT) == nullptr) {
-        for (HWND window : below)
-            ::SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, flags);
-        return;
-    }
-    for (HWND window : windows) {
-        HWND previous = ::GetWindow(window, GW_HWNDPREV);
-        if (after == HWND_TOP ? previous != nullptr : previous != after)
-            ::SetWindowPos(window, after, 0, 0, 0, 0, flags);
-        after = window;
-    }
 }
 
 void CDialog::UpdateStepText()
@@ -493,9 +392,6 @@ bool CDialog::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM wParam, LPARA
         return true;
     case WM_PAINT:
         OnPaint();
-        return true;
-    case kBuildNextPageMessage:
-        BuildNextPage();
         return true;
     case WM_ERASEBKGND:
         OnEraseBackground(reinterpret_cast<HDC>(wParam));
@@ -601,12 +497,12 @@ void CDialog::OnPaint()
     ShowSharedControls();
     m_pageShown = false;
     ::EndPaint(m_hWnd, &paint);
-    if (!m_laterPagesPosted && ::IsWindowVisible(m_hWnd)) {
-        m_laterPagesPosted = true;
-        ::PostMessageW(m_hWnd, kBuildNextPageMessage, 0, 0);
-    }
 }
 
+// The page is painted into the DC the message brings, clipped to what is to be erased, rather
+// than into one of BeginPaint: a BeginPaint here would validate the window's whole update region,
+// so an erase sent on its own (RedrawWindow with RDW_ERASENOW) would swallow the WM_PAINT that
+// follows and the shared controls would not be shown by it.
 void CDialog::OnEraseBackground(HDC dc)
 {
     RECT clip;

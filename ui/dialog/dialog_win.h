@@ -21,15 +21,9 @@ class CSkinText;
 class CSkinSprite;
 
 // The launcher's only window: a borderless, topmost, shaped dialog whose pages and controls are
-// built from the skin description. It shows one page at a time; control events go to
-// ISkinFormNotify, timers and the launcher's private messages to two callbacks the controller
-// installs. UI thread only.
-//
-// Creation reads the pages; a page's controls and their windows are built when the page is first
-// shown, when one of its controls is looked up, or, for the pages still unbuilt, one page per
-// posted message after the window's first paint (the first of them gives the window its icons).
-// So the first page appears without waiting for the others, and lookups by id see every page's
-// controls as if all were built at once.
+// all built from the skin description when it is created. It shows one page at a time; control
+// events go to ISkinFormNotify, timers and the launcher's private messages to two callbacks the
+// controller installs. UI thread only.
 class CDialog : public CDialogImpl, public CMessageFilter {
 public:
     // Receives WM_COPYDATA and every message from WM_USER+1300 to WM_USER+1800.
@@ -42,18 +36,10 @@ public:
         void* context = nullptr;
         bool (*function)(void* context, UINT_PTR timerId) = nullptr;
     };
-    // Hears of each page once its controls and their windows are built (and placed), before
-    // the page is shown if that is what built it.
-    struct PageBuiltCallbackSlot {
-        void* context = nullptr;
-        void (*function)(void* context, CSkinForm* page) = nullptr;
-    };
 
     static const UINT kFirstPrivateMessage = WM_USER + 1300;
     static const UINT kLastPrivateMessage = WM_USER + 1800;
     static const UINT_PTR kAnimationTimer = 1;
-    // Posted to itself after the first paint: builds the next page whose controls are not built.
-    static const UINT kBuildNextPageMessage = WM_APP + 0x200;
 
     CDialog();
     ~CDialog() override;
@@ -73,21 +59,13 @@ public:
     // The number text_step shows for the page with that step number (ignored when the step
     // exceeds the number of pages; steps start at 1).
     void SetStepNumber(int step, int number);
-    // The page control whose window is dialog item id, the first in page order (its page is
-    // built if need be); the shared controls are never found.
+    // The page control whose window is dialog item id (the first in page order when several
+    // have that id), or null; the shared controls are never found.
     ISkinable* FindControl(int id);
-    // The control whose window is dialog item id on a page already built, or null; builds
-    // nothing.
-    ISkinable* FindBuiltControl(int id);
-    // The window of dialog item id: FindControl's, else any other child of that id.
-    HWND ItemWindow(int id);
-    // Whether dialog item id exists, building no page (a page not built answers from its
-    // description).
-    bool HasItem(int id);
-    // SetWindowTextW on dialog item id; a control of a page not built yet gets it when built.
+    // The window of dialog item id (any child of that id), or null.
+    HWND DialogItem(int id) const;
+    // SetWindowTextW on dialog item id, when it exists.
     void SetItemText(int id, const std::wstring& text);
-    // Builds the controls of every page (the posted builds find nothing left to do).
-    void BuildAllPages();
     // Refreshes text_step and sprite_stepbg for the current page.
     void UpdateStepText();
     // Draws the page background inside paint (null: everything).
@@ -134,7 +112,6 @@ public:
     bool m_numberingOff = false;
     MessageCallbackSlot m_messageCallback;
     TimerCallbackSlot m_timerCallback;
-    PageBuiltCallbackSlot m_pageBuiltCallback;
 
 private:
     void OnPaint();
@@ -145,14 +122,9 @@ private:
     void ShowSharedControls();
     void CentreOnParent();
     void DeleteSkin();
-    static void OnPageBuilt(void* context, CSkinForm* page);
-    void PlacePageWindows(CSkinForm* built);
-    void BuildNextPage();
     void SetIcons();
 
     HINSTANCE m_instance = nullptr;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
-    bool m_laterPagesPosted = false;
-    bool m_iconsSet = false;
 };

@@ -10,7 +10,7 @@ std::string g_langImagePrefix;
 
 bool CLauncherLangTable::Select(int32_t index)
 {
-    if (index == m_current && index >= 0)
+    if (index == m_current)
         return true;
     if (index < 0 || index >= Count())
         return false;

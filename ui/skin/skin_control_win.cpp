@@ -2,17 +2,13 @@
 
 #include "ui/skin/skin_types.h"
 
-HWND CSkinControlWindow::CreateSkinWindow(HWND parent, const RECT& rect, int type, int id,
-                                          bool visible)
+HWND CSkinControlWindow::CreateSkinWindow(HWND parent, const RECT& rect, int type, int id)
 {
     SkinWindowKind kind;
     if (!SkinWindowKindOfType(type, kind))
         return nullptr;
     const wchar_t* className = reinterpret_cast<const wchar_t*>(kind.className);
-    DWORD style = AdjustCreateStyle(kind.style);
-    if (!visible)
-        style &= ~static_cast<DWORD>(WS_VISIBLE);
-    return Create(className, parent, rect, L"", style, 0,
+    return Create(className, parent, rect, L"", AdjustCreateStyle(kind.style), 0,
                   static_cast<UINT_PTR>(static_cast<UINT>(id)));
 }
 

@@ -10,9 +10,9 @@ public:
     HWND* SkinWindowHandle() { return &m_hWnd; }
 
     // Creates the control's window over rect, with the class and style of its type code, empty
-    // text and the given id, as a child of parent; hidden unless visible. Null when the type has
-    // no window or the creation failed.
-    HWND CreateSkinWindow(HWND parent, const RECT& rect, int type, int id, bool visible = true);
+    // text and the given id, as a child of parent. Null when the type has no window or the
+    // creation failed.
+    HWND CreateSkinWindow(HWND parent, const RECT& rect, int type, int id);
 
     // InvalidateRect of the parent over rect with erase, so the page background is drawn under
     // the control before the control draws itself.

@@ -11,9 +11,8 @@ struct SkinControlClass {
     const char* element;
     // A new, empty control object whose type code is set.
     ISkinable* (*create)();
-    // Creates the loaded control's window over its rectangle as a child of parent (hidden
-    // unless visible).
-    HWND (*createWindow)(ISkinable* control, HWND parent, int id, bool visible);
+    // Creates the loaded control's window over its rectangle as a child of parent.
+    HWND (*createWindow)(ISkinable* control, HWND parent, int id);
 };
 
 // The class of an element name (case-sensitive); null for names that are no control.
@@ -27,12 +26,12 @@ ISkinable* NewSkinControl()
 
 // C derives from ISkinable (through its interface) and from CSkinControlWindow.
 template <class C>
-HWND CreateSkinControlWindow(ISkinable* control, HWND parent, int id, bool visible)
+HWND CreateSkinControlWindow(ISkinable* control, HWND parent, int id)
 {
     C* object = static_cast<C*>(control);
     RECT rect;
     object->GetRect(rect);
-    return object->CreateSkinWindow(parent, rect, object->GetType(), id, visible);
+    return object->CreateSkinWindow(parent, rect, object->GetType(), id);
 }
 
 template <class C>

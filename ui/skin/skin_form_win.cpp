@@ -53,117 +53,45 @@ bool CSkinForm::Load(const tinyxml2::XMLElement* element, const tinyxml2::XMLEle
     m_num = num;
 
     // A page's background is decoded, and its region built, when the page is first shown:
-    // the first page appears without waiting for the others. Only its size is needed now.
+    // the first page appears without waiting for the others' images. Only its size is needed
+    // now.
     if (ReadImageSize(element))
         m_imagesPending = true;
     else
         LoadImages(element);
 
-    m_profiles = profiles;
-    m_describedIds.clear();
+    SkinImageCache imageCache;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
-        if (FindSkinControlClass(child->Name()) != nullptr)
-            m_describedIds.push_back(FuncNameToId(ReadSkinCommonAttributes(child).func));
+        const SkinControlClass* kind = FindSkinControlClass(child->Name());
+        if (kind == nullptr)
+            continue;
+        ISkinable* control = kind->create();
+        if (control->Load(child, profiles)) {
+            m_controls.push_back(control);
+            m_controlClasses.push_back(kind);
+        } else {
+            delete control;
+        }
     }
     return true;
 }
 
-void CSkinForm::SetParentWindow(HWND parent, BuiltCallback built)
+void CSkinForm::CreateControlWindows(HWND parent)
 {
-    m_parent = parent;
-    m_built = built;
-}
-
-void CSkinForm::BuildControls(bool visible)
-{
-    if (m_controlsBuilt || m_element == nullptr)
-        return;
-    m_controlsBuilt = true;
-    {
-        SkinImageCache imageCache;
-        for (const tinyxml2::XMLElement* child = m_element->FirstChildElement(); child != nullptr;
-             child = child->NextSiblingElement()) {
-            const SkinControlClass* kind = FindSkinControlClass(child->Name());
-            if (kind == nullptr)
-                continue;
-            ISkinable* control = kind->create();
-            if (control->Load(child, m_profiles)) {
-                m_controls.push_back(control);
-                m_controlClasses.push_back(kind);
-            } else {
-                delete control;
-            }
-        }
-    }
-    if (m_parent == nullptr)
-        return;
-    {
-        SkinLoadStage windowsStage(&SkinLoadProfile::windows);
-        // New children go to the bottom of the z-order: the build's windows follow this one.
-        HWND first = ::GetWindow(m_parent, GW_CHILD);
-        HWND lastBefore = first != nullptr ? ::GetWindow(first, GW_HWNDLAST) : nullptr;
-        for (size_t i = 0; i < m_controls.size(); ++i) {
-            ISkinable* control = m_controls[i];
-            int type = control->GetType();
-            if (type < 1 || type > 10)
-                continue;
-            std::string func;
-            control->GetFunc(func);
-            m_controlClasses[i]->createWindow(control, m_parent, FuncNameToId(func), visible);
-            HWND* window = control->GetWindow();
-            if (window == nullptr || *window == nullptr || !::IsWindow(*window))
-                throw static_cast<int>(sleNoWindow);
-        }
-        for (HWND window = lastBefore != nullptr ? ::GetWindow(lastBefore, GW_HWNDNEXT)
-                                                 : ::GetWindow(m_parent, GW_CHILD);
-             window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT))
-            m_windows.push_back(window);
-    }
-    for (const auto& pending : m_pendingTexts) {
-        if (ISkinable* control = FindBuiltControl(pending.first))
-            ::SetWindowTextW(*control->GetWindow(), pending.second.c_str());
-    }
-    m_pendingTexts.clear();
-    if (m_built.function != nullptr)
-        m_built.function(m_built.context, this);
-}
-
-ISkinable* CSkinForm::FindBuiltControl(int32_t id) const
-{
-    for (ISkinable* control : m_controls) {
+    SkinLoadStage windowsStage(&SkinLoadProfile::windows);
+    for (size_t i = 0; i < m_controls.size(); ++i) {
+        ISkinable* control = m_controls[i];
+        int type = control->GetType();
+        if (type < 1 || type > 10)
+            continue;
+        std::string func;
+        control->GetFunc(func);
+        m_controlClasses[i]->createWindow(control, parent, FuncNameToId(func));
         HWND* window = control->GetWindow();
-        if (window != nullptr && *window != nullptr && ::GetDlgCtrlID(*window) == id)
-            return control;
+        if (window == nullptr || *window == nullptr || !::IsWindow(*window))
+            throw static_cast<int>(sleNoWindow);
     }
-    return nullptr;
-}
-
-bool CSkinForm::DescribesControl(int32_t id) const
-{
-    if (m_controlsBuilt)
-        return FindBuiltControl(id) != nullptr;
-    for (int32_t described : m_describedIds) {
-        if (described == id)
-            return true;
-    }
-    return false;
-}
-
-void CSkinForm::SetPendingText(int32_t id, const std::wstring& text)
-{
-    for (auto& pending : m_pendingTexts) {
-        if (pending.first == id) {
-            pending.second = text;
-            return;
-        }
-    }
-    m_pendingTexts.emplace_back(id, text);
-}
-
-const SkinControlClass* CSkinForm::GetControlClass(unsigned index) const
-{
-    return index < m_controlClasses.size() ? m_controlClasses[index] : nullptr;
 }
 
 bool CSkinForm::ReadImageSize(const tinyxml2::XMLElement* step)
@@ -184,7 +112,7 @@ bool CSkinForm::ReadImageSize(const tinyxml2::XMLElement* step)
     return true;
 }
 
-void CSkinForm::EnsureImages()
+void CSkinForm::DecodePendingImages()
 {
     if (!m_imagesPending)
         return;
@@ -260,12 +188,6 @@ void CSkinForm::Reload()
         LoadImages(m_element);
     for (ISkinable* control : m_controls)
         control->Reload();
-}
-
-ISkinable* CSkinForm::GetControl(unsigned index)
-{
-    BuildControls(false);
-    return index < m_controls.size() ? m_controls[index] : nullptr;
 }
 
 void CSkinForm::SelectSize(int variant)

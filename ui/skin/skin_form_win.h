@@ -2,7 +2,6 @@
 
 #include "ui/skin/skinable_win.h"
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,17 +10,11 @@ struct SkinControlClass;
 // One wizard page: its background image (with an optional bottom strip and size variants), its
 // window region and its controls, built from a `step` element of the skin.
 //
-// Loading reads only what the page is and which controls it describes. Its controls (their
-// images and windows) are built when first needed: BuildControls, or any GetControl and
-// GetControlCount. The Built* accessors never build.
+// Loading builds the page's controls; their windows are made by CreateControlWindows. The page's
+// background is decoded, and its region cut, by DecodePendingImages (the window does it when it
+// first shows the page); until then the page has the size its PNG header gives.
 class CSkinForm : public CSkinBase<CSkinForm, ISkinForm> {
 public:
-    // Called once a page's controls and their windows are built.
-    struct BuiltCallback {
-        void* context = nullptr;
-        void (*function)(void* context, CSkinForm* page) = nullptr;
-    };
-
     CSkinForm();
     ~CSkinForm() override;
 
@@ -35,58 +28,29 @@ public:
     // Decodes the page's images and builds its region; false (and the page keeps its pt and
     // size, paints nothing) when that fails.
     bool LoadImages(const tinyxml2::XMLElement* step);
-    // Decodes the page's images and builds its region if that was left for the first time the
-    // page is needed (see Load). Called before the page is shown.
-    void EnsureImages();
+    // Decodes the page's images and builds its region when Load left that for later.
+    void DecodePendingImages();
     void Close() override;
     void Reload() override;
 
-    // The window the controls' windows are made children of (none: controls without windows),
-    // and who hears of each build.
-    void SetParentWindow(HWND parent, BuiltCallback built);
-    bool ControlsBuilt() const { return m_controlsBuilt; }
-    // Loads the controls and creates their windows (hidden unless visible), then gives them the
-    // texts set while they did not exist. Once; throws sleNoWindow when a window cannot be made.
-    void BuildControls(bool visible);
-    unsigned BuiltControlCount() const { return static_cast<unsigned>(m_controls.size()); }
-    ISkinable* BuiltControl(unsigned index) const
+    // Creates the window of every control whose type has one, as a child of parent with the id
+    // of its func; throws sleNoWindow when a window does not exist after its creation.
+    void CreateControlWindows(HWND parent);
+
+    int GetNum() override { return m_num; }
+    // Null until the page's images are decoded (DecodePendingImages).
+    HBITMAP GetImage() override { return m_image; }
+    unsigned GetControlCount() override { return static_cast<unsigned>(m_controls.size()); }
+    ISkinable* GetControl(unsigned index) override
     {
         return index < m_controls.size() ? m_controls[index] : nullptr;
     }
-    // The first built control whose window is dialog item id, or null.
-    ISkinable* FindBuiltControl(int32_t id) const;
-    // Whether the page's description holds a control of that id (built or not).
-    bool DescribesControl(int32_t id) const;
-    // Every window the build made (the controls' and their own helpers, such as scroll bars),
-    // in the order made.
-    const std::vector<HWND>& Windows() const { return m_windows; }
-    // The window text the control of that id gets when the page is built (the last one set).
-    void SetPendingText(int32_t id, const std::wstring& text);
-
-    int GetNum() override { return m_num; }
-    HBITMAP GetImage() override
-    {
-        EnsureImages();
-        return m_image;
-    }
-    unsigned GetControlCount() override
-    {
-        BuildControls(false);
-        return static_cast<unsigned>(m_controls.size());
-    }
-    ISkinable* GetControl(unsigned index) override;
     void SelectSize(int variant) override;
-    HBITMAP GetImageDown() override
-    {
-        EnsureImages();
-        return m_imageDown;
-    }
+    HBITMAP GetImageDown() override { return m_imageDown; }
     int GetDown() override { return m_down; }
     void GetSize(int size[2]) override;
 
     const std::vector<std::pair<int, int>>& SizeVariants() const { return m_sizes; }
-    // The factory class control index was made by (it creates the control's window).
-    const SkinControlClass* GetControlClass(unsigned index) const;
 
 private:
     // Reads the page's size from its PNG header alone; false when the image is no PNG or
@@ -97,13 +61,6 @@ private:
 
     std::vector<std::pair<int, int>> m_sizes;
     RECT m_describedRect = {0, 0, 0, 0}; // from pt and size
-    const tinyxml2::XMLElement* m_profiles = nullptr;
-    HWND m_parent = nullptr;
-    BuiltCallback m_built;
-    bool m_controlsBuilt = false;
-    std::vector<int32_t> m_describedIds;
-    std::vector<HWND> m_windows;
-    std::vector<std::pair<int32_t, std::wstring>> m_pendingTexts;
     bool m_imagesPending = false;
     HBITMAP m_image = nullptr;
     HBITMAP m_imageDown = nullptr;

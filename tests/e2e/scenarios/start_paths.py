@@ -35,6 +35,10 @@ def fonts_of_the_run_removed(ctx):
 
 
 REGION = '<region useAlpha="1" alphaSense="128"/>'
+# The message list's own scroll bar (the hidden error list's has visible="0"), given a texture the
+# theme does not hold.
+BROKEN_LIST = ('<scroll texture="controls\\scroll_200.png" pt="594,104"/>',
+               '<scroll texture="controls\\no_such_scroll.png" pt="594,104"/>')
 
 
 def start_second_uninstall(ctx):
@@ -90,6 +94,17 @@ SCENARIOS = [
                       log=["pLogic->init() succeed", "Set dialog title: ", "run: skin load error 0",
                            "--- Start Uninit ---", "Delete fonts from temp", "--- Uninit finished ---",
                            "Installer Error: pLogic->run", "Launcher finished"])),
+    # The message page's list box (page 5) names a scroll bar texture the theme lacks, so the list
+    # box cannot load and the skin has no message list: the start ends with the skin check's text
+    # before the window is shown, as it would for a list box missing from the first page.
+    Scenario(
+        name="start_with_a_message_list_that_cannot_load", boxes=True, timeout=90,
+        skin=theme_skin(replace=(BROKEN_LIST[0], BROKEN_LIST[1])),
+        expect=Expect(boxes=["text: pLogic->run"],
+                      log_not=["Dialog skin controls .. OK"],
+                      log=["pLogic->init() succeed", "Dialog successfully created",
+                           "run: Failed create mbox listbox", "--- Start Uninit ---",
+                           "--- Uninit finished ---", "Installer Error: pLogic->run", "Launcher finished"])),
     Scenario(
         name="start_without_theme_shows_the_preinit_box", theme=False, boxes=True,
         expect=Expect(boxes=["text: g_pSystem->preinit"], no_log=True)),

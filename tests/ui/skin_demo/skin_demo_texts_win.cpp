@@ -64,7 +64,7 @@ const char kTermsGerman[] =
 
 HWND Item(CDialog& dialog, int id)
 {
-    return dialog.ItemWindow(id);
+    return dialog.DialogItem(id);
 }
 
 void SetText(CDialog& dialog, int id, const std::wstring& text)

@@ -342,7 +342,6 @@ int Run(const Options& options)
     fonts.Unpack(*store, g_themePath, nullptr);
     fonts.Init(nullptr);
 
-    // Refused for the whole run: a page's windows are made when the page is first needed.
     HHOOK hook = nullptr;
     if (!options.refuseClass.empty()) {
         g_refusedClass = options.refuseClass;
@@ -353,11 +352,16 @@ int Run(const Options& options)
     dialog.m_nameText = options.texts == "controller" ? "Kelvash Online" : "Example Game";
     dialog.m_versionText = L"1.0.0.0";
     try {
-        if (dialog.Create(nullptr, document.RootElement()) == nullptr) {
+        HWND created = dialog.Create(nullptr, document.RootElement());
+        if (hook != nullptr)
+            ::UnhookWindowsHookEx(hook);
+        if (created == nullptr) {
             std::printf("Unable to create dialog\n");
             return 3;
         }
     } catch (int code) {
+        if (hook != nullptr)
+            ::UnhookWindowsHookEx(hook);
         std::printf("SkinLoadError %d\n", code);
         std::fflush(stdout);
         return 10 + code;
@@ -408,8 +412,6 @@ int Run(const Options& options)
     dialog.CloseSkin();
     dialog.DestroyWindow();
     loop.PumpPending();
-    if (hook != nullptr)
-        ::UnhookWindowsHookEx(hook);
     fonts.Uninit(nullptr);
     fonts.DeleteFolder(nullptr);
     std::fflush(stdout);

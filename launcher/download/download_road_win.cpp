@@ -8,6 +8,7 @@
 #include "foundation/tree_walker_win.h"
 #include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
+#include "launcher/download/file_request_win.h"
 #include "launcher/download/retry_rules.h"
 #include "launcher/download/self_update_rules.h"
 #include "launcher/placeholders_win.h"
@@ -333,7 +334,7 @@ bool CLogic::DownloadNextFile()
     }
     const std::string url =
         entry.name == "Launcher.exe" ? m_strLauncherRequest : m_strUpdateUrl + entry.name;
-    if (!m_downloader.DownloadUpdate(url, range.begin, range.length)) {
+    if (!SendFileRequest(m_downloader, url, range.begin, range.length)) {
         // A request that could not be sent fails like one the server did not answer: it is
         // counted and repeated, and the player hears of it once every server failed.
         Log(L"DownloadNextFile: the request could not be sent");

@@ -499,6 +499,15 @@ SCENARIOS = [
                             "Launcher finished"],
                        log_has=["Save update.xml"],
                        checks=[installed(), one_whole_range_per_pack, description_saved])),
+    # The first file request cannot be sent (the test build leaves it unsent, as a transport that
+    # refuses it would): the failure is counted like an unanswered request, the request is made
+    # again a second later, and the update ends whole.
+    road("unsent_request_is_made_again", [Proxy("road")], test_seams=True,
+         env={"LAUNCHER_TEST_UNSENT_FILE_REQUESTS": "1"},
+         expect=Expect(log=["processStartDownload();", "DownloadNextFile: the request could not be sent",
+                            "Network error, Request: ", "continue downloading attempt #",
+                            "filePartReceived: file: ", "Fast update finished .. OK", "Launcher finished"],
+                       checks=[installed()])),
     # client.zip comes at 20 kB/s: the page is photographed while it arrives.
     road("page_mid_way", [Proxy("road", [Rule("slow", "client.zip", rate=20000)])],
          steps=[WaitLog("DownloadUpdate: /client/client.zip", 120), Call(wait_for_half_the_pack),

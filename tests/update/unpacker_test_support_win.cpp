@@ -90,41 +90,41 @@ void Put32(std::string& s, uint32_t v)
 }
 } // namespace
 
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries)
+std::string ZipOf(const std::vector<ZipEntry>& entries)
 {
     std::string out, directory;
     for (const auto& e : entries) {
-        const uint32_t crc = e.second.empty() ? 0 : Crc32(e.second.data(), e.second.size());
+        const uint32_t crc = e.data.empty() ? 0 : Crc32(e.data.data(), e.data.size());
         const uint32_t offset = uint32_t(out.size());
         Put32(out, 0x04034B50);
         Put16(out, 10);
         Put16(out, 0);
-        Put16(out, 0);
+        Put16(out, e.method);
         Put32(out, 0);
         Put32(out, crc);
-        Put32(out, uint32_t(e.second.size()));
-        Put32(out, uint32_t(e.second.size()));
-        Put16(out, uint32_t(e.first.size()));
+        Put32(out, uint32_t(e.packed.size()));
+        Put32(out, uint32_t(e.data.size()));
+        Put16(out, uint32_t(e.name.size()));
         Put16(out, 0);
-        out += e.first;
-        out += e.second;
+        out += e.name;
+        out += e.packed;
         Put32(directory, 0x02014B50);
         Put16(directory, 20);
         Put16(directory, 10);
         Put16(directory, 0);
-        Put16(directory, 0);
+        Put16(directory, e.method);
         Put32(directory, 0);
         Put32(directory, crc);
-        Put32(directory, uint32_t(e.second.size()));
-        Put32(directory, uint32_t(e.second.size()));
-        Put16(directory, uint32_t(e.first.size()));
+        Put32(directory, uint32_t(e.packed.size()));
+        Put32(directory, uint32_t(e.data.size()));
+        Put16(directory, uint32_t(e.name.size()));
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);
         Put32(directory, 0);
         Put32(directory, offset);
-        directory += e.first;
+        directory += e.name;
     }
     const uint32_t directoryOffset = uint32_t(out.size());
     out += directory;
@@ -137,4 +137,12 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& en
     Put32(out, directoryOffset);
     Put16(out, 0);
     return out;
+}
+
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<ZipEntry> stored;
+    for (const auto& e : entries)
+        stored.push_back({e.first, e.second, e.second, 0});
+    return ZipOf(stored);
 }

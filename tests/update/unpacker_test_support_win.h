@@ -85,4 +85,12 @@ void RemoveTree(const std::wstring& folder);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 bool Exists(const std::wstring& path);
+// A ZIP archive of the entries: method 0 (stored, packed = data) or 8 (packed = raw deflate).
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    std::string packed;
+    uint16_t method;
+};
+std::string ZipOf(const std::vector<ZipEntry>& entries);
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <thread>
 
+#include <zlib.h>
+
 #include "foundation/crc32.h"
 #include "tools/rar4_writer.h"
 #include "unpacker_test_support_win.h"
@@ -560,6 +562,73 @@ const PackKind kPackKinds[] = {
     {"zip", StoredZip, L"pkg unpack error : "},
     {"rar", RarOf, L"pkg(rar) unpack error : "},
 };
+
+std::string RawDeflate(const std::string& data)
+{
+    z_stream z = {};
+    EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, uLong(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+ZipEntry Deflated(const std::string& name, const std::string& data)
+{
+    return {name, data, RawDeflate(data), 8};
+}
+
+ZipEntry Stored(const std::string& name, const std::string& data)
+{
+    return {name, data, data, 0};
+}
+
+// One unpacker takes package after package through the same entry buffers: each file holds
+// exactly its own entry's bytes, whatever larger entry came before, a later package's file
+// replaces an earlier one whole, and a damaged entry after them still stops the road.
+TEST_F(UnpackerTest, ZipPackagesInARowWriteEachEntrysOwnBytes)
+{
+    const std::string big = Pattern(2u << 20);
+    const std::string mid = Pattern(300000).substr(7);
+    std::string damaged = RawDeflate(mid);
+    std::fill(damaged.begin(), damaged.end(), '\xFF'); // block type 3 does not exist
+    const struct Package {
+        std::vector<ZipEntry> entries;
+        LPARAM finished; // 0 for success, 1 for a package error
+    } packages[] = {
+        {{Deflated("data\\big.bin", big), Stored("media\\song.ogg", mid)}, 0},
+        {{Deflated("small.txt", "small"), Deflated("data\\mid.bin", mid), Stored("one.bin", "1")},
+         0},
+        {{Deflated("data\\big.bin", "now short"), Stored("empty.txt", "")}, 0},
+        {{Deflated("after.txt", "before the damage"), {"data\\broken.bin", mid, damaged, 8}}, 1},
+    };
+    CRecordingUnpacker& unpacker = m_unpacker;
+    unpacker.m_strTargetRoot = m_root;
+    ASSERT_TRUE(unpacker.Start());
+    for (size_t i = 0; i < sizeof packages / sizeof packages[0]; ++i) {
+        SCOPED_TRACE(i);
+        const std::wstring t = m_tmp + L"\\row" + std::to_wstring(i) + L".pkg";
+        ASSERT_TRUE(WriteBytes(t, ZipOf(packages[i].entries)));
+        unpacker.addFilePart(t, nullptr, 0);
+        unpacker.EnqueuePackage(t);
+    }
+    unpacker.Finish();
+    EXPECT_EQ(unpacker.WaitFinished(), 1);
+    EXPECT_EQ(StatusText(), L"pkg unpack error : " + m_tmp + L"\\row3.pkg");
+    EXPECT_TRUE(Disk(m_root + L"\\data\\big.bin") == "now short");
+    EXPECT_TRUE(Disk(m_root + L"\\media\\song.ogg") == mid);
+    EXPECT_TRUE(Disk(m_root + L"\\data\\mid.bin") == mid);
+    EXPECT_EQ(Disk(m_root + L"\\small.txt"), "small");
+    EXPECT_EQ(Disk(m_root + L"\\one.bin"), "1");
+    EXPECT_EQ(Disk(m_root + L"\\empty.txt"), "");
+    EXPECT_EQ(Disk(m_root + L"\\after.txt"), "before the damage");
+    EXPECT_FALSE(Exists(m_root + L"\\data\\broken.bin"));
+}
 
 TEST_F(UnpackerTest, LargeEntriesAreWrittenAsTheyAreUnpacked)
 {

@@ -334,17 +334,18 @@ uint32_t CZipFile::ExtractDeflated(uint32_t packedSize, uint32_t size, uint8_t* 
 bool CZipFile::InflateWhole(uint32_t packedSize, uint32_t size, uint8_t* buffer)
 {
     try {
-        if (m_packed.size() < packedSize)
-            m_packed.resize(packedSize);
+        if (m_packedBuffer->size() < packedSize)
+            m_packedBuffer->resize(packedSize);
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (m_inflater == nullptr)
         m_inflater = libdeflate_alloc_decompressor();
-    if (m_inflater == nullptr || !m_stream->Read(m_packed.data(), static_cast<int32_t>(packedSize)))
+    uint8_t* packed = m_packedBuffer->data();
+    if (m_inflater == nullptr || !m_stream->Read(packed, static_cast<int32_t>(packedSize)))
         return false;
     size_t produced = 0;
-    return libdeflate_deflate_decompress(m_inflater, m_packed.data(), packedSize, buffer, size,
-                                         &produced) == LIBDEFLATE_SUCCESS &&
+    return libdeflate_deflate_decompress(m_inflater, packed, packedSize, buffer, size, &produced) ==
+               LIBDEFLATE_SUCCESS &&
            produced == size;
 }

@@ -44,6 +44,9 @@ public:
     uint32_t ExtractTo(int index, IEntryOutput& output);
     std::string GetEntryName(int index) const;
     int GetEntryCount() const { return m_entryCount; }
+    // Packed entries read whole go to this buffer from now on instead of one of the reader's
+    // own, so that a caller reading many archives keeps its pages from one to the next.
+    void UsePackedBuffer(std::vector<uint8_t>& buffer) { m_packedBuffer = &buffer; }
 
 private:
     void CloseArchive();
@@ -67,5 +70,6 @@ private:
     // Kept from entry to entry of an archive: fresh pages for each would cost a good part of
     // the inflating.
     std::vector<uint8_t> m_packed;
+    std::vector<uint8_t>* m_packedBuffer = &m_packed;
     libdeflate_decompressor* m_inflater = nullptr;
 };

@@ -511,6 +511,7 @@ void CUnpackerThread::Run()
             m_bFinish = false;
             m_reportedTimes = m_workTimes;
             m_workTimes = CUnpackTimeSplit();
+            ReleaseScratch();
             PostToOwner(eWindowsMessage_UnpackFinished, 0, 0);
         } else {
             ResetEvent(m_event);
@@ -839,12 +840,13 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item,
                                        int64_t packageSize)
 {
     CZipFile zip;
+    zip.UsePackedBuffer(m_packedScratch);
     if (zip.Open(std::move(stream)) != kZipOk) {
         ReportPackageError(L"pkg file error or empty : ", item);
         return false;
     }
     const int count = zip.GetEntryCount();
-    CBuffer data;
+    CBuffer& data = m_entryScratch;
     m_lastProgressTick = GetTickCount();
     int64_t base;
     {
@@ -890,8 +892,7 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item,
             RecordWritten(name);
             continue;
         }
-        // One buffer serves every entry of the package: fresh pages for each entry would
-        // cost as much as a good part of the unpacking.
+        // One buffer serves every entry of every package while the queue holds work.
         data.Reset();
         if ((size > 0 && !data.EnsureFree(uint32_t(size))) ||
             zip.Extract(index, size > 0 ? data.WriteAddress(uint32_t(size)) : nullptr) != kZipOk) {
@@ -909,6 +910,12 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item,
         RecordWritten(name);
     }
     return true;
+}
+
+void CUnpackerThread::ReleaseScratch()
+{
+    std::vector<uint8_t>().swap(m_packedScratch);
+    m_entryScratch.Free();
 }
 
 void CUnpackerThread::RecordWritten(const std::u16string& name)

@@ -12,6 +12,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/buffer.h"
 #include "foundation/thread_win.h"
@@ -174,6 +175,13 @@ private:
     DWORD m_lastProgressTick = 0;
     uint64_t m_streamThreshold = kDefaultStreamThreshold;
     CUnpackTimeSplit m_workTimes; // the thread's alone
+    // The thread's own buffers for ZIP entries unpacked in memory (the packed copy and the
+    // unpacked bytes), kept from package to package of a run: fresh pages for every package
+    // cost as much as a good part of the inflating. They hold no more than the largest entry
+    // under the streaming limit needs, and are released when the run's end is reported.
+    std::vector<uint8_t> m_packedScratch;
+    CBuffer m_entryScratch;
+    void ReleaseScratch();
     CUnpackTimeSplit m_reportedTimes; // under the lock
 };
 

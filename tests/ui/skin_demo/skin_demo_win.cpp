@@ -6,7 +6,7 @@
 //                 [--action hover:FUNC|press:FUNC|percent:FUNC:P|tick:N|check:FUNC|disable:FUNC
 //                           (several, comma-separated, run in order)]
 //                 [--refuse-class CLASS] [--root-shot FILE] [--lang CODE]
-//                 [--texts controller [--details 1]] --shot FILE
+//                 [--texts controller [--details 1]] [--hover-time MS] --shot FILE
 //
 // --lang loads lang\en.lng and lang\de.lng of the archive and makes CODE current; --texts
 // controller then fills the page as the launcher's controller does (otherwise the test theme's
@@ -14,7 +14,8 @@
 // details as the controller's details switch does (with --variant 3, the size that holds them).
 // Prints "window X Y W H" and "control FUNC X Y W H" (screen pixels) for every control of the
 // page, and "shown FUNC X Y W H" again for each one that is shown. A skin that cannot be built
-// prints "SkinLoadError N" and exits with 10 + N.
+// prints "SkinLoadError N" and exits with 10 + N. --hover-time sets the system's mouse hover time
+// for the run (restored at its end): a control the pointer rests on gets a tick that often.
 #include "ui/controls/button_common_win.h"
 #include "ui/controls/check_box_win.h"
 #include "ui/controls/progress_win.h"
@@ -57,6 +58,7 @@ struct Options {
     std::string lang;
     std::string texts; // "controller": the controller's texts of the sample theme
     bool details = false; // with the controller's texts: the single-page main page's details
+    int hoverTime = 0; // milliseconds; 0 leaves the system's
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -90,6 +92,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.texts = value;
         else if (name == L"--details")
             options.details = value == "1";
+        else if (name == L"--hover-time")
+            options.hoverTime = std::atoi(value.c_str());
         else
             return false;
     }
@@ -110,20 +114,31 @@ LRESULT CALLBACK RefuseHook(int code, WPARAM wParam, LPARAM lParam)
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// Pumps messages until nothing has been queued or painted for a while.
+// The system's own timer message (WM_SYSTIMER, not in the SDK headers).
+const UINT kSystemTimerMessage = 0x0118;
+
+// Pumps messages until nothing but timer ticks has been queued or painted for a while. A control
+// the pointer rests on gets the system's tracking tick every hover time for as long as it rests
+// there: counted as work, that tick ended the wait only when four quiet looks took less than the
+// hover time, so on a busy machine the demo never got to its shot. A tick that changes the picture
+// still queues a paint, which is work. Ticks come after every other message, so when the first
+// message waiting is a tick nothing else is.
 void PumpUntilIdle(CMessageLoop& loop)
 {
     int quiet = 0;
     while (quiet < 4) {
         MSG msg;
         if (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            const bool tick = msg.message == WM_TIMER || msg.message == kSystemTimerMessage;
             loop.PumpPending();
-            quiet = 0;
-        } else {
-            ::GdiFlush();
-            ::Sleep(60);
-            ++quiet;
+            if (!tick) {
+                quiet = 0;
+                continue;
+            }
         }
+        ::GdiFlush();
+        ::Sleep(60);
+        ++quiet;
     }
 }
 
@@ -308,6 +323,29 @@ bool SinglePageSkin(const tinyxml2::XMLDocument& document)
     return mode != nullptr && mode->BoolAttribute("value");
 }
 
+// The system's mouse hover time set for one run and given back at its end (0: left alone).
+class HoverTimeForTheRun {
+public:
+    explicit HoverTimeForTheRun(int milliseconds)
+    {
+        if (milliseconds <= 0 || !::SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &m_previous, 0))
+            return;
+        m_set = ::SystemParametersInfoW(SPI_SETMOUSEHOVERTIME, static_cast<UINT>(milliseconds),
+                                        nullptr, 0) != FALSE;
+    }
+    ~HoverTimeForTheRun()
+    {
+        if (m_set)
+            ::SystemParametersInfoW(SPI_SETMOUSEHOVERTIME, m_previous, nullptr, 0);
+    }
+    HoverTimeForTheRun(const HoverTimeForTheRun&) = delete;
+    HoverTimeForTheRun& operator=(const HoverTimeForTheRun&) = delete;
+
+private:
+    UINT m_previous = 0;
+    bool m_set = false;
+};
+
 int Run(const Options& options)
 {
     std::ifstream file(Utf8ToWide(options.archive).c_str(), std::ios::binary);
@@ -429,6 +467,7 @@ int wmain(int argc, wchar_t** argv)
                     "--shot FILE\n");
         return 1;
     }
+    HoverTimeForTheRun hoverTime(options.hoverTime);
     try {
         return Run(options);
     } catch (int code) {

@@ -58,7 +58,7 @@ def make_theme(folder, broken=None, truncated_page=False):
 
 
 def run_demo(demo, wine_run, archive, shot, page=1, skin=None, variant=None, action=None,
-             refuse=None, root_shot=None, first=None):
+             refuse=None, root_shot=None, first=None, hover_time=None):
     args = [wine_run, demo, "--archive", wine_path(archive), "--theme", "theme",
             "--page", str(page), "--shot", wine_path(shot)]
     if skin:
@@ -73,7 +73,13 @@ def run_demo(demo, wine_run, archive, shot, page=1, skin=None, variant=None, act
         args += ["--refuse-class", refuse]
     if root_shot:
         args += ["--root-shot", wine_path(root_shot)]
-    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    if hover_time:
+        args += ["--hover-time", str(hover_time)]
+    try:
+        result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    except subprocess.TimeoutExpired as expired:
+        fail("%s: skin_demo did not end within %d s" % (shot, expired.timeout))
+        return -1, (expired.output or b"").decode("utf-8", "replace")
     output = result.stdout.decode("utf-8", "replace")
     if "terminate called" in output:
         fail("%s: the program ended with 'terminate called'" % shot)
@@ -224,6 +230,18 @@ def main():
             fail("%s: changes at %s, outside the control's rectangle %s" % (name, box, rect))
         else:
             print("%s: changed %s inside %s" % (name, box, rect))
+    # The pointer resting on a control gets the system's tracking tick every hover time; with a
+    # hover time shorter than the demo's wait for a quiet window the shot still comes, the same.
+    short_hover = os.path.join(out, "action_hover_next_short_hover_time.png")
+    code, output = run_demo(demo, wine_run, archive, short_hover, page=1, action="hover:next",
+                            hover_time=50)
+    if code != 0 or not os.path.exists(short_hover):
+        fail("hover with a short hover time: skin_demo exit %d: %s" % (code, output.strip()[-300:]))
+    elif diff_box(os.path.join(out, "action_hover_next.png"), short_hover):
+        fail("hover with a short hover time: the picture differs from the hover shot")
+    else:
+        print("hover with a short hover time: the same picture")
+
     # Progress at 0 % draws exactly what the page shows at rest.
     window, _ = shoot("action_progress_0", page=1, action="percent:download_progress:0")
     if window is not None and diff_box(rest, os.path.join(out, "action_progress_0.png")):

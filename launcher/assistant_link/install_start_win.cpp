@@ -11,6 +11,7 @@
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/control_ids.h"
 #include "launcher/pages/wizard_pages.h"
 
 namespace {
@@ -178,7 +179,6 @@ void CLogic::StartUninstall()
 void CLogic::AddUninstallLogLine(const std::wstring& text)
 {
     Log(L"uninstall list: " + text);
-    const int32_t kUninstallList = 12408;
-    if (m_wizardControls.Exists(kUninstallList))
-        m_wizardControls.AppendListLine(kUninstallList, Utf16(text));
+    if (m_wizardControls.Exists(kResultList))
+        m_wizardControls.AppendListLine(kResultList, Utf16(text));
 }

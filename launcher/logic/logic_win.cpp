@@ -17,7 +17,7 @@ namespace {
 // HKEY_CURRENT_USER\<regPath>\Themes "Theme", at most 50 characters; empty on any failure.
 std::string ReadChosenThemeName(const std::string& regPath)
 {
-    std::wstring keyPath = AnsiToWide(regPath) + L"\\Themes";
+    std::wstring keyPath = Utf8ToWide(regPath) + L"\\Themes";
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS)

@@ -33,6 +33,7 @@ const int32_t kFirstPageCancel = 12395;
 const int32_t kLaunchButton = 12398;
 const int32_t kTermsList = 12407;
 const int32_t kResultList = 12408;
+const int32_t kFolderText = 12409;
 const int32_t kDownloadText = 12410;
 const int32_t kAssistantProgressText = 12411;
 const int32_t kDownloadBar = 12412;
@@ -53,3 +54,6 @@ const int32_t kCancel = 12421;
 const int32_t kMessageEdit = 12422;
 const int32_t kMessageLink = 12423;
 const int32_t kMessageEditLabel = 12424;
+
+// The uninstall page: the folder that is to be removed.
+const int32_t kUninstallFolderText = 12442;

@@ -11,6 +11,7 @@
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/control_ids.h"
 #include "launcher/pages/folder_choice.h"
 #include "launcher/pages/wizard_pages.h"
 
@@ -119,7 +120,7 @@ bool CEditInstaller::ProcessWindowMessage(HWND hWnd, UINT message, WPARAM, LPARA
 
 bool CLogic::SetInstallFolder(const std::wstring& folder)
 {
-    int display = m_bSinglePageMode ? 12365 : 12409;
+    int display = m_bSinglePageMode ? kSingleFolder : kFolderText;
     std::wstring shown;
     if (!folder.empty()) {
         m_strInstallFolder = folder;
@@ -192,6 +193,6 @@ void CLogic::ChangeInstallFolder()
         return;
     }
     m_strTypedFolder = Wide(typed);
-    int display = m_bSinglePageMode ? 12365 : 12409;
+    int display = m_bSinglePageMode ? kSingleFolder : kFolderText;
     m_dialog.SetItemText(display, m_strTypedFolder);
 }

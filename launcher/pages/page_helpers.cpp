@@ -216,13 +216,13 @@ void CWizardPages::SetCheckBox(int32_t id, bool checked)
 bool CWizardPages::CheckSkinControls(const char*& missing)
 {
     missing = nullptr;
-    if (!m_controls.Exists(12404))
+    if (!m_controls.Exists(kMessageList))
         missing = "Failed create mbox listbox";
-    else if (!m_state.singlePageMode && !m_controls.Exists(12407))
+    else if (!m_state.singlePageMode && !m_controls.Exists(kTermsList))
         missing = "Failed create terms listbox";
-    else if (!m_state.singlePageMode && !m_controls.Exists(12408))
+    else if (!m_state.singlePageMode && !m_controls.Exists(kResultList))
         missing = "Failed create errors listbox";
-    else if (!m_state.singlePageMode && !m_controls.Exists(12409))
+    else if (!m_state.singlePageMode && !m_controls.Exists(kFolderText))
         missing = "Failed";
     if (missing != nullptr)
         return false;

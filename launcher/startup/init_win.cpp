@@ -120,7 +120,7 @@ bool CLogic::init(int rc, std::wstring argument)
     LaunchSettings settings =
         ReadLaunchSettings(m_configDoc, m_bAutomatic, static_cast<int>(version.dwMajorVersion),
                            static_cast<int>(version.dwMinorVersion));
-    m_strWindowClass = AnsiToWide(settings.windowClass);
+    m_strWindowClass = Utf8ToWide(settings.windowClass);
     m_strShortName = settings.shortName;
     m_strFullName = settings.fullName;
     m_strIconName = settings.iconName;
@@ -158,7 +158,7 @@ bool CLogic::init(int rc, std::wstring argument)
     m_bBackNextArrowsInText = skin.backNextArrowsInText;
     m_bPageNumeration = skin.pageNumeration;
     m_bSinglePageMode = skin.singlePageMode;
-    m_strFullNameW = AnsiToWide(m_strFullName);
+    m_strFullNameW = Utf8ToWide(m_strFullName);
 
     UnpackFonts();
     InitFonts();
@@ -363,7 +363,7 @@ void CLogic::ClearVirtualStore()
 
 void CLogic::BuildAppID()
 {
-    std::wstring name = AnsiToWide(m_strFullName);
+    std::wstring name = Utf8ToWide(m_strFullName);
     std::wstring exe =
         m_strInstallFolder.empty() ? std::wstring() : m_strInstallFolder + L"\\Launcher.exe";
     std::string folder = WideToAnsi(m_strInstallFolder);

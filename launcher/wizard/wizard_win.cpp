@@ -48,7 +48,7 @@ void CLogic::CreateWizard()
 {
     std::string caption;
     std::wstring title =
-        ReadTaskbarCaption(m_configDoc, caption) ? AnsiToWide(caption) : GetLangString(2);
+        ReadTaskbarCaption(m_configDoc, caption) ? Utf8ToWide(caption) : GetLangString(2);
     m_dialog.m_title = title;
     if (m_bDebug)
         m_dialog.m_versionText = L"v" + Utf8ToWide(GetModuleVersionString(GetModuleFilePath()));
@@ -208,8 +208,8 @@ bool CLogic::InitTextControls()
         SetControlText(text.id, text.string);
     if (m_bSinglePageMode && m_dialog.DialogItem(kSingleCancelUpdate) != nullptr)
         SetControlText(kSingleCancelUpdate, 48);
-    SetControlTextDirect(12442, m_strInstallFolder);
-    SetControlText(12424, m_messageStringId);
+    SetControlTextDirect(kUninstallFolderText, m_strInstallFolder);
+    SetControlText(kMessageEditLabel, m_messageStringId);
     Log(L"OK");
 
     InitLanguageControls();

@@ -2,7 +2,8 @@
      control_texts CLASS PROGRAM ID [ID ...]
    (the window of CLASS whose process's program path ends with PROGRAM). One line per id, in
    UTF-8: "ID shown TEXT", "ID hidden TEXT" (the control's own visibility, whatever its page) or
-   "ID missing". Exit 0 when the window was found. */
+   "ID missing"; the id 0 reads the window itself (its caption). Exit 0 when the window was
+   found. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -32,7 +33,7 @@ int wmain(int argc, wchar_t** argv)
     }
     for (int i = 3; i < argc; ++i) {
         int id = _wtoi(argv[i]);
-        HWND control = GetDlgItem(launcher, id);
+        HWND control = id == 0 ? launcher : GetDlgItem(launcher, id);
         if (!control) {
             printf("%d missing\n", id);
             continue;

@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 from e2e_api import (Call, Click, Close, Expect, FolderFile, Request, Scenario, Screenshot, SlowDown,
-                     WaitLog, controls, pixels_differing, shot_path, theme_config, theme_skin)
+                     WaitLog, controls, pixels_differing, shot_path, theme_config, theme_skin, wait_controls)
 
 import launcher_run
 
@@ -28,6 +28,30 @@ TERMS_PAGE_SIZE = (640, 446)
 BACK_SHORTCUTS, CANCEL_SHORTCUTS = 12379, 12381
 MBOX_YES, MBOX_NO = 12417, 12418
 NAME = "pages_folder_page_cancel_asks_and_no_returns"
+CAPTION, FOLDER_TEXT = 0, 12409
+# Names beyond ASCII, as a configuration (UTF-8) may give them.
+WIDE_NAME = "Kelvash Z\u00f6\u00e9 \u03a9mega"
+WIDE_CAPTION = "Kelvash \u00dcn\u00efcode \u0416 Caption"
+
+
+def wide_names_config():
+    """The sample configuration of a product of its own whose full name and window caption are
+    not ASCII."""
+    text = launcher_run.sample_config().decode("utf-8")
+    for old, new in (("Software\\Kelvash Games\\Kelvash Launcher", "Software\\Kelvash Games\\Wide Names"),
+                     ("<fullName>Kelvash Online</fullName>", "<fullName>%s</fullName>" % WIDE_NAME),
+                     ("<taskbarCaption>Kelvash Online</taskbarCaption>",
+                      "<taskbarCaption>%s</taskbarCaption>" % WIDE_CAPTION)):
+        assert old in text, old
+        text = text.replace(old, new)
+    return text.encode("utf-8")
+
+
+def wide_names_shown(ctx):
+    """The window's caption is the configured one, and the folder page offers the program files
+    folder named after the full name, both as the configuration spells them."""
+    wait_controls(ctx, {CAPTION: (True, WIDE_CAPTION),
+                        FOLDER_TEXT: (True, ctx.build.program_files() + "\\" + WIDE_NAME)}, timeout=30)
 
 
 def question_is_a_page_of_its_own(ctx):
@@ -91,6 +115,16 @@ def progress_translated(ctx):
 
 
 SCENARIOS = [
+    # A full name and a caption beyond ASCII reach the window as written, not read in the
+    # system's ANSI code page.
+    Scenario(
+        name="pages_caption_and_full_name_beyond_ascii", serve="client/", config=wide_names_config(),
+        timeout=240,
+        steps=[WaitLog("Server info ready"), Click((AGREE,)), Call(wide_names_shown),
+               Click((CANCEL_FOLDER, MBOX_YES))],  # the launcher ends
+        expect=Expect(log=["CLogic::OnBtnClicked: ID_BTN_AGREE", "CLogic::OnBtnClicked: ID_MBOX_BTN_YES",
+                           "Launcher finished"])),
+
     # A player on the terms page picks German in the language combo box: the texts, the fonts
     # (German has its own font slot), the page image (its German variant) and the step text
     # follow, and the terms are asked for again in German and shown.

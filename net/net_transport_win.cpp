@@ -193,10 +193,6 @@ int CNetTransportBase::OnWake(WPARAM, LPARAM)
     }
 }
 
-void CNetTransportBase::DropCommand(UINT, WPARAM, LPARAM)
-{
-}
-
 void CNetTransportBase::SetAccepting(bool accepting)
 {
     std::lock_guard<std::mutex> lock(m_queueLock);
@@ -220,10 +216,6 @@ int CNetTransportBase::OnSetLogTimeZone(WPARAM wParam, LPARAM lParam)
     m_logTimeZoneBias = static_cast<intptr_t>(lParam);
     ApplyLogTimeZone();
     return 0;
-}
-
-void CNetTransportBase::ApplyLogTimeZone()
-{
 }
 
 int CNetTransportBase::OnQueryStatistics(WPARAM wParam, LPARAM)

@@ -52,11 +52,11 @@ protected:
     int OnWake(WPARAM, LPARAM);
     int OnSetLogTimeZone(WPARAM wParam, LPARAM lParam);
     // Gives the stored time zone to every open request log.
-    virtual void ApplyLogTimeZone();
+    virtual void ApplyLogTimeZone() = 0;
     int OnQueryStatistics(WPARAM wParam, LPARAM lParam);
     virtual int OnDetachClient(WPARAM wParam, LPARAM lParam) = 0;
     // Commands that were queued but will never run are given back to this for deletion.
-    virtual void DropCommand(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual void DropCommand(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     void DropQueuedCommands();
     void SetAccepting(bool accepting);
     bool CreateTransportWindow();

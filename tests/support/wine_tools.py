@@ -32,14 +32,6 @@ def loader(exe):
     return shutil.which("wine64" if is_64bit(exe) else "wine") or shutil.which("wine")
 
 
-def runs_32bit():
-    """True where this machine can run 32-bit Windows programs."""
-    try:
-        return subprocess.run([LOADER_32, "--version"], capture_output=True).returncode == 0
-    except OSError:
-        return False
-
-
 def server():
     """The wineserver (one serves both architectures)."""
     for path in ("/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver32"):

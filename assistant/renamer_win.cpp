@@ -101,7 +101,10 @@ bool CRenamer::SetLongName()
     else if (FindRegisteredInstallation(regPath, Wide(FieldText(r.chFullName)), oldFolder, oldSlot))
         registeredName = Wide(FieldText(r.chFullName));
     bool registered = !registeredName.empty();
-    bool portable = guest && IsAllowedInstallFolderHere(oldFolder);
+    // The launcher's file name as the launcher's configuration gives it.
+    const std::wstring launcherName = Wide(m_session.launcherName);
+    bool portable = guest && IsAllowedInstallFolderHere(oldFolder) &&
+                    IsPlainComponentName(m_session.launcherName);
     if ((!registered && !portable) || !IsAllowedRenameTarget(Utf16(oldFolder), values[0]) ||
         !IsAllowedInstallFolderHere(newFolder)) {
         m_session.setLastAssistantError(RefusedTarget);
@@ -116,7 +119,7 @@ bool CRenamer::SetLongName()
     bool held =
         walker.Open(oldFolder) &&
         (registered ? IsInstalledRoot(registeredName, oldSlot, walker)
-                    : walker.HasRootFile(L"guest.dat") && walker.HasRootFile(L"Launcher.exe") &&
+                    : walker.HasRootFile(L"guest.dat") && walker.HasRootFile(launcherName) &&
                           SamePath(walker.RootPath(), NormalizedFolder(oldFolder)));
     if (!held) {
         m_session.setLastAssistantError(RefusedTarget);
@@ -166,7 +169,7 @@ bool CRenamer::SetLongName()
 
     m_session.SendProgress(80, true);
     m_session.Log("deleteAllShortcut");
-    DeleteShortcutsToTarget(oldFolder + L"\\Launcher.exe",
+    DeleteShortcutsToTarget(oldFolder + L"\\" + launcherName,
                             IsAllowedShortcutName(values[2]) ? oldLongName : std::wstring());
     m_session.SendProgress(90, true);
 

@@ -56,7 +56,7 @@ AssistantCommandRecord MakeAssistantRecord(const AssistantRecordSources& s, int3
     SetFieldText(r.chUrlInfoAbout, s.urlInfoAbout);
     SetFieldText(r.chUrlUpdateInfo, s.urlUpdateInfo);
     SetFieldText(r.chLnkDesctopIcon, s.desktopFolder);
-    SetFieldText(r.chLauncherName, u"Launcher.exe");
+    SetFieldText(r.chLauncherName, s.launcherName);
     SetFieldText(r.chTemp, s.temp);
     r.bIconPrograms = s.iconPrograms ? 1 : 0;
     r.bIconProgramsFolder = s.iconProgramsFolder ? 1 : 0;
@@ -90,7 +90,8 @@ std::u16string UninstallLinkText(bool present, const std::u16string& serverUrl,
 
 std::vector<IconRecord> BuildIconRecords(const std::vector<IconRecord>& buildChanges,
                                          const std::vector<AppListRecord>& appList,
-                                         bool installOrRename, const std::u16string& mainName)
+                                         bool installOrRename, const std::u16string& mainName,
+                                         const std::u16string& launcherName)
 {
     std::vector<IconRecord> records = buildChanges;
     if (!installOrRename)
@@ -107,7 +108,7 @@ std::vector<IconRecord> BuildIconRecords(const std::vector<IconRecord>& buildCha
     }
     IconRecord main{};
     SetFieldText(main.Name, mainName);
-    SetFieldText(main.Exec, u"Launcher.exe");
+    SetFieldText(main.Exec, launcherName);
     main.Action = 1;
     records.push_back(main);
     return records;
@@ -255,10 +256,11 @@ bool IsAcceptableNewFolder(const std::u16string& folder)
     return true;
 }
 
-bool RelaunchCommandLine(const std::u16string& newFolder, std::u16string& line)
+bool RelaunchCommandLine(const std::u16string& newFolder, const std::u16string& launcherName,
+                         std::u16string& line)
 {
     std::u16string program;
-    if (newFolder.empty() || !QuoteArgument(newFolder + u"\\Launcher.exe", program))
+    if (newFolder.empty() || !QuoteArgument(newFolder + u"\\" + launcherName, program))
         return false;
     line = program + u" /skiptest";
     return true;

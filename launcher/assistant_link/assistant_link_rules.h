@@ -30,6 +30,7 @@ struct AssistantRecordSources {
     std::u16string urlUpdateInfo;
     std::u16string desktopFolder;
     std::u16string temp;
+    std::u16string launcherName = u"Launcher.exe"; // the launcher's file name in the folder
     bool iconPrograms = false;
     bool iconProgramsFolder = false;
     bool iconStartMenu = false;
@@ -49,11 +50,12 @@ std::u16string StripUrlUserInfo(const std::u16string& url);
 
 // The icon records in the order the assistant applies them: the application entries of
 // applist.dat (those with a name, Action 0, last entry first), then the build's shortcut
-// changes, then the main shortcut (Action 1, "Launcher.exe"). Install and rename send all three
-// groups; other commands only the build's changes.
+// changes, then the main shortcut (Action 1, the launcher's file name). Install and rename send
+// all three groups; other commands only the build's changes.
 std::vector<IconRecord> BuildIconRecords(const std::vector<IconRecord>& buildChanges,
                                          const std::vector<AppListRecord>& appList,
-                                         bool installOrRename, const std::u16string& mainName);
+                                         bool installOrRename, const std::u16string& mainName,
+                                         const std::u16string& launcherName);
 
 // Language string of the assistant's progress text: 78 uninstall, 83 shortcut update, 80 else.
 int AssistantProgressString(int command);
@@ -92,9 +94,10 @@ SetLongNameValues ParseSetLongNameValues(const std::u16string& argument);
 // characters, no double quote, control character, "." or ".." component.
 bool IsAcceptableNewFolder(const std::u16string& folder);
 
-// The renamed launcher's command line: "\"<folder>\Launcher.exe\" /skiptest"; false when the
+// The renamed launcher's command line: "\"<folder>\<launcher name>\" /skiptest"; false when the
 // folder cannot be quoted.
-bool RelaunchCommandLine(const std::u16string& newFolder, std::u16string& line);
+bool RelaunchCommandLine(const std::u16string& newFolder, const std::u16string& launcherName,
+                         std::u16string& line);
 
 // The first k of 0..99 whose portable name is free in every place (taken(k) false); -1 when all
 // are taken.

@@ -252,12 +252,13 @@ bool CLogic::FillDataForAssistant()
                                       value ? Utf16(Utf8ToWide(value)) : std::u16string());
         Log(L".", false);
     }
-    std::wstring desktopLink = GetShortcutPath(m_strInstallFolder + L"\\Launcher.exe", iconName,
-                                               CSIDL_DESKTOPDIRECTORY, L"");
+    std::wstring desktopLink =
+        GetShortcutPath(LauncherPath(), iconName, CSIDL_DESKTOPDIRECTORY, L"");
     s.desktopFolder = Utf16(GetDirectoryPart(desktopLink));
     s.temp = m_assistantCommand == eLauncherCmd_SetLongName
                  ? Utf16(m_strArgument)
                  : Utf16(m_strInstallFolder + L"\\" + ClientProgramName());
+    s.launcherName = Utf16(LauncherFileName());
     s.iconPrograms = m_bIconPrograms;
     s.iconProgramsFolder = m_bIconProgramsFolder;
     s.iconStartMenu = m_bIconStartMenu;
@@ -275,9 +276,11 @@ bool CLogic::FillDataForAssistant()
         }
     }
     Log(L")", false);
-    m_iconRecords = BuildIconRecords(changes, m_appList, installOrRename, s.iconName);
-    // The old applications travel as records now; a rename keeps its list for the new folder.
-    if (m_runMode == rmInstall && !m_strInstallFolder.empty())
+    m_iconRecords =
+        BuildIconRecords(changes, m_appList, installOrRename, s.iconName, s.launcherName);
+    // The old applications travel as records now. After a rename the list is gone too, so the
+    // first check in the new folder finds every application new and makes its shortcuts there.
+    if (installOrRename && !m_strInstallFolder.empty())
         DeleteFileW((m_strInstallFolder + L"\\applist.dat").c_str());
     Log(L"]", false);
     m_assistantRecord = MakeAssistantRecord(s, static_cast<int32_t>(m_iconRecords.size()));

@@ -14,14 +14,12 @@
 #include "launcher/pages/control_ids.h"
 #include "launcher/pages/wizard_pages.h"
 
-namespace {
-
-} // namespace
-
+// The key is opened for writing: an existing key that opens only for reading fails the test.
 bool CLogic::CanWriteRegistry(const std::wstring& keyPath)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str(), &key) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
         Log(L"Can not write to reg path: " + keyPath);
         return false;
     }
@@ -133,7 +131,7 @@ void CLogic::StartUninstall()
     // Launchers of this installation would hold its files: they are shown and ended first.
     FindOtherLaunchers(1);
     Sleep(100);
-    if (!FindProcessesByPath(m_strInstallFolder + L"\\Launcher.exe").empty()) {
+    if (!FindProcessesByPath(LauncherPath()).empty()) {
         Log(L"Other launchers of the installation still run");
         ShowMessageString(109, msFatal, 0, false);
         return;
@@ -160,7 +158,7 @@ void CLogic::StartUninstall()
         params.ownerWindow = DialogWindow();
         params.shortcutPath = Wide(ReadFirstArgument(Utf16(m_strUninstallPath)));
         params.installFolder = m_strInstallFolder;
-        params.launcherFileName = L"Launcher.exe";
+        params.launcherFileName = LauncherFileName();
         params.programsMenuFolder = Utf8ToWide(m_strFullName);
         params.productName = Wide(IconNameText(m_strIconName, m_strFullName));
         EnterCriticalSection(&m_uninstaller.Lock());

@@ -85,7 +85,7 @@ void CLogic::CreateMenuShortcuts()
 {
     std::wstring programs = Utf8ToWide(m_strFullName);
     std::wstring base = Wide(IconNameText(m_strIconName, m_strFullName));
-    std::wstring launcher = m_strInstallFolder + L"\\Launcher.exe";
+    std::wstring launcher = LauncherPath();
     int k = ChoosePortableIndex([&](int index) {
         std::wstring name = Wide(MakeDisplayName(Utf16(base), true, index));
         return ShortcutFileExists(GetShortcutPath(launcher, name, CSIDL_DESKTOP, L"")) ||

@@ -20,7 +20,7 @@ bool CLogic::RunSetLongName()
     std::wstring newFolder = Wide(values.newFolder);
     while (newFolder.size() > 3 && newFolder.back() == L'\\')
         newFolder.pop_back();
-    DeleteShortcutsToTarget(m_strInstallFolder + L"\\Launcher.exe", Wide(values.oldLongName));
+    DeleteShortcutsToTarget(LauncherPath(), Wide(values.oldLongName));
     m_strInstallFolder = newFolder;
     // The list of installations has changed under the assistant.
     m_installDirs.Read();
@@ -35,7 +35,7 @@ bool CLogic::RunSetLongName()
         applier.AddChange(values.actionId);
     }
     std::u16string line;
-    if (!RelaunchCommandLine(Utf16(newFolder), line))
+    if (!RelaunchCommandLine(Utf16(newFolder), Utf16(LauncherFileName()), line))
         return false;
     std::wstring commandLine = Wide(line);
     Log(L"SetLongName - run launcher from: ", false);

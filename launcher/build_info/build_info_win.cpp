@@ -11,6 +11,7 @@
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
+#include "update/data/local_file.h"
 #include "update/data/text_convert.h"
 
 void CLogic::fireUpdateXmlReceived(CBuffer& body)
@@ -47,17 +48,15 @@ bool CLogic::SaveUpdateXml()
 {
     if (!MaySaveUpdateXml(Utf16(m_strInstallFolder), m_strUpdateXml))
         return false;
-    HANDLE file = CreateFileW(GetUpdateXmlPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // Written beside and renamed into place: the saved description is the old one or the new
+    // one, never a torn file the next fast start would trust.
+    if (!ReplaceLocalFile(Utf16(GetUpdateXmlPath()), m_strUpdateXml.data(),
+                          m_strUpdateXml.size())) {
+        Log(L"Can not save update.xml");
         return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, m_strUpdateXml.data(), static_cast<DWORD>(m_strUpdateXml.size()),
-                        &written, nullptr) &&
-              written == m_strUpdateXml.size();
-    CloseHandle(file);
+    }
     Log(L"Save update.xml");
-    return ok;
+    return true;
 }
 
 bool CLogic::LoadOldUpdateXml()
@@ -119,8 +118,8 @@ bool CLogic::InitCheckThread()
         Utf16(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder);
     switch (kind) {
     case CheckKind::Fast:
-        m_checker.InitFast(folder, u"Launcher.exe", m_languages.currentCode, m_strUpdateXml,
-                           m_strOldUpdateXml, owner, &m_downloadQueue);
+        m_checker.InitFast(folder, Utf16(LauncherFileName()), m_languages.currentCode,
+                           m_strUpdateXml, m_strOldUpdateXml, owner, &m_downloadQueue);
         break;
     case CheckKind::AddPackages:
         m_checker.InitAddPackages(folder, m_strUpdateXml, owner, &m_downloadQueue,
@@ -128,7 +127,7 @@ bool CLogic::InitCheckThread()
         break;
     default: {
         bool silentPending = mayDelete && FileExists(Wide(folder) + L"\\silent.dat");
-        m_checker.Init(folder, u"Launcher.exe", m_languages.currentCode, m_strUpdateXml,
+        m_checker.Init(folder, Utf16(LauncherFileName()), m_languages.currentCode, m_strUpdateXml,
                        silentPending ? std::string() : m_strOldUpdateXml, owner, &m_downloadQueue,
                        m_runMode == rmUpdate, mayDelete);
         break;
@@ -241,8 +240,7 @@ void CLogic::PrepareInstallFolder()
     }
     ShowProgressPage(4);
     if (m_runMode == rmInstall) {
-        std::wstring name = Utf8ToWide(LauncherCopyFileName(m_configDoc));
-        m_strLauncherCopyPath = m_strInstallFolder + L"\\" + name;
+        m_strLauncherCopyPath = LauncherPath();
         std::wstring own = GetModuleFilePath();
         if (_wcsicmp(own.c_str(), m_strLauncherCopyPath.c_str()) != 0 &&
             !CopyFileW(own.c_str(), m_strLauncherCopyPath.c_str(), FALSE)) {

@@ -176,7 +176,7 @@ bool CLogic::replaceLoader()
         ShowProgressPage(1);
         if (DialogWindow())
             UpdateWindow(DialogWindow());
-        const std::wstring target = folder + L"\\" + Wide(kLauncherFileName);
+        const std::wstring target = folder + L"\\" + LauncherFileName();
         Log(L"Copy Launcher.tmp.exe to Launcher.exe");
         bool copied = false;
         for (int attempt = 1; attempt <= kReplaceCopyAttempts; ++attempt) {

@@ -1,6 +1,5 @@
 #include "launcher/download/self_update_rules.h"
 
-const char16_t kLauncherFileName[] = u"Launcher.exe";
 const char16_t kTmpLauncherFileName[] = u"Launcher.tmp.exe";
 
 namespace {

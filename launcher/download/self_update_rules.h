@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-extern const char16_t kLauncherFileName[]; // "Launcher.exe"
 extern const char16_t kTmpLauncherFileName[]; // "Launcher.tmp.exe"
 
 // The file name of the running program (after the last "\") equals name, ignoring case.

@@ -108,6 +108,10 @@ public:
     bool PrepareGuestDirectory(const std::wstring& folder);
     bool CheckWriteRights();
     void BuildAppID();
+    // The launcher's file name in the install folder, as the configuration names it
+    // ("common/shortcut/@file"), and its path there.
+    std::wstring LauncherFileName() const;
+    std::wstring LauncherPath() const;
     void ClearVirtualStore();
 
     // Run loop, start of work and shut-down.

@@ -12,6 +12,7 @@
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
+#include "launcher/config/launcher_config.h"
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
@@ -68,30 +69,6 @@ bool ReadSmallFile(const std::wstring& path, std::string& content, size_t limit)
     }
     CloseHandle(file);
     return ok;
-}
-
-// The write test of a folder: a probe file is created and removed again.
-bool FolderIsWritable(const std::wstring& folder)
-{
-    std::wstring probe = folder + L"\\$test.bat";
-    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    DeleteFileW(probe.c_str());
-    return true;
-}
-
-bool MachineKeyIsWritable(const std::wstring& path)
-{
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
 }
 
 } // namespace
@@ -164,8 +141,8 @@ bool CLogic::init(int rc, std::wstring argument)
     InitFonts();
 
     std::wstring ownPath = GetModuleFilePath();
-    if (_wcsicmp(FileNameOf(ownPath).c_str(), L"Launcher.exe") == 0 && !m_migrations.empty() &&
-        StartSetLongName(m_strShortName, m_strFullName, m_migrations)) {
+    if (_wcsicmp(FileNameOf(ownPath).c_str(), LauncherFileName().c_str()) == 0 &&
+        !m_migrations.empty() && StartSetLongName(m_strShortName, m_strFullName, m_migrations)) {
         Finish();
         return true;
     }
@@ -246,6 +223,7 @@ void CLogic::DetectRunMode()
     std::wstring ownPath = GetModuleFilePath();
     std::wstring ownFolder = GetModuleDirectory();
     input.ownFileName = Utf16(FileNameOf(ownPath));
+    input.launcherFileName = Utf16(LauncherFileName());
     if (m_rc == rcSetLongName) {
         input.guestFileInInstallFolder = FileExists(m_strInstallFolder + L"\\guest.dat");
     } else {
@@ -284,7 +262,7 @@ bool CLogic::PrepareGuestDirectory(const std::wstring& folder)
     std::wstring path = folder;
     bool ok = IsDirectory(path) || CreateDirectoryPath(path);
     if (ok)
-        ok = FolderIsWritable(folder);
+        ok = CanWriteFolder(folder);
     if (ok) {
         HANDLE file = CreateFileW((folder + L"\\guest.dat").c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -306,13 +284,12 @@ bool CLogic::CheckWriteRights()
         return true;
     ClearVirtualStore();
     bool folder =
-        FolderIsWritable(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder);
+        CanWriteFolder(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder);
     bool registry = m_bGuest;
     if (!registry) {
         std::wstring path = Utf8ToWide(m_strRegPath);
-        registry = MachineKeyIsWritable(path) && MachineKeyIsWritable(path + L"\\Install") &&
-                   MachineKeyIsWritable(path + L"\\Language") &&
-                   MachineKeyIsWritable(path + L"\\Login");
+        registry = CanWriteRegistry(path) && CanWriteRegistry(path + L"\\Install") &&
+                   CanWriteRegistry(path + L"\\Language") && CanWriteRegistry(path + L"\\Login");
     }
     if (folder && registry)
         return true;
@@ -361,11 +338,20 @@ void CLogic::ClearVirtualStore()
     Log(L"");
 }
 
+std::wstring CLogic::LauncherFileName() const
+{
+    return Utf8ToWide(LauncherCopyFileName(m_configDoc));
+}
+
+std::wstring CLogic::LauncherPath() const
+{
+    return m_strInstallFolder + L"\\" + LauncherFileName();
+}
+
 void CLogic::BuildAppID()
 {
     std::wstring name = Utf8ToWide(m_strFullName);
-    std::wstring exe =
-        m_strInstallFolder.empty() ? std::wstring() : m_strInstallFolder + L"\\Launcher.exe";
+    std::wstring exe = m_strInstallFolder.empty() ? std::wstring() : LauncherPath();
     std::string folder = WideToAnsi(m_strInstallFolder);
     size_t iconSize = 0;
     const void* icon = LoadResourceData(MAKEINTRESOURCEA(3), 101, &iconSize);

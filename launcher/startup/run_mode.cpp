@@ -50,7 +50,7 @@ RunModeDecision DetectRunMode(const RunModeInput& in)
     }
     bool guest = in.guestFileInProgramFolder;
     bool registered = in.programFolderRegistered;
-    bool launcher = EqualsNoCase(in.ownFileName, u"Launcher.exe");
+    bool launcher = EqualsNoCase(in.ownFileName, in.launcherFileName);
 
     if (in.rc == rcDownload) {
         d.guest = guest;

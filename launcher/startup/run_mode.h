@@ -17,6 +17,8 @@ enum RunMode {
 struct RunModeInput {
     int rc = 0;
     std::u16string ownFileName; // the running program's file name
+    // The launcher's file name in an install folder, as the configuration names it.
+    std::u16string launcherFileName = u"Launcher.exe";
     bool guestFileInProgramFolder = false; // guest.dat next to the program
     bool programFolderRegistered = false; // the program's folder is a registered installation
     bool guestFileInInstallFolder = false; // "/setlongname": guest.dat in the given folder

@@ -146,7 +146,7 @@ void CLogic::FindOtherLaunchers(int mode)
         }
         return;
     }
-    std::wstring path = m_strInstallFolder + L"\\Launcher.exe";
+    std::wstring path = LauncherPath();
     for (DWORD process : FindProcessesByPath(path)) {
         for (HWND window : ProcessTopLevelWindows(process)) {
             DWORD_PTR result = 0;

@@ -529,7 +529,7 @@ class Context:
 
     def log_now(self):
         text = ""
-        for p in launcher_run.launcher_logs(self.folder):
+        for p in launcher_run.launcher_logs(self.folder, self.scenario.exe_name):
             if p not in self._logs_before:
                 with open(p, "rb") as f:
                     text += f.read().decode("utf-8", "replace")
@@ -560,7 +560,7 @@ def _check(ctx, expect):
     for text, count in expect.log_count.items():
         t.assertEqual(run.log.count(text), count, "times %r is in the log" % text)
     if expect.no_log:
-        t.assertEqual(launcher_run.launcher_logs(ctx.folder), [])
+        t.assertEqual(launcher_run.launcher_logs(ctx.folder, ctx.scenario.exe_name), [])
     for text in expect.boxes:
         t.assertIn(text, run.boxes)
     if expect.messages is not None:
@@ -648,7 +648,7 @@ def run_scenario(build, scenario, keep=False):
                 for step in scenario.steps:
                     step(ctx)
 
-            ctx._logs_before = set(launcher_run.launcher_logs(ctx.folder))
+            ctx._logs_before = set(launcher_run.launcher_logs(ctx.folder, scenario.exe_name))
             args = scenario.args(ctx) if callable(scenario.args) else scenario.args
             ctx.program = scenario.program(ctx) if scenario.program else ctx.exe
             try:

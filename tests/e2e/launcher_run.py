@@ -194,9 +194,11 @@ class LauncherRun:
         return self.log.splitlines()
 
 
-def launcher_logs(folder):
-    return sorted(glob.glob(os.path.join(folder, "*.Launcher.exe.log")) +
-                  glob.glob(os.path.join(folder, "*.Launcher.tmp.exe.log")))
+def launcher_logs(folder, name="Launcher.exe"):
+    """The logs of the launcher in folder: a log is named after the program that wrote it (`name`,
+    the launcher copy's file name, and the self-update's temporary copy)."""
+    names = {name, "Launcher.exe", "Launcher.tmp.exe"}
+    return sorted(p for n in names for p in glob.glob(os.path.join(folder, "*.%s.log" % n)))
 
 
 def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_box=False, env=None, program=None):
@@ -205,7 +207,8 @@ def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_bo
     text and the boxes. program: another program started instead, from the launcher's folder (a
     game client that starts the launcher itself); its exit code is returned."""
     folder = os.path.dirname(exe)
-    before = set(launcher_logs(folder))
+    name = os.path.basename(exe)
+    before = set(launcher_logs(folder, name))
     boxes = None
     if expect_box:
         boxes = subprocess.Popen([build.wine_run, build.close_boxes, "90", "ONE"], env=build.env,
@@ -230,7 +233,7 @@ def run_launcher(build, exe, args=(), timeout=120, while_running=None, expect_bo
         except subprocess.TimeoutExpired:
             boxes.kill()
             box_text = boxes.communicate()[0]
-    new = [p for p in launcher_logs(folder) if p not in before]
+    new = [p for p in launcher_logs(folder, name) if p not in before]
     log = ""
     for p in new:
         with open(p, "rb") as f:

@@ -41,6 +41,7 @@ TEST(AssistantRecord, FieldsFromSourcesAndTooLongTextsEmpty)
     s.regPath = u"SOFTWARE\\Kel";
     s.helpLink = u"empty";
     s.temp = u"C:\\Games\\Kel\\game.exe";
+    s.launcherName = u"Play.exe";
     s.iconPrograms = true;
     s.iconStartMenu = true;
     AssistantCommandRecord r = MakeAssistantRecord(s, 3);
@@ -49,7 +50,7 @@ TEST(AssistantRecord, FieldsFromSourcesAndTooLongTextsEmpty)
     EXPECT_EQ(FieldText(r.chUserName), u"HOST\\player");
     EXPECT_EQ(FieldText(r.chShortName), u"");
     EXPECT_EQ(FieldText(r.chFullName), u"Kelvash Online");
-    EXPECT_EQ(FieldText(r.chLauncherName), u"Launcher.exe");
+    EXPECT_EQ(FieldText(r.chLauncherName), u"Play.exe");
     EXPECT_EQ(FieldText(r.chHelpLink), u"empty");
     EXPECT_EQ(FieldText(r.chTemp), u"C:\\Games\\Kel\\game.exe");
     EXPECT_EQ(r.bIconPrograms, 1);
@@ -82,10 +83,11 @@ TEST(AssistantRecord, IconRecordOrder)
     std::vector<IconRecord> changes = {Icon(u"Old", u"old.exe", 0), Icon(u"New", u"new.exe", 1)};
     std::vector<AppListRecord> apps = {App(u"A", u"a.exe"), App(u"", u"ext.exe"),
                                        App(u"B", u"b\\b.exe")};
-    std::vector<IconRecord> install = BuildIconRecords(changes, apps, true, u"Kelvash");
+    std::vector<IconRecord> install =
+        BuildIconRecords(changes, apps, true, u"Kelvash", u"Play.exe");
     ASSERT_EQ(install.size(), 5u);
     const char16_t* names[] = {u"B", u"A", u"Old", u"New", u"Kelvash"};
-    const char16_t* execs[] = {u"b\\b.exe", u"a.exe", u"old.exe", u"new.exe", u"Launcher.exe"};
+    const char16_t* execs[] = {u"b\\b.exe", u"a.exe", u"old.exe", u"new.exe", u"Play.exe"};
     const uint8_t actions[] = {0, 0, 0, 1, 1};
     for (size_t i = 0; i < install.size(); ++i) {
         EXPECT_EQ(FieldText(install[i].Name), names[i]) << i;
@@ -93,7 +95,8 @@ TEST(AssistantRecord, IconRecordOrder)
         EXPECT_EQ(install[i].Action, actions[i]) << i;
     }
     // An update sends only the build's changes, and no main shortcut.
-    std::vector<IconRecord> update = BuildIconRecords(changes, apps, false, u"Kelvash");
+    std::vector<IconRecord> update =
+        BuildIconRecords(changes, apps, false, u"Kelvash", u"Play.exe");
     ASSERT_EQ(update.size(), 2u);
     EXPECT_EQ(FieldText(update[0].Name), u"Old");
     EXPECT_EQ(FieldText(update[1].Name), u"New");
@@ -220,9 +223,11 @@ TEST(SetLongName, NewFolderRules)
 TEST(SetLongName, RelaunchCommandLine)
 {
     std::u16string line;
-    ASSERT_TRUE(RelaunchCommandLine(u"C:\\Games\\New Name", line));
+    ASSERT_TRUE(RelaunchCommandLine(u"C:\\Games\\New Name", u"Launcher.exe", line));
     EXPECT_EQ(line, u"\"C:\\Games\\New Name\\Launcher.exe\" /skiptest");
-    EXPECT_FALSE(RelaunchCommandLine(u"", line));
+    ASSERT_TRUE(RelaunchCommandLine(u"C:\\Games\\New Name", u"Play.exe", line));
+    EXPECT_EQ(line, u"\"C:\\Games\\New Name\\Play.exe\" /skiptest");
+    EXPECT_FALSE(RelaunchCommandLine(u"", u"Launcher.exe", line));
 }
 
 TEST(PortableNames, FirstFreeIndex)

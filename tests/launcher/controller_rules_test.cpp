@@ -62,6 +62,32 @@ TEST(ControllerRunMode, DecisionTable)
         EXPECT_EQ(d.guest, c.guest) << label;
         EXPECT_EQ(d.logText, c.log) << label;
     }
+    // A configuration that names the launcher otherwise: that name is the launcher's, and
+    // "Launcher.exe" is just another program.
+    const struct {
+        int rc;
+        const char16_t* file;
+        bool guestFile, registered;
+        RunMode mode;
+        bool guest;
+    } named[] = {
+        {rcNone, u"Play.exe", true, false, rmUpdate, true},
+        {rcNone, u"PLAY.exe", false, false, rmInstall, false},
+        {rcNone, u"Launcher.exe", true, false, rmInstall, false},
+        {rcDownload, u"play.EXE", false, true, rmDownload, false},
+        {rcDownload, u"Launcher.exe", true, true, rmUnknown, true},
+    };
+    for (const auto& c : named) {
+        RunModeInput in;
+        in.rc = c.rc;
+        in.ownFileName = c.file;
+        in.launcherFileName = u"Play.exe";
+        in.guestFileInProgramFolder = c.guestFile;
+        in.programFolderRegistered = c.registered;
+        RunModeDecision d = DetectRunMode(in);
+        EXPECT_EQ(d.mode, c.mode) << Utf16ToUtf8(c.file);
+        EXPECT_EQ(d.guest, c.guest) << Utf16ToUtf8(c.file);
+    }
     EXPECT_EQ(PageSetFor(rmUpdate), 1);
     EXPECT_EQ(PageSetFor(rmSetLongName), 1);
     EXPECT_EQ(PageSetFor(rmUninstaller), 2);

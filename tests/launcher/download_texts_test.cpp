@@ -77,7 +77,7 @@ TEST(SelfUpdate, RunningCopyAndCommandLines)
 {
     EXPECT_TRUE(IsRunningAs(u"C:\\Games\\K\\LAUNCHER.TMP.EXE", kTmpLauncherFileName));
     EXPECT_FALSE(IsRunningAs(u"C:\\Launcher.tmp.exe\\Launcher.exe", kTmpLauncherFileName));
-    EXPECT_TRUE(IsRunningAs(u"Launcher.exe", kLauncherFileName));
+    EXPECT_TRUE(IsRunningAs(u"Launcher.exe", u"launcher.EXE"));
     EXPECT_EQ(RestartCommandLine(u"C:\\My Games\\K", kTmpLauncherFileName, true, true),
               u"\"C:\\My Games\\K\\Launcher.tmp.exe\" /fast /restart /auto");
     EXPECT_EQ(RestartCommandLine(u"C:\\K", kTmpLauncherFileName, false, false),

@@ -15,6 +15,7 @@
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
 
+#include "tests/update/write_cut_test_util.h"
 #include "unpacker_test_support_win.h"
 
 namespace {
@@ -110,6 +111,18 @@ TEST_F(ActionsApplierTest, ChangesFileNeverShrinks)
     EXPECT_EQ(ChangesOnDisk().size(), 4u);
     m_applier.AddChange(11);
     EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{5, 6, 0, 0, 11}));
+}
+
+// A crash or a full disk at any byte of the save leaves the recorded ids as they were or with
+// the new one: a torn list would make applied actions run again.
+TEST_F(ActionsApplierTest, ChangesFileHoldsTheOldOrTheNewListWhereverTheSaveStops)
+{
+    const std::u16string path = Utf16(m_root + L"\\changes.dat");
+    const std::string oldBytes("\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0\x07\0\0\0", 20);
+    const auto results = BytesAfterEachWriteCut(
+        path, oldBytes, [&] { m_applier.LoadChanges(); }, [&] { m_applier.AddChange(9); }, [] {});
+    ExpectOldOrNew(results, oldBytes);
+    EXPECT_EQ(results.back(), oldBytes + std::string("\x09\0\0\0", 4));
 }
 
 TEST_F(ActionsApplierTest, RenameMovesDeletesAndRemovesFoldersInsideTheInstallFolder)

@@ -13,6 +13,7 @@
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
+#include "update/data/local_file.h"
 
 namespace {
 
@@ -74,16 +75,9 @@ void CActionsApplier::LoadChanges()
 
 void CActionsApplier::SaveChanges()
 {
-    CScopedHandle file(CreateFileW(ChangesPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE)
-        return;
+    // Replaced whole, never rewritten in place: a torn list would apply actions again.
     const std::vector<uint8_t> bytes = EncodeChanges(m_changes);
-    for (size_t at = 0; at < bytes.size(); at += 4) {
-        DWORD wrote = 0;
-        if (!WriteFile(file.Get(), bytes.data() + at, 4, &wrote, nullptr))
-            return;
-    }
+    ReplaceLocalFile(Utf16(ChangesPath()), bytes.data(), bytes.size());
 }
 
 bool CActionsApplier::IsApplicable(uint32_t id, const std::wstring& verStart,

@@ -13,6 +13,16 @@ std::string FileNamePart(const std::u16string& path)
     return Utf16ToUtf8(cut == std::u16string::npos ? path : path.substr(cut + 1));
 }
 
+// The fault of the file at `path`, or null.
+LocalWriteFault* FaultFor(const std::u16string& path)
+{
+    LocalWriteFault* fault = g_writeFault;
+    if (!fault || fault->onlyFile.empty())
+        return fault;
+    const std::string name = FileNamePart(path);
+    return name == fault->onlyFile || name == fault->onlyFile + ".tmp" ? fault : nullptr;
+}
+
 } // namespace
 
 void SetLocalReadHookForTest(std::function<void()> hook)
@@ -33,7 +43,7 @@ void SetLocalWriteFaultForTest(LocalWriteFault* fault)
 
 size_t AllowLocalWrite(const std::u16string& path, size_t length)
 {
-    LocalWriteFault* fault = g_writeFault;
+    LocalWriteFault* fault = FaultFor(path);
     if (!fault)
         return length;
     if (fault->cut)
@@ -52,7 +62,7 @@ size_t AllowLocalWrite(const std::u16string& path, size_t length)
 
 bool AllowLocalStep(const char* step, const std::u16string& path)
 {
-    LocalWriteFault* fault = g_writeFault;
+    LocalWriteFault* fault = FaultFor(path);
     if (!fault)
         return true;
     // Once the limit is used up the process is gone: not even a step without bytes happens.

@@ -41,10 +41,13 @@ bool IsLocalFolder(const std::u16string& path);
 // each with the file name) and, with a byte limit, behave as a process that dies once that many
 // bytes reached files: the write that crosses the limit stops there and every later step is
 // skipped (and fails). Null removes the fault.
+// With a file name, the fault touches only that file and its temporary file ("<name>.tmp"):
+// the others are written as usual, as when one write fails on a full disk.
 struct LocalWriteFault {
     int64_t bytesLeft = -1; // -1: no limit
     bool cut = false; // the limit was reached: nothing more happens
     std::vector<std::string> steps;
+    std::string onlyFile; // empty: every file
 };
 void SetLocalWriteFaultForTest(LocalWriteFault* fault);
 // Used by the writers of each platform: how many of `length` bytes may be written, and whether

@@ -242,11 +242,21 @@ class ProductRemoved(Fault):
 RENAME = Product("Rename")
 
 
+def app_list_bytes(apps):
+    """applist.dat: per application its name (65 UTF-16 units) and program (261), zero-filled."""
+    return b"".join(name.encode("utf-16-le").ljust(130, b"\0") + program.encode("utf-16-le").ljust(522, b"\0")
+                    for name, program in apps)
+
+
 class RenameSetup(Fault):
     def prepare(self, ctx):
         ctx.extra["old"], ctx.extra["new"] = games(ctx, "KelOld"), games(ctx, "KelNew")
         prepare_installation(ctx, RENAME, ctx.extra["old"])
         make_shortcut(ctx, ctx.extra["old"] + "\\Launcher.exe", desktop_link(ctx.build, RENAME.full_name))
+        # The applications registered in the old folder: the rename removes their list, so the
+        # first check in the new folder finds them new and makes their shortcuts there.
+        with open(os.path.join(ctx.path(ctx.extra["old"]), "applist.dat"), "wb") as f:
+            f.write(app_list_bytes([("Map editor", "tools\\editor.exe")]))
 
 
 def rename_args(product, number=0):
@@ -283,6 +293,7 @@ def installation_moved(ctx):
         data = f.read()
     numbers = struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4])
     t.assertEqual(numbers.count(42), 1, numbers)
+    t.assertFalse(os.path.exists(os.path.join(ctx.path(new), "applist.dat")), "applist.dat outlived the rename")
 
 
 LONG = Product("Long")

@@ -81,6 +81,11 @@ def remove_installation(ctx, product, folder=None):
         shutil.rmtree(os.path.join(ctx.build.drive_c(), name, product.full_name), ignore_errors=True)
 
 
+def launcher_moved_away(ctx):
+    """The running launcher's program file is renamed: it cannot be copied from where it runs."""
+    os.rename(ctx.exe, ctx.exe + ".moved")
+
+
 class NoEarlierInstallation(Fault):
     """What an earlier, failed run of the scenario may have left is removed before the start."""
 
@@ -162,7 +167,6 @@ def result_list_is(lines):
 AUTO = Product("Auto")
 COPY = Product("Copy")
 # The launcher's copy in the install folder gets a name no file can have.
-COPY_CONFIG = COPY.config.replace(b'<shortcut file="Launcher.exe"/>', b'<shortcut file="Game|Launcher"/>')
 RECORD = Product("Record")
 MESSAGE_OK = 12419
 INSTALL_BUTTON = 12354
@@ -222,13 +226,14 @@ SCENARIOS = [
                            "RunClient()", MESSAGE_PAGE, "Deleting Kelvash from temp", "Launcher finished"],
                       log_count={MESSAGE_PAGE: 1},
                       checks=[installation_is_whole(AUTO)])),
-    # The running launcher cannot copy itself into the install folder (the configured name is
-    # no file name): the system's reason shows on the message page with its error list; the
-    # player takes OK and leaves.
+    # The running launcher cannot copy itself into the install folder (its program file was
+    # renamed while it ran): the system's reason shows on the message page with its error list;
+    # the player takes OK and leaves.
     Scenario(
-        name="install_launcher_copy_refused_shows_the_system_error", args=["/auto"], config=COPY_CONFIG,
+        name="install_launcher_copy_refused_shows_the_system_error", args=["/auto"], config=COPY.config,
         serve="client/", faults=[NoEarlierInstallation(COPY)], timeout=240,
-        steps=[WaitMessage(), Call(error_list_shown), Click((MESSAGE_OK,)), Close()],
+        steps=[WaitLog("Run Kelvash .. OK"), Call(launcher_moved_away), WaitMessage(), Call(error_list_shown),
+               Click((MESSAGE_OK,)), Close()],
         expect=Expect(log=["Launcher run mode: rmInstall", "eLauncherCmd_Install .. OK", "eLauncherCmd_Install .. OK",
                            MESSAGE_PAGE, "Launcher finished"],
                       log_not=["Finish unpack thread"], log_count={MESSAGE_PAGE: 1},

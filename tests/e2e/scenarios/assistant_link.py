@@ -574,7 +574,6 @@ def cancel_while_the_assistant_deletes(ctx):
     ctx.extra["assistant log"] = os.path.join(ctx.root, "assistant.log")
     os.link(started[0], ctx.extra["assistant log"])
     total = BULK_FOLDERS * BULK_FILES
-    _t0 = time.time()
     # Before it deletes, the assistant counts the folder and sets the access rights of every
     # entry: on a busy machine that alone can take minutes. Wait for the deletion as long as the
     # run goes on; a copy that ended first fails at once.
@@ -583,7 +582,6 @@ def cancel_while_the_assistant_deletes(ctx):
         timeout=DELETION_START_LIMIT_S, step=0.2), "the assistant never began deleting")
     t.assertLess(bulk_files_left(ctx), total, "the copy ended before the assistant deleted:\n" +
                  copy_logs(ctx) + "\n-- assistant:\n" + read_logs([ctx.extra["assistant log"]]))
-    print("DELETION-START-AFTER %.1f s" % (time.time() - _t0), flush=True)
     click_copy(ctx, CANCEL_PROGRESS)
     t.assertTrue(launcher_run.wait_for(lambda: len(shown_messages(copy_logs(ctx))) >= 1, timeout=60),
                  "no exit question came")

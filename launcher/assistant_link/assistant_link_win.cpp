@@ -20,6 +20,7 @@
 #include "foundation/wide_text_win.h"
 #include "foundation/xml_query.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
+#include "launcher/assistant_link/process_watch_win.h"
 #include "launcher/assistant_link/user_name_win.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/logic/logic.h"
@@ -183,12 +184,26 @@ bool CLogic::RunAssistant(int command)
     m_hAssistantProcess = info.hProcess;
     m_assistantProcessId = GetProcessId(info.hProcess);
     m_bAssistantRunPending = true;
-    if (!RegisterWaitForSingleObject(&m_hAssistantWait, m_hAssistantProcess,
-                                     &OnAssistantProcessEnded, window, INFINITE,
-                                     WT_EXECUTEONLYONCE)) {
+    if (!WatchProcessEnd(&m_hAssistantWait, m_hAssistantProcess, &OnAssistantProcessEnded,
+                         window)) {
         m_hAssistantWait = nullptr;
-        Log(L"Kelvash: its end cannot be watched");
+        // The window looks at the process instead; its result is acted on all the same.
+        Log(L"Kelvash: its end cannot be waited for (error " + std::to_wstring(GetLastError()) +
+            L"), looking at it every " + std::to_wstring(kAssistantWatchPeriodMs) + L" ms");
+        if (!window || !SetTimer(window, kAssistantWatchTimer, kAssistantWatchPeriodMs, nullptr)) {
+            Log(L"Kelvash: its end cannot be watched");
+            CancelAssistant();
+            return AssistantStartFailed();
+        }
     }
+    return true;
+}
+
+bool CLogic::OnAssistantWatchTimer()
+{
+    CheckAssistantEnded();
+    if (!m_hAssistantProcess && DialogWindow())
+        KillTimer(DialogWindow(), kAssistantWatchTimer);
     return true;
 }
 
@@ -407,6 +422,8 @@ void CLogic::ReleaseAssistant()
 
 void CLogic::ForgetAssistantProcess()
 {
+    if (DialogWindow())
+        KillTimer(DialogWindow(), kAssistantWatchTimer);
     if (m_hAssistantWait) {
         // Waits for a running callback; the callback only posts a message.
         UnregisterWaitEx(m_hAssistantWait, INVALID_HANDLE_VALUE);

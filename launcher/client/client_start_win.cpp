@@ -2,6 +2,7 @@
 
 #include "foundation/process_kill_win.h"
 #include "launcher/messages/message_rules.h"
+#include "launcher/messages/own_posts_win.h"
 
 namespace {
 
@@ -26,13 +27,16 @@ DWORD WINAPI RunClientThread(LPVOID argument)
         CloseHandle(process.hProcess);
         bool signalled = event && WaitForSingleObject(event, params->waitMs) == WAIT_OBJECT_0;
         if (signalled) {
-            PostMessageW(params->dialog, eWindowsMessage_ExitRequest, 0, 0);
+            PostOwnMessage(params->ownPosts.get(), params->dialog, eWindowsMessage_ExitRequest, 0,
+                           0);
         } else {
             KillProcessesByPath(params->clientProgram);
-            PostMessageW(params->dialog, eWindowsMessage_ClientStartFailed, 0, 0);
+            PostOwnMessage(params->ownPosts.get(), params->dialog,
+                           eWindowsMessage_ClientStartFailed, 0, 0);
         }
     } else {
-        PostMessageW(params->dialog, eWindowsMessage_ClientStartFailed, 0, 0);
+        PostOwnMessage(params->ownPosts.get(), params->dialog, eWindowsMessage_ClientStartFailed, 0,
+                       0);
     }
     if (event)
         CloseHandle(event);

@@ -2,7 +2,10 @@
 // The thread that starts the game client and waits for its start signal.
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+#include "launcher/messages/own_posts.h"
 
 // The launcher waits this long for the client's start signal.
 const DWORD kClientStartWaitMs = 120000;
@@ -17,6 +20,8 @@ struct RunClientParams {
     std::wstring commandLine;
     std::wstring clientProgram; // whose processes are ended when the signal does not come
     DWORD waitMs = kClientStartWaitMs;
+    // The launcher's record of its own posts; shared, as the thread may outlive the launcher.
+    std::shared_ptr<OwnPostLedger> ownPosts;
 };
 
 // Starts the client, waits for the start event, posts the result to the dialog; ends the

@@ -40,13 +40,14 @@ void RefuseTask(ClientTaskPort& port, int id, const std::string& why)
 
 } // namespace
 
-void HandleClientTask(ClientTaskState& state, ClientTaskPort& port, int id, intptr_t byteCount)
+void HandleClientTask(ClientTaskState& state, ClientTaskPort& port, int id, intptr_t byteCount,
+                      bool ownLook)
 {
     if (byteCount <= 0) {
         if (!state.tasks.empty() && state.waitingForTask) {
             state.waitingForTask = false;
             port.StartCheck();
-        } else if (state.tasks.empty()) {
+        } else if (state.tasks.empty() || !ownLook) {
             port.Finish();
         }
         return;

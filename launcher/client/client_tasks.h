@@ -63,8 +63,13 @@ struct ClientTaskState {
 // Longest pack name an addpkg.dat record holds.
 constexpr size_t kMaxTaskPackName = 63;
 
-// A task message (task id, byte count) from the client, or (0, 0) from the launcher itself.
-void HandleClientTask(ClientTaskState& state, ClientTaskPort& port, int id, intptr_t byteCount);
+// A task message (task id, byte count) from the client, or (0, 0) from the launcher itself
+// (ownLook: the launcher recorded posting it). A message without text looks at the pending
+// tasks: the first is checked when the launcher waits for one, and with none left the launcher
+// ends. While a check runs, the client's look ends the launcher too; the launcher's own look,
+// posted before that check started, is stale and left alone.
+void HandleClientTask(ClientTaskState& state, ClientTaskPort& port, int id, intptr_t byteCount,
+                      bool ownLook = false);
 
 // The first task's packs are installed: list them, answer the client, wait for the next task.
 bool CompleteClientTask(ClientTaskState& state, ClientTaskPort& port);

@@ -16,6 +16,41 @@ std::wstring ProcessImagePath(DWORD processId)
     return path;
 }
 
+namespace {
+
+// Programs are compared whole up to this size; a larger file is no copy of the launcher.
+const LONGLONG kMaxComparedProgramBytes = 256LL << 20;
+
+bool ReadProgramBytes(const std::wstring& path, std::vector<char>& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+              size.QuadPart <= kMaxComparedProgramBytes;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+             read == bytes.size();
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+} // namespace
+
+bool RunsCopyOfProgram(DWORD processId, const std::wstring& program)
+{
+    const std::wstring image = ProcessImagePath(processId);
+    if (image.empty())
+        return false;
+    std::vector<char> theirs, ours;
+    return ReadProgramBytes(image, theirs) && ReadProgramBytes(program, ours) && theirs == ours;
+}
+
 std::vector<DWORD> FindProcessesByPath(const std::wstring& imagePath)
 {
     std::vector<DWORD> found;

@@ -12,5 +12,9 @@ std::vector<DWORD> FindProcessesByPath(const std::wstring& imagePath);
 // The program path of a process; empty when it cannot be read.
 std::wstring ProcessImagePath(DWORD processId);
 
+// True when the process runs a file with the same bytes as `program` (this very program, or a
+// copy of it such as the temporary uninstaller).
+bool RunsCopyOfProgram(DWORD processId, const std::wstring& program);
+
 // Top-level windows of a process.
 std::vector<HWND> ProcessTopLevelWindows(DWORD processId);

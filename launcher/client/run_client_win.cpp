@@ -77,8 +77,7 @@ void CLogic::RunClient()
     }
     HWND dialog = DialogWindow();
     if (!command.ok) {
-        if (dialog)
-            PostMessageW(dialog, eWindowsMessage_ClientStartFailed, 0, 0);
+        PostToOwnWindow(eWindowsMessage_ClientStartFailed, 0, 0);
         return;
     }
     auto* params = new RunClientParams;
@@ -86,6 +85,7 @@ void CLogic::RunClient()
     params->commandLine = Wide(command.line);
     params->clientProgram = Wide(command.program);
     params->waitMs = ClientStartWaitMs();
+    params->ownPosts = m_ownPosts;
     m_bClientStartFailed = false;
     Log(L"RunClient() : CreateThread");
     HANDLE thread = CreateThread(nullptr, 0, &RunClientThread, params, 0, nullptr);
@@ -165,11 +165,7 @@ public:
             PostMessageW(m_logic.m_hClientWindow, eWindowsMessage_TaskState,
                          static_cast<WPARAM>(id), state);
     }
-    void PostLookAtTasks() override
-    {
-        if (m_logic.DialogWindow())
-            PostMessageW(m_logic.DialogWindow(), eWindowsMessage_ClientTask, 0, 0);
-    }
+    void PostLookAtTasks() override { m_logic.PostToOwnWindow(eWindowsMessage_ClientTask, 0, 0); }
     bool IsPackListed(const std::u16string& name) override
     {
         return m_logic.m_checker.Add(name, true);
@@ -190,11 +186,11 @@ private:
     std::set<std::u16string> m_addPacks;
 };
 
-void CLogic::OnClientTask(WPARAM id, LPARAM byteCount)
+void CLogic::OnClientTask(WPARAM id, LPARAM byteCount, bool ownLook)
 {
     ClientTaskLink link(*this);
     ClientTaskState state{m_clientTasks, m_bWaitingForClientTask};
-    HandleClientTask(state, link, static_cast<int>(id), static_cast<intptr_t>(byteCount));
+    HandleClientTask(state, link, static_cast<int>(id), static_cast<intptr_t>(byteCount), ownLook);
 }
 
 bool CLogic::CompleteClientTask()

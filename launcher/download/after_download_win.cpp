@@ -63,8 +63,7 @@ void CLogic::processAfterDownload()
                                     0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (marker != INVALID_HANDLE_VALUE)
             CloseHandle(marker);
-        if (DialogWindow())
-            PostMessageW(DialogWindow(), eWindowsMessage_ExitRequest, 2, 0);
+        PostToOwnWindow(eWindowsMessage_ExitRequest, 2, 0);
         return;
     }
     if (!m_bFast && m_runMode != rmDownload) {
@@ -156,7 +155,9 @@ void CLogic::RestartLauncher(const std::wstring& file)
     const std::wstring line =
         Wide(RestartCommandLine(Utf16(m_strInstallFolder), Utf16(file), m_bFast, m_bAutomatic));
     Log(L"Create process " + file + L" from Launcher.exe");
-    if (IsQuotablePath(Utf16(program)) && IsStartableLauncherImage(program) &&
+    // A downloaded launcher image is checked before it runs; the installed one is not new.
+    const bool downloaded = lstrcmpiW(file.c_str(), Wide(kTmpLauncherFileName).c_str()) == 0;
+    if (IsQuotablePath(Utf16(program)) && (!downloaded || IsStartableLauncherImage(program)) &&
         StartProgram(program, line)) {
         Log(L"Process started succesful");
         Finish();

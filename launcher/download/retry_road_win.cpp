@@ -9,6 +9,7 @@
 #include "launcher/download/download_rules.h"
 #include "launcher/download/failure_texts.h"
 #include "launcher/download/retry_rules.h"
+#include "launcher/assistant_link/process_watch_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/pages/control_ids.h"
@@ -189,6 +190,8 @@ std::wstring CLogic::GetBusyText(const std::string& body)
 
 bool CLogic::OnTimer(UINT_PTR id)
 {
+    if (id == kAssistantWatchTimer)
+        return OnAssistantWatchTimer();
     if (StepOfTimer(static_cast<unsigned>(id)) < 0)
         return false;
     if (DialogWindow())

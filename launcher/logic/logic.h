@@ -19,6 +19,7 @@
 #include "launcher/client/client_tasks.h"
 #include "launcher/command_line.h"
 #include "launcher/config/launcher_config.h"
+#include "launcher/messages/own_posts.h"
 #include "launcher/pages/control_texts.h"
 #include "launcher/startup/run_mode.h"
 #include "launcher/wizard/dialog_controls_win.h"
@@ -99,6 +100,8 @@ public:
     // Window messages of the other threads and processes; timers of the window.
     void OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool OnTimer(UINT_PTR id);
+    // The fallback look at the assistant's process when its end cannot be waited for.
+    bool OnAssistantWatchTimer();
 
     // Start-up and run modes.
     bool IsDebugMode();
@@ -208,6 +211,8 @@ public:
     void CreateWizard();
     void DestroyWizard();
     HWND DialogWindow() const { return m_dialog.m_hWnd; }
+    // Posts to the own window, recorded so that the dispatcher can tell it from a forged copy.
+    bool PostToOwnWindow(UINT message, WPARAM wParam, LPARAM lParam);
     bool IsDialogShown() const;
     void ShowDialog(bool show);
     void SetDialogTitle(const std::wstring& title);
@@ -232,7 +237,7 @@ public:
     // The configured client program, relative to the install folder (the configuration is UTF-8).
     std::wstring ClientProgramName() const;
     void ShowClientStartFailed();
-    void OnClientTask(WPARAM id, LPARAM byteCount);
+    void OnClientTask(WPARAM id, LPARAM byteCount, bool ownLook);
     bool CompleteClientTask();
 
     // Silent download and tray icon (launcher/tray/).
@@ -387,6 +392,9 @@ private:
     bool m_bDialogShown = false;
     bool m_bClientStartPending = false;
     bool m_bClientStartFailed = false;
+    // What the launcher and its threads posted to its own window and the dispatcher has not
+    // taken yet; shared with the client's start thread, which may outlive the controller.
+    std::shared_ptr<OwnPostLedger> m_ownPosts = std::make_shared<OwnPostLedger>();
     bool m_bAutomatic = false;
     bool m_bProgressFromZero = false;
     std::wstring m_strTrayTooltip;

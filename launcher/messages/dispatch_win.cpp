@@ -9,6 +9,7 @@
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
+#include "launcher/messages/own_posts_win.h"
 #include "update/checker/checker_core.h"
 
 void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -76,6 +77,13 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         CheckAssistantEnded();
         return;
     case eWindowsMessage_ExitRequest: {
+        // Posted only by the launcher itself: the client's start thread, the tray menu and
+        // the end of a tray download.
+        if (!m_ownPosts->Take(message, wParam, lParam)) {
+            Log(L"OnUserMessage: eWindowsMessage_ExitRequest refused (not posted by this "
+                L"launcher)");
+            return;
+        }
         ExitState state;
         state.runByClient = m_bRunByClient;
         state.tray = m_bTray;
@@ -97,6 +105,11 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return;
     }
     case eWindowsMessage_ClientStartFailed:
+        if (!m_ownPosts->Take(message, wParam, lParam)) {
+            Log(L"OnUserMessage: eWindowsMessage_ClientStartFailed refused (not posted by this "
+                L"launcher)");
+            return;
+        }
         m_bClientStartPending = false;
         m_bClientStartFailed = true;
         if (m_bTray) {
@@ -116,9 +129,16 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             Log(L"OnUserMessage: eWindowsMessage_ClientTask refused (no client pipe)");
             return;
         }
-        OnClientTask(wParam, lParam);
+        // A look at the pending tasks is this launcher's own when it recorded posting it.
+        OnClientTask(wParam, lParam, lParam <= 0 && m_ownPosts->Take(message, wParam, lParam));
         return;
     case eWindowsMessage_UnpackFinished:
+        // Only a result the unpacker itself reported, once.
+        if (!m_unpacker.TakeFinishedResult(lParam)) {
+            Log(L"OnUserMessage: eWindowsMessage_UnpackFinished refused (no unpack result "
+                L"waiting)");
+            return;
+        }
         if (lParam == 0) {
             Log(L"Finish unpack thread .. OK");
             Log(L"Unpack thread time: " + m_unpacker.TimeSplitText());
@@ -185,8 +205,9 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return;
     }
     case eWindowsMessage_UninstallFinished:
-        if (m_runMode != rmUninstaller) {
-            Log(L"OnUserMessage: eWindowsMessage_UninstallFinished refused (no uninstall runs)");
+        if (m_runMode != rmUninstaller || !m_uninstaller.TakeFinishedResult(lParam)) {
+            Log(L"OnUserMessage: eWindowsMessage_UninstallFinished refused (no uninstall result "
+                L"waiting)");
             return;
         }
         ShowResultPage(lParam == 0);
@@ -223,6 +244,11 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return;
     }
+}
+
+bool CLogic::PostToOwnWindow(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostOwnMessage(m_ownPosts.get(), DialogWindow(), message, wParam, lParam);
 }
 
 // The reactions to a final result of the assistant's current command.

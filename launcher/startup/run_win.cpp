@@ -96,7 +96,7 @@ bool CLogic::run()
         while (!m_bLoopEnd && GetMessageW(&message, nullptr, 0, 0) > 0) {
             if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayExitCommand &&
                 DialogWindow())
-                PostMessageW(DialogWindow(), eWindowsMessage_ExitRequest, 1, 0);
+                PostToOwnWindow(eWindowsMessage_ExitRequest, 1, 0);
             else if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayShowCommand)
                 ShowMainWindow(!IsDialogShown());
             else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&

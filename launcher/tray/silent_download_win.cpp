@@ -8,6 +8,7 @@
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
 #include "launcher/client/process_match_win.h"
+#include "launcher/download/self_update_rules.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 
@@ -20,6 +21,26 @@ std::wstring SilentPipeName(DWORD processId)
     wchar_t name[64];
     swprintf(name, 64, L"\\\\.\\pipe\\launcher_silent_%d", static_cast<int>(processId));
     return name;
+}
+
+// The pipe that a launcher asking another to show itself holds open while it asks, named after
+// the asked process: the asked one learns from it which process asks.
+std::wstring ShowPipeName(DWORD processId)
+{
+    wchar_t name[64];
+    swprintf(name, 64, L"\\\\.\\pipe\\launcher_show_%d", static_cast<int>(processId));
+    return name;
+}
+
+// The process that holds the show pipe of this process, 0 when none does.
+DWORD ShowRequestingProcess()
+{
+    CNamedPipe pipe;
+    if (!pipe.Connect(ShowPipeName(GetCurrentProcessId())))
+        return 0;
+    DWORD asking = pipe.GetPeerProcessId();
+    pipe.Close();
+    return asking;
 }
 
 // True when another process runs this very program (an instance of the same installation).
@@ -116,15 +137,21 @@ void CLogic::OnInstanceMessage(UINT message)
         }
         SetSilentDownload(false);
         return;
-    case eWindowsMessage_ShowLauncher:
-        if (!OtherInstanceRuns()) {
-            Log(L"OnUserMessage: eWindowsMessage_ShowLauncher refused (no other launcher of this "
-                L"installation)");
+    case eWindowsMessage_ShowLauncher: {
+        // Only a launcher of this program asks, the temporary uninstaller copy above all: the
+        // process holding the show pipe runs these same bytes.
+        DWORD asking = ShowRequestingProcess();
+        if (asking == 0 || asking == GetCurrentProcessId() ||
+            !RunsCopyOfProgram(asking, GetModuleFilePath())) {
+            Log(L"OnUserMessage: eWindowsMessage_ShowLauncher refused (not asked by a launcher "
+                L"of this program)");
             return;
         }
+        Log(L"OnUserMessage: eWindowsMessage_ShowLauncher");
         ShowTrayIcon(false);
         ShowMainWindow(true);
         return;
+    }
     default:
         return;
     }
@@ -148,11 +175,16 @@ void CLogic::FindOtherLaunchers(int mode)
     }
     std::wstring path = LauncherPath();
     for (DWORD process : FindProcessesByPath(path)) {
+        // Held while asking: the asked launcher reads from it who asks.
+        CNamedPipe pipe;
+        if (!pipe.Create(ShowPipeName(process)))
+            Log(L"FindOtherLaunchers: CreatePipe .. fail");
         for (HWND window : ProcessTopLevelWindows(process)) {
             DWORD_PTR result = 0;
             SendMessageTimeoutW(window, eWindowsMessage_ShowLauncher, 0, 0,
                                 SMTO_BLOCK | SMTO_ABORTIFHUNG, kInstanceMessageWaitMs, &result);
         }
+        pipe.Close();
         if (!KillProcessesByPath(path))
             break;
     }
@@ -199,9 +231,8 @@ void CLogic::SetSilentDownload(bool on)
     case LeaveSilentAction::Restart:
         m_bTray = false;
         ShowTrayBalloon(false);
-        // The finished download waits in tmp; the next start applies it.
-        Log(L"  .. restart: the next start applies the download");
-        Finish();
+        // The installed launcher starts again with "/restart" and applies what waits in tmp.
+        RestartLauncher(Wide(kLauncherFileName));
         break;
     case LeaveSilentAction::SetUnpack: {
         m_bTray = false;

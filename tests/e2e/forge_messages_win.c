@@ -5,9 +5,11 @@
    notification-area callback)
    the check result with a pointer in wParam (0xA41), a finished request with a pointer in
    lParam (0xA9B), an assistant result while no assistant runs (0x915), an assistant start with
-   a foreign process id (0x914), a client task with an oversized byte count (0xA0E) and a
-   WM_COPYDATA; then asks the launcher's window to close. Exit 0 when the window was found and
-   every message was delivered. */
+   a foreign process id (0x914), a client task with an oversized byte count (0xA0E), the results
+   of the launcher's own threads (unpacker and uninstaller done, 0xA40 and 0xA42; client started
+   and tray download done, 0x9DC with 0 and 2; client start failed, 0x9DD), a request to show
+   the launcher (0xAB0) and a WM_COPYDATA; then asks the launcher's window to close. Exit 0 when
+   the window was found and every message was delivered. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -37,8 +39,8 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 4)
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
     if (post)
-        return PostMessageW(window, (UINT)wcstoul(argv[4], NULL, 0), (WPARAM)wcstoul(argv[5], NULL, 0),
-                            (LPARAM)wcstoul(argv[6], NULL, 0))
+        return PostMessageW(window, (UINT)wcstoul(argv[4], NULL, 0),
+                            (WPARAM)wcstoul(argv[5], NULL, 0), (LPARAM)wcstoul(argv[6], NULL, 0))
                    ? 0
                    : 4;
     BOOL ok = TRUE;
@@ -47,6 +49,12 @@ int wmain(int argc, wchar_t** argv)
     ok &= PostMessageW(window, WM_USER + 1301, 4, 0);
     ok &= PostMessageW(window, WM_USER + 1300, 4, 0);
     ok &= PostMessageW(window, WM_USER + 1550, 1, 4096);
+    ok &= PostMessageW(window, WM_USER + 1600, 0, 0);
+    ok &= PostMessageW(window, WM_USER + 1602, 0, 0);
+    ok &= PostMessageW(window, WM_USER + 1500, 0, 0);
+    ok &= PostMessageW(window, WM_USER + 1500, 2, 0);
+    ok &= PostMessageW(window, WM_USER + 1501, 0, 0);
+    ok &= PostMessageW(window, WM_USER + 1712, 0, 0);
     char text[] = "sample";
     COPYDATASTRUCT data = {1000, sizeof(text), text};
     ok &= Send(window, WM_COPYDATA, 0, (LPARAM)&data, "WM_COPYDATA");

@@ -389,11 +389,31 @@ TEST_F(ClientTaskMachine, LookAtTasksWithoutTasksEndsTheLauncher)
 {
     HandleClientTask(state, port, 0, 0);
     EXPECT_EQ(port.Take(), "finish;");
-    // Not waiting (a check runs): a pending task is left alone.
-    Send(1, u"addon.zip");
-    port.Take();
-    HandleClientTask(state, port, 0, 0);
-    EXPECT_EQ(port.Take(), "");
+}
+
+TEST_F(ClientTaskMachine, LookAtTasksWhileACheckRuns)
+{
+    // A task is pending and its check runs (the launcher does not wait for a task).
+    struct Case {
+        int id;
+        bool ownLook;
+        const char* actions;
+    };
+    const Case cases[] = {
+        {0, true, ""}, // the launcher's own look, posted before the check started: stale
+        {0, false, "finish;"}, // the client's look ends the launcher
+        {9, false, "finish;"}, // a task message without text from the client, too
+    };
+    for (const Case& c : cases) {
+        tasks.clear();
+        waiting = true;
+        Send(1, u"addon.zip");
+        ASSERT_EQ(port.Take(), "check;");
+        ASSERT_FALSE(waiting);
+        HandleClientTask(state, port, c.id, 0, c.ownLook);
+        EXPECT_EQ(port.Take(), c.actions) << c.id << " " << c.ownLook;
+        EXPECT_EQ(tasks.size(), 1u);
+    }
 }
 
 TEST(ClientTasks, TextFromBytesStopsAtNul)

@@ -142,6 +142,20 @@ void CUninstallerThread::Run()
         PostProgress(100);
         result = 0;
     }
-    if (!m_bCancel)
-        PostToOwner(eWindowsMessage_UninstallFinished, 0, result);
+    if (m_bCancel)
+        return;
+    EnterCriticalSection(&m_lock);
+    m_finishedResult = result;
+    LeaveCriticalSection(&m_lock);
+    PostToOwner(eWindowsMessage_UninstallFinished, 0, result);
+}
+
+bool CUninstallerThread::TakeFinishedResult(intptr_t result)
+{
+    EnterCriticalSection(&m_lock);
+    const bool reported = m_finishedResult != kNoResult && m_finishedResult == result;
+    if (reported)
+        m_finishedResult = kNoResult;
+    LeaveCriticalSection(&m_lock);
+    return reported;
 }

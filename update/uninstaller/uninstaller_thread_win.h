@@ -44,6 +44,11 @@ public:
     // Sets the cancel flags under the lock and stops the thread (1000 ms).
     void Cancel();
 
+    // True, and the result taken, when the thread reported this result with
+    // eWindowsMessage_UninstallFinished and it was not taken yet: a message alone proves
+    // nothing.
+    bool TakeFinishedResult(intptr_t result);
+
     // True when the folder may be removed: long enough and an installation of this product.
     bool IsRemovableInstallation() const;
 
@@ -65,4 +70,6 @@ private:
     int64_t m_totalCount = 0;
     int32_t m_lastPercent = 0;
     DWORD m_lastProgressTick = 0;
+    static const intptr_t kNoResult = -1;
+    intptr_t m_finishedResult = kNoResult; // under the lock
 };

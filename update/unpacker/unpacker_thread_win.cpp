@@ -512,7 +512,7 @@ void CUnpackerThread::Run()
             m_reportedTimes = m_workTimes;
             m_workTimes = CUnpackTimeSplit();
             ReleaseScratch();
-            PostToOwner(eWindowsMessage_UnpackFinished, 0, 0);
+            ReportFinished(0);
         } else {
             ResetEvent(m_event);
         }
@@ -532,7 +532,29 @@ void CUnpackerThread::PostStatus(const std::wstring& text, int32_t value, LPARAM
         m_strStatusText = text;
         m_statusValue = value;
     }
-    PostToOwner(eWindowsMessage_UnpackFinished, 0, lParam);
+    ReportFinished(lParam);
+}
+
+void CUnpackerThread::ReportFinished(LPARAM result)
+{
+    {
+        CLockGuard guard(m_lock);
+        if (m_finishedResults.size() < kMaxFinishedResults)
+            m_finishedResults.push_back(result);
+    }
+    PostToOwner(eWindowsMessage_UnpackFinished, 0, result);
+}
+
+bool CUnpackerThread::TakeFinishedResult(intptr_t result)
+{
+    CLockGuard guard(m_lock);
+    for (auto it = m_finishedResults.begin(); it != m_finishedResults.end(); ++it) {
+        if (*it == result) {
+            m_finishedResults.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CUnpackerThread::ReportPackageError(const std::wstring& text, const UnpackItem& item)

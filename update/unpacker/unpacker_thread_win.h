@@ -117,6 +117,11 @@ public:
     // wrote or found already holding the same bytes.
     std::set<std::u16string> WrittenFiles();
 
+    // True, and the result taken, when the thread reported this result with
+    // eWindowsMessage_UnpackFinished and it was not taken yet: a message alone proves nothing.
+    // Takes the lock.
+    bool TakeFinishedResult(intptr_t result);
+
     // Read by the dispatcher after eWindowsMessage_UnpackFinished, under the lock.
     std::wstring m_strStatusText;
     int32_t m_statusValue = 0;
@@ -154,6 +159,8 @@ private:
     bool ReportWriteError(const std::wstring& text, const std::wstring& path, DWORD error);
     bool CreateEntryFolder(const std::wstring& path);
     void PostStatus(const std::wstring& text, int32_t value, LPARAM lParam, bool cancel);
+    // Records the result under the lock, then posts eWindowsMessage_UnpackFinished with it.
+    void ReportFinished(LPARAM result);
     void PostProgress(int64_t value);
     void ReportPackageError(const std::wstring& text, const UnpackItem& item);
     bool IsCancelled();
@@ -168,6 +175,9 @@ private:
     std::list<UnpackItem> m_queue;
     std::map<std::wstring, UnpackFileRecord> m_files;
     std::set<std::u16string> m_writtenFiles;
+    std::list<intptr_t> m_finishedResults; // reported and not taken yet, under the lock
+    // The thread reports a few results at most before the UI thread takes them.
+    static const size_t kMaxFinishedResults = 16;
     void RecordWritten(const std::u16string& name);
     bool m_bSomethingPending = false;
     bool m_bProcessing = false; // the front item of the queue is being worked on

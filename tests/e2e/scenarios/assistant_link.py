@@ -672,13 +672,13 @@ def squatter_refused(ctx):
                         "::eLauncherCmd_Init .. error: CntOpenPipe, GetLastError() = 5" in log, log)
 
 
-def attack(name, tag, old, new, squat=None, log_has=(), log=(), checks=()):
+def attack(name, tag, old, new, squat=None, log_has=(), log=(), checks=(), **kw):
     product = Product(tag)
     return runner(product, name, args=rename_args(product),
                   faults=[ProductRemoved(product), UnregisteredFolder(product, old, new)]
                   + ([PipeSquatter(squat)] if squat else []),
                   expect=Expect(code=0, log_has=["Launcher finished"] + list(log_has), log=list(log),
-                                checks=[refused_rename] + list(checks)))
+                                checks=[refused_rename] + list(checks)), **kw)
 
 
 SCENARIOS = [
@@ -721,6 +721,12 @@ SCENARIOS = [
                          checks=[cancelled_uninstall_kept_the_installation])),
     attack("unregistered_folder_is_refused_by_the_assistant", "Unreg", "KelUnreg", "KelUnregNew",
            log_has=["::eLauncherCmd_SetLongName .. error: RefusedTarget"]),
+    # The system refuses a wait for the assistant's end (the test build is told to): the launcher
+    # looks at the process on a timer instead and acts on its result all the same.
+    attack("result_acted_on_when_the_end_cannot_be_waited_for", "Unwait", "KelUnwait", "KelUnwaitNew",
+           test_seams=True, env={"LAUNCHER_TEST_NO_PROCESS_WAIT": "1"}, timeout=120,
+           log=["Kelvash: its end cannot be waited for", "::eLauncherCmd_SetLongName .. error: RefusedTarget",
+                "Launcher finished"]),
     # The squatter's pipe takes one instance: the launcher's pipe of that name cannot be made,
     # and the program is renamed for a pipe of its own, 128 random bits that no one can hold in
     # advance; the command goes on (and is refused, as its folder is no installation).

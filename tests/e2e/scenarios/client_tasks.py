@@ -86,6 +86,11 @@ def addon_installed(ctx):
     ctx.test.assertFalse(os.path.exists(ctx.path("tmp")))
 
 
+def addpkg_holds_nothing(ctx):
+    path = ctx.path("addpkg.dat")
+    ctx.test.assertTrue(not os.path.exists(path) or os.path.getsize(path) == 0, "addpkg.dat lists a pack")
+
+
 SECOND_ADDON = "addon2.zip"
 SECOND_ADDON_FILES = {"addon\\skins.dat": update_server.sample_bytes(8, 12000)}
 
@@ -169,6 +174,16 @@ SCENARIOS = [
                              log_not=["New task refused"],
                              checks=[states(["connected 1 0", "state 32 3", "state 0 2"]), both_addons_installed,
                                      addpkg_holds("addon.zip", SECOND_ADDON)])),
+    # Right behind a task naming the add-on pack, the client posts a task message without text
+    # while the launcher checks that task: the launcher ends at once, with (0, 2), and neither
+    # fetches nor lists the pack.
+    client_run("task_message_without_text_while_a_check_runs_ends_the_launcher", ["41 text addon.zip", "42 raw 0"],
+               after=[WaitLog("Launcher finished", 60)],
+               expect=Expect(log=["New task received: addon.zip", "Start check thread", "PostQuitMessage(0)",
+                                  "Send finish to client", "Launcher finished"],
+                             log_not=["CDownloader::DownloadUpdate: /client/addon.zip", "Finish unpack thread"],
+                             checks=[record_has("task 41 18", "task 42 0"), addpkg_holds_nothing,
+                                     states(["connected 1 0", "state 0 2"])])),
     # A window of a program other than the installation's client: its pipe is not opened.
     client_run("tasks_pipe_of_another_program_is_refused", ["21 text addon.zip"],
                program="elsewhere\\KelvashGame.exe",

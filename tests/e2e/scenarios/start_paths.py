@@ -8,11 +8,16 @@ from e2e_api import Call, Click, Expect, Forge, Scenario, Sleep, WaitLog, theme_
 import launcher_run
 
 
-def run_mode(name, args, mode, rc_line, then=()):
+def run_mode(name, args, mode, rc_line, then=(), refused=()):
     return Scenario(
         name=name, args=args, steps=[WaitLog("pLogic->init() succeed"), Forge()] + list(then),
         expect=Expect(log=[rc_line, "Launcher run mode: ", mode, "pLogic->init() succeed", "pLogic->run() succeed",
-                           "--- Uninit finished ---", "Launcher finished"]))
+                           "--- Uninit finished ---", "Launcher finished"], log_has=list(refused)))
+
+
+# The uninstaller's forged results: no result page, no success shown.
+UNINSTALL_FORGERIES_REFUSED = ["eWindowsMessage_UninstallFinished refused", "eWindowsMessage_UnpackFinished refused",
+                               "eWindowsMessage_ExitRequest refused"]
 
 
 def missing_key(name, removed, text):
@@ -61,7 +66,8 @@ def second_uninstall_left(ctx):
 
 
 SCENARIOS = [
-    run_mode("start_uninstall_from_copy", ["/u", "C:\\nowhere"], "rmUninstaller", "g_rc = CLogic::rcUninstallFrom"),
+    run_mode("start_uninstall_from_copy", ["/u", "C:\\nowhere"], "rmUninstaller", "g_rc = CLogic::rcUninstallFrom",
+             refused=UNINSTALL_FORGERIES_REFUSED),
     run_mode("start_guest_uninstall", ["/ug", "\"C:\\x\\Game.lnk\"", "C:\\nowhere"], "rmUninstaller",
              "g_rc = CLogic::rcNone"),
     run_mode("start_set_long_name", ["/setlongname", "\"C:\\a\"", "\"C:\\b\"", "\"s\"", "\"l\"", "\"\"", "\"\"", "0"],

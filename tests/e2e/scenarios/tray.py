@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import time
+import zlib
 
 from e2e_api import Call, Click, Expect, Fault, FolderFile, Scenario, Sleep, SlowDown, WaitLog, click, theme_config
 
@@ -198,10 +199,23 @@ def exit_from_the_tray_menu(ctx):
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
 
+def show_request_forged(ctx):
+    # Another program asks the tray launcher to show itself: it is no launcher, so it is refused.
+    out = ctx.build.wine(ctx.build.forge_messages, [launcher_run.WINDOW_CLASS,
+                                                    launcher_run.windows_path(ctx.build, ctx.exe),
+                                                    "post", "0xAB0", "0", "0"], timeout=60)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: "eWindowsMessage_ShowLauncher refused" in ctx.log_now(), 30),
+                        ctx.log_now())
+    ctx.test.assertNotIn("ShowTrayIcon(false);", ctx.log_now())
+
+
 def uninstall_from_the_folder(ctx):
     # The player has closed the game and removes the folder while the tray download goes on:
     # the uninstall start works beside the tray launcher (sdmFull) and starts its temporary copy.
     end_client(ctx)
+    # The tray launcher's log goes with the folder: held open here, it stays readable.
+    ctx.extra["held logs"] = [open(p, "rb") for p in launcher_run.launcher_logs(ctx.folder)]
     starter = later_start(ctx, ["/uninstall", "C:\\x\\Portable.lnk"],
                           ["rmUninstaller", "Searching for launcher windows...", "SilentDownloadMode == sdmFull",
                            "Temporary uninstaller successfully started", "Launcher finished"])
@@ -219,6 +233,17 @@ def tray_launcher_ended_before_the_uninstall(ctx):
     ctx.test.assertNotIn("could not be removed", log)
     ctx.test.assertIsNotNone(ctx.process.poll(), "the tray launcher still runs")
     ctx.test.assertFalse(os.path.exists(ctx.folder), files_left(ctx))
+    # The copy asked the tray launcher to show itself before ending it, and it did.
+    tray_log = ""
+    for held in ctx.extra["held logs"]:
+        held.seek(0)
+        tray_log += held.read().decode("utf-8", "replace")
+        held.close()
+    at = 0
+    for line in ["SetSilentDownload(true);", "ShowTrayIcon(true);", "eWindowsMessage_ShowLauncher refused",
+                 "OnUserMessage: eWindowsMessage_ShowLauncher\r\n", "ShowTrayIcon(false);"]:
+        at = tray_log.find(line, at)
+        ctx.test.assertGreaterEqual(at, 0, line + " in\n" + tray_log)
 
 
 class FinishedTrayDownload(Fault):
@@ -347,6 +372,15 @@ def tool_waits_in_tmp(ctx):
     ctx.test.assertEqual(os.path.getsize(ctx.path("tmp\\" + names[0])), size)
 
 
+def tray_download_applied_after_the_restart(ctx):
+    """The pack the tray download fetched, fetched once, is installed whole."""
+    with open(ctx.path("tools\\editor.exe"), "rb") as f:
+        data = f.read()
+    want = ctx.server.build["packs"][TOOLS]["files"]["tools\\editor.exe"]
+    ctx.test.assertEqual((len(data), zlib.crc32(data)), (want["size"], want["crc"]))
+    ctx.test.assertEqual(ctx.request_paths().count("/client/" + TOOLS), 1, ctx.request_paths())
+
+
 def shown_again_pictured(ctx):
     width, height, colours = ctx.extra["shots"]["shown_again"]
     ctx.test.assertGreater(colours, 50)
@@ -383,16 +417,27 @@ SCENARIOS = [
                       checks=[end_client])),
     # The tray download has finished and waits for the balloon; the client has ended. A later
     # start finds that the client cannot run as installed: the first one leaves the tray and
-    # ends, and the download waits in tmp for the next start.
+    # starts the installed launcher again with "/restart", which applies the download waiting in
+    # tmp in the foreground (nothing fetched again) and starts the client.
     Scenario(
         name="tray_finished_then_a_start_without_the_client", guest=True, serve="client/", env=SCRIPT_ENV,
         faults=installed(["life=90"]) + [PLACEHOLDERS],
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayBalloon(true);", 60),
                Call(start_after_the_finished_download)],
+        after=[WaitLog("ID_BTN_NEXT_ICONS", count=2), Sleep(1), Click((12384,)), WaitLog("Exit .. runThread", 60),
+               WaitLog("Launcher finished", 60, count=3)],
         expect=Expect(log=["SilentDownloadMode == sdmFull", "SetSilentDownload(true);", "Exit .. silentDownload_finish",
                            "ShowTrayBalloon(true);", "AnswerSilentDownload()", "SetSilentDownload(false);",
-                           "ShowTrayBalloon(false);", "Launcher finished"],
-                      log_not=["  .. setUnpack()"], files={"silent.dat": True}, checks=[end_client, tool_waits_in_tmp])),
+                           "ShowTrayBalloon(false);", "Create process Launcher.exe from Launcher.exe",
+                           "Process started succesful", "Launcher finished",
+                           # the later start
+                           "SilentDownloadMode == sdmRun", "Launcher finished",
+                           # the restarted launcher
+                           "SilentDownloadMode == sdmFull", "run blocker: [silent restart]", "  .. from tmp file:",
+                           "processAfterDownload();", "Remove tmp directory", "RunClient()", "Exit .. runThread",
+                           "Launcher finished"],
+                      log_not=["  .. setUnpack()"], files={"silent.dat": None, "tmp": None},
+                      checks=[tray_download_applied_after_the_restart, end_client])),
     # The tray icon's tip follows the hidden download; the player then quits from the tray menu.
     Scenario(
         name="tray_tip_follows_the_download", guest=True, serve="client/", env=SCRIPT_ENV,
@@ -439,13 +484,13 @@ SCENARIOS = [
                       files={"silent.dat": True, "tools\\editor.exe": None})),
     # An uninstall of the folder while its launcher downloads in the tray: the uninstaller asks
     # that launcher to show itself and ends it before it removes the folder, so nothing holds a
-    # file of it.
+    # file of it. The same request from a program that is no launcher is refused.
     Scenario(
         name="tray_launcher_ended_by_an_uninstall", guest=True, serve="client/", env=SCRIPT_ENV,
         faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1")],
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
-               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(uninstall_from_the_folder),
-               Call(confirm_on_the_copy)],
+               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(show_request_forged),
+               Call(uninstall_from_the_folder), Call(confirm_on_the_copy)],
         # Ended from outside: its exit code is the one it was ended with, and its log went with
         # the folder.
         expect=Expect(code=None, checks=[tray_launcher_ended_before_the_uninstall])),

@@ -25,7 +25,12 @@ FULL_RUN = [
 
 REFUSED = ["eWindowsMessage_CheckFinished refused", "eWindowsMessage_RequestDone refused",
            "eWindowsMessage_KelvashWorkResult refused", "eWindowsMessage_KelvashInitResult refused",
-           "eWindowsMessage_ClientTask refused (no client pipe)", "WM_COPYDATA ignored"]
+           "eWindowsMessage_ClientTask refused (no client pipe)", "WM_COPYDATA ignored",
+           "eWindowsMessage_UnpackFinished refused", "eWindowsMessage_UninstallFinished refused",
+           "eWindowsMessage_ExitRequest refused", "eWindowsMessage_ClientStartFailed refused",
+           "eWindowsMessage_ShowLauncher refused"]
+# What the forged results of the launcher's own threads would have started.
+NOT_RUN = ["Finish unpack thread", "processAfterDownload();", "Exit .. runThread", "Exit .. silentDownload_finish"]
 
 
 # A terms text built to exhaust the launcher: 20000 nested lists whose items each indent by two
@@ -83,7 +88,8 @@ SCENARIOS = [
     Scenario(
         name="guest_update_reaches_server_info", guest=True, serve="client/",
         steps=[WaitRequest("/client/update.rxml"), WaitLog("Server info ready"), Forge()],
-        expect=Expect(log=FULL_RUN, log_has=REFUSED, log_count={"Server info ready": 1},
+        expect=Expect(log=FULL_RUN, log_has=REFUSED, log_not=NOT_RUN,
+                      log_count={"Server info ready": 1, "eWindowsMessage_ExitRequest refused": 2},
                       requests=[Request("GET /client/update.rxml", agent=USER_AGENT, status="200")],
                       files={"CIF.dat": cif_holds_config_crc, "CUD.dat": cud_names_the_server,
                              "C:\\CIF.dat": None},  # no state file in another folder

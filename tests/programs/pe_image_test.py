@@ -28,12 +28,14 @@ PLACEHOLDERS = [  # type name, id, marker, value field size
 
 # What only a program's test build (KelvashTestSeams, LauncherTestSeams) may hold: the environment
 # variables its seams read (the assistant's refused administrator test, update installer stand-in
-# and attack pauses; the launcher's shortened wait for the client) and the seams' source files.
+# and attack pauses; the launcher's shortened wait for the client, its refused wait for the
+# assistant's end) and the seams' source files.
 TEST_SEAMS = {
     "assistant": (["KELVASH_TEST_NOT_ADMIN", "KELVASH_TEST_UPDATE_INSTALLER", "KELVASH_TEST_PAUSE_DIR"],
                   ["test_pause_win.cpp"]),
-    "launcher": (["LAUNCHER_TEST_CLIENT_START_WAIT_MS", "LAUNCHER_TEST_MISSING_LIBRARY"],
-                 ["client_start_wait_test_seam_win.cpp", "system_library_present_test_seam_win.cpp"]),
+    "launcher": (["LAUNCHER_TEST_CLIENT_START_WAIT_MS", "LAUNCHER_TEST_MISSING_LIBRARY", "LAUNCHER_TEST_NO_PROCESS_WAIT"],
+                 ["client_start_wait_test_seam_win.cpp", "system_library_present_test_seam_win.cpp",
+                  "process_watch_test_seam_win.cpp"]),
 }
 
 def resources(pe):

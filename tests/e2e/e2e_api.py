@@ -225,10 +225,12 @@ def _same_again(path):
 
 @dataclass
 class Forge:
-    """Forged messages from another process (forge_messages.exe), then a request to close."""
+    """Forged messages from another process (forge_messages.exe), then (close) a request to
+    close."""
+    close: bool = True
 
     def __call__(self, ctx):
-        out = launcher_run.forge(ctx.build, ctx.exe)
+        out = launcher_run.forge(ctx.build, ctx.exe, self.close)
         ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
 

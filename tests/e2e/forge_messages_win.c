@@ -1,8 +1,9 @@
 /* Posts forged messages to a running launcher, as another local process could:
-     forge_messages CLASS PROGRAM [close | post MESSAGE WPARAM LPARAM]
+     forge_messages CLASS PROGRAM [close | keep | post MESSAGE WPARAM LPARAM]
    (the window of CLASS whose process's program path ends with PROGRAM; with "close", only the
-   request to close; with "post", only that message, numbers in C notation, e.g. the shell's
-   notification-area callback)
+   request to close; with "keep", the forgeries below without the request to close; with
+   "post", only that message, numbers in C notation, e.g. the shell's notification-area
+   callback)
    the check result with a pointer in wParam (0xA41), a finished request with a pointer in
    lParam (0xA9B), an assistant result while no assistant runs (0x915), an assistant start with
    a foreign process id (0x914), a client task with an oversized byte count (0xA0E), the results
@@ -31,12 +32,14 @@ static BOOL Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const 
 int wmain(int argc, wchar_t** argv)
 {
     int post = argc == 7 && wcscmp(argv[3], L"post") == 0;
-    if (argc != 3 && !post && !(argc == 4 && wcscmp(argv[3], L"close") == 0))
+    int close = argc == 4 && wcscmp(argv[3], L"close") == 0;
+    int keep = argc == 4 && wcscmp(argv[3], L"keep") == 0;
+    if (argc != 3 && !post && !close && !keep)
         return 2;
     HWND window = FindProgramWindow(argv[1], argv[2], kProgramPathEndsWith, 100);
     if (!window)
         return 3;
-    if (argc == 4)
+    if (close)
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
     if (post)
         return PostMessageW(window, (UINT)wcstoul(argv[4], NULL, 0),
@@ -60,7 +63,8 @@ int wmain(int argc, wchar_t** argv)
     ok &= Send(window, WM_COPYDATA, 0, (LPARAM)&data, "WM_COPYDATA");
     /* The launcher keeps running after them: it still answers a sent message. */
     ok &= Send(window, WM_NULL, 0, 0, "WM_NULL");
-    ok &= PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!keep)
+        ok &= PostMessageW(window, WM_CLOSE, 0, 0);
     printf("forged messages delivered: %s\n", ok ? "yes" : "no");
     return ok ? 0 : 4;
 }

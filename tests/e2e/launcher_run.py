@@ -266,9 +266,10 @@ def windows_path(build, unix_path):
     return "\\" + rel.replace("/", "\\")
 
 
-def forge(build, exe):
-    """Forged messages to the launcher running exe, then a request to close its window."""
-    return build.wine(build.forge_messages, [WINDOW_CLASS, windows_path(build, exe)], timeout=90)
+def forge(build, exe, close=True):
+    """Forged messages to the launcher running exe, then (close) a request to close its window."""
+    return build.wine(build.forge_messages, [WINDOW_CLASS, windows_path(build, exe)] + ([] if close else ["keep"]),
+                      timeout=90)
 
 
 def close_window(build, exe):

@@ -7,6 +7,7 @@
 #include "launcher/command_line.h"
 #include "launcher/first_downloads/first_downloads.h"
 #include "launcher/messages/message_rules.h"
+#include "launcher/messages/own_posts.h"
 #include "launcher/startup/run_mode.h"
 
 TEST(ControllerRunMode, DecisionTable)
@@ -507,4 +508,38 @@ TEST(ControllerMessages, UnpackErrorText)
     // A code the system has no text for gives only the number; a second "%s" stays as written.
     EXPECT_EQ(UnpackErrorText(u"x.dat", -5, u"%s %s", u"Code", u"System", u""),
               u"x.dat %s\nCode: -5\n");
+}
+
+TEST(ControllerMessages, OwnPostsAreTakenOnceEach)
+{
+    OwnPostLedger ledger;
+    ASSERT_TRUE(ledger.Record(0x9DC, 0, 0));
+    ASSERT_TRUE(ledger.Record(0x9DC, 2, 0));
+    ASSERT_TRUE(ledger.Record(0x9DC, 2, 0));
+    struct Case {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0x9DD, 0, 0, false}, // never posted
+        {0x9DC, 1, 0, false}, // another wParam
+        {0x9DC, 0, 1, false}, // another lParam
+        {0x9DC, 0, 0, true},  {0x9DC, 0, 0, false}, // once only
+        {0x9DC, 2, 0, true},  {0x9DC, 2, 0, true},  {0x9DC, 2, 0, false}, // as often as posted
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ledger.Take(c.message, c.wParam, c.lParam), c.taken)
+            << std::hex << c.message << " " << c.wParam << " " << c.lParam;
+}
+
+TEST(ControllerMessages, FullLedgerRefusesToRecord)
+{
+    OwnPostLedger ledger;
+    for (size_t i = 0; i < OwnPostLedger::kMaxRecords; ++i)
+        ASSERT_TRUE(ledger.Record(0xA0E, i, 0));
+    EXPECT_FALSE(ledger.Record(0xA0E, 0, 0));
+    EXPECT_TRUE(ledger.Take(0xA0E, 5, 0));
+    EXPECT_TRUE(ledger.Record(0xA0E, 5, 0));
 }

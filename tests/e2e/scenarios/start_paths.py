@@ -9,8 +9,9 @@ import launcher_run
 
 
 def run_mode(name, args, mode, rc_line, then=(), refused=()):
+    # With steps of its own the launcher ends through them; the forged messages only come first.
     return Scenario(
-        name=name, args=args, steps=[WaitLog("pLogic->init() succeed"), Forge()] + list(then),
+        name=name, args=args, steps=[WaitLog("pLogic->init() succeed"), Forge(close=not then)] + list(then),
         expect=Expect(log=[rc_line, "Launcher run mode: ", mode, "pLogic->init() succeed", "pLogic->run() succeed",
                            "--- Uninit finished ---", "Launcher finished"], log_has=list(refused)))
 

@@ -8,7 +8,6 @@
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
 #include "launcher/client/process_match_win.h"
-#include "launcher/download/self_update_rules.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
 
@@ -232,7 +231,7 @@ void CLogic::SetSilentDownload(bool on)
         m_bTray = false;
         ShowTrayBalloon(false);
         // The installed launcher starts again with "/restart" and applies what waits in tmp.
-        RestartLauncher(Wide(kLauncherFileName));
+        RestartLauncher(LauncherFileName());
         break;
     case LeaveSilentAction::SetUnpack: {
         m_bTray = false;

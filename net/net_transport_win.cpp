@@ -681,6 +681,10 @@ void CALLBACK CHttxTransport::StatusCallback(HINTERNET handle, DWORD_PTR context
 
 CNetTransport::~CNetTransport()
 {
+    // A thread that a Stop gave up on may still be ending: its exit clean-up uses the contexts,
+    // the command queue and the handlers that the destructors below take away, so it is waited
+    // for first (the thread base's own wait comes only after them).
+    Stop(INFINITE);
     std::lock_guard<std::mutex> lock(g_transportLock);
     if (g_transport == this)
         g_transport = nullptr;

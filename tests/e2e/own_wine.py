@@ -1,15 +1,17 @@
 """A Wine prefix and an X display of a scenario's own, so that scenarios run side by side.
 
-The prefix is a copy of the build's test prefix (build/<preset>/wineprefix, made by
-scripts/test.sh or on first use): Wine's own program folders are hard links (Wine never writes
-them), everything else is copied, so the registry, the program files folders, the Start menu and the
-desktop are the scenario's alone. The display is a private Xvfb on a display number the X server
+The prefix is a copy of the build's scenario base prefix (build/<preset>/e2e-base-prefix, made on
+first use and never run in afterwards: the test prefix itself is written by the Windows tests while
+scenarios copy): Wine's own program folders are hard links (Wine never writes them), everything
+else is copied, so the registry, the program files folders, the Start menu and the desktop are the
+scenario's alone. The display is a private Xvfb on a display number the X server
 picks itself. Both go when the scenario ends (E2E_KEEP=1 keeps the prefix).
 
     with OwnWine(build_root, name, like=launcher_exe, wine_run=wine_run_sh) as wine:
         ... os.environ has WINEPREFIX and DISPLAY of the scenario ...
         wine.heap_warnings()   # lines of Wine's heap checking its programs printed
 """
+import fcntl
 import os
 import shutil
 import subprocess
@@ -58,7 +60,7 @@ def _start_display():
 
 class OwnWine:
     def __init__(self, build_root, name, like, wine_run):
-        self.base = os.path.join(build_root, "wineprefix")
+        self.base = os.path.join(build_root, "e2e-base-prefix")
         self.prefix = os.path.join(build_root, "e2e-prefixes", name)
         self.like = like
         self.wine_run = wine_run
@@ -66,11 +68,7 @@ class OwnWine:
         self.saved = {}
 
     def __enter__(self):
-        if not os.path.exists(os.path.join(self.base, "system.reg")):
-            # Made on first use (scripts/test.sh makes it before the tests).
-            subprocess.run([self.wine_run, "--like", self.like, "wineboot"], env=dict(os.environ, WINEPREFIX=self.base),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            subprocess.run([wine_tools.server(), "-w"], env=dict(os.environ, WINEPREFIX=self.base), timeout=300)
+        self._make_base()
         _copy_prefix(self.base, self.prefix)
         if os.path.exists(self.heap_log()):
             os.remove(self.heap_log())
@@ -80,6 +78,18 @@ class OwnWine:
             os.environ[key] = value
         wine_tools.start_services(self.like, dict(os.environ))
         return self
+
+    def _make_base(self):
+        """Makes the base prefix once, under a lock; after that no program runs in it, so every
+        copy sees the same files."""
+        with open(self.base + ".make.lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if os.path.exists(os.path.join(self.base, "system.reg")):
+                return
+            env = dict(os.environ, WINEPREFIX=self.base)
+            subprocess.run([self.wine_run, "--like", self.like, "wineboot"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+            subprocess.run([wine_tools.server(), "-w"], env=env, timeout=300)
 
     def heap_log(self):
         return self.prefix + ".heap.log"

@@ -60,13 +60,6 @@ std::u16string ComposeBusyText(bool parsed, const std::u16string& text, bool tim
     return result;
 }
 
-std::u16string AttemptText(const std::u16string& label, int attempt)
-{
-    if (label.find(u"%d") == std::u16string::npos)
-        return label + u" " + Number(attempt);
-    return FillNumbers(label, {static_cast<double>(attempt)});
-}
-
 std::u16string FillNumbers(const std::u16string& format, const std::vector<double>& values)
 {
     std::u16string out;
@@ -109,14 +102,6 @@ std::u16string FillNumbers(const std::u16string& format, const std::vector<doubl
         i += length - 1;
     }
     return out;
-}
-
-std::u16string WithPercentSign(const std::u16string& text)
-{
-    const size_t at = text.find(u"%s");
-    if (at == std::u16string::npos)
-        return text + u"%";
-    return text.substr(0, at) + u"%" + text.substr(at + 2);
 }
 
 std::string NetworkErrorLog(const std::string& request, int error, const std::string& errorText,

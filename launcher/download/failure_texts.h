@@ -30,16 +30,10 @@ std::u16string ComposeFailureText(const FailureLabels& labels, int source, int e
 std::u16string ComposeBusyText(bool parsed, const std::u16string& text, bool timeShown,
                                const std::u16string& unparsedText, const std::u16string& noEndText);
 
-// The attempt number in language string 37: in place of its first "%d", or after a blank.
-std::u16string AttemptText(const std::u16string& label, int attempt);
-
 // A language string with numbers in it: "%d", "%i", "%u", "%f" and "%.Nf" (N one digit) take
 // the values in order, "%%" is "%"; any other "%" and the conversions beyond the values stay
 // as written, so no language string can read what was not given.
 std::u16string FillNumbers(const std::u16string& format, const std::vector<double>& values);
-
-// The "%" after a percentage: in place of the text's first "%s", or at its end.
-std::u16string WithPercentSign(const std::u16string& text);
 
 // The network error lines of the log.
 std::string NetworkErrorLog(const std::string& request, int error, const std::string& errorText,

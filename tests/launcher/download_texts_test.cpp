@@ -51,8 +51,6 @@ TEST(FailureTexts, BusyText)
               u"Maintenance\n\nTry later");
     EXPECT_EQ(ComposeBusyText(false, u"ignored", true, u"Busy", u"Try later"),
               u"Busy\n\nTry later");
-    EXPECT_EQ(AttemptText(u"Attempt", 3), u"Attempt 3");
-    EXPECT_EQ(AttemptText(u"Attempt #%d of 5", 2), u"Attempt #2 of 5");
     EXPECT_EQ(NetworkErrorLog("a.zip", 12002, "timed out", 0),
               "Network error, Request: a.zip\n  .. System error code: 12002, timed out\n"
               "  .. Http error code: 0");
@@ -68,9 +66,6 @@ TEST(FailureTexts, NumbersFilledIntoLanguageStrings)
     EXPECT_EQ(FillNumbers(u"%.9f", {1}), u"1.000000000");
     EXPECT_EQ(FillNumbers(u"%.", {1}), u"%.");
     EXPECT_EQ(FillNumbers(u"", {1, 2}), u"");
-    EXPECT_EQ(WithPercentSign(FillNumbers(u"Unpacking files: %d%s", {42})),
-              u"Unpacking files: 42%");
-    EXPECT_EQ(WithPercentSign(u"Unpacking 42"), u"Unpacking 42%");
 }
 
 TEST(SelfUpdate, RunningCopyAndCommandLines)

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "net/download_errors.h"
+#include "net/response_buffer_pool.h"
 
 namespace NetEx {
 
@@ -45,7 +46,13 @@ uint32_t MixBoundaryValue(uint32_t x)
 
 CRequestHttx::CRequestHttx() = default;
 
-CRequestHttx::~CRequestHttx() = default;
+// A body whose read has ended gives its storage to the next request; while a read is outstanding
+// the network may still write into it.
+CRequestHttx::~CRequestHttx()
+{
+    if (!m_readPending)
+        SharedResponsePool().Give(m_response);
+}
 
 CRequestHttx::CRequestHttx(const CRequestHttx& other)
     : m_asked(other.m_asked), m_limits(other.m_limits), m_contextId(other.m_contextId),

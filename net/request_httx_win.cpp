@@ -13,6 +13,7 @@
 #include "net/net_transport_win.h"
 #include "net/request_httx.h"
 #include "net/request_log.h"
+#include "net/response_buffer_pool.h"
 #include "net/wininet_functions_win.h"
 
 namespace NetEx {
@@ -222,11 +223,20 @@ bool CRequestHttx::CheckHead()
         Fail(m_head.error);
         return false;
     }
-    // Room for the whole announced body (and the one byte that would show it is longer) at once.
+    // Room for the whole announced body (and the one byte that would show it is longer) at once:
+    // storage of an earlier body when one is kept (its pages are in memory already), else fresh
+    // storage brought into memory here.
     if (m_head.bodyLength > 0 && static_cast<uint64_t>(m_head.bodyLength) < kMaxAnnouncedReserve &&
-        m_response.FreeSpace() < static_cast<uint64_t>(m_head.bodyLength) + 1 &&
-        m_response.Reserve(m_response.Size() + static_cast<uint32_t>(m_head.bodyLength) + 1))
-        TouchFreeSpace(m_response);
+        m_response.FreeSpace() < static_cast<uint64_t>(m_head.bodyLength) + 1) {
+        const uint32_t room = static_cast<uint32_t>(m_head.bodyLength) + 1;
+        if (m_response.Size() == 0) {
+            m_response.Free();
+            if (SharedResponsePool().Take(room, m_response))
+                return true;
+        }
+        if (m_response.Reserve(m_response.Size() + room))
+            TouchFreeSpace(m_response);
+    }
     return true;
 }
 

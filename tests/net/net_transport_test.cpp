@@ -23,6 +23,7 @@
 #include "net/net_client_win.h"
 #include "net/net_transport_win.h"
 #include "net/request_httx.h"
+#include "net/response_buffer_pool.h"
 #include "net/wininet_functions_win.h"
 
 using namespace NetEx;
@@ -248,6 +249,66 @@ TEST_F(NetWithServers, RangedPartsAreTheBytesCurlGets)
         log.find(
             "GET /files/big.bin HTTP/1.1|bytes=1000-3145850|application/xml|LauncherTest/1.0|206"))
         << log;
+}
+
+// A receiver that keeps some parts in their own storage (as the unpacker keeps parts it cannot
+// write yet) and leaves the storage of the others with the request, which gives it to the next.
+class HoldingNotify : public RecordingNotify {
+public:
+    std::vector<bool> holdPattern;
+    std::vector<std::unique_ptr<CBuffer>> held;
+    std::vector<std::string> heldExpected;
+    size_t parts = 0;
+
+    void fireFilePartReceived(CBuffer& body, bool error) override
+    {
+        RecordingNotify::fireFilePartReceived(body, error);
+        if (holdPattern[parts++ % holdPattern.size()]) {
+            heldExpected.push_back(Text(body));
+            held.emplace_back(new CBuffer);
+            held.back()->Attach(body);
+        } else {
+            body.Reset();
+        }
+    }
+};
+
+TEST_F(NetWithServers, PartsInARowReuseStorageButNeverTheStorageOfAHeldPart)
+{
+    downloader_->SetServerUrl(HttpServer());
+    const std::string whole = ReadHostFile(Env("NET_TEST_WWW") + "/files/big.bin");
+    ASSERT_FALSE(whole.empty());
+    HoldingNotify holding;
+    holding.holdPattern = {true, false, false, true, false};
+    downloader_->SetNotify(&holding);
+    // The fixture's receiver comes back before this one ends, even when a check stops the test.
+    struct RestoreNotify {
+        CDownloader* downloader;
+        RecordingNotify* notify;
+        ~RestoreNotify() { downloader->SetNotify(notify); }
+    } restore{downloader_.get(), &notify_};
+    const uint64_t takenBefore = SharedResponsePool().TakenCount();
+    struct Range {
+        int begin, length;
+    };
+    const int size = static_cast<int>(whole.size());
+    const Range ranges[] = {
+        {0, size},     {1000, size - 1000},  {0, size / 2}, {size / 3, size / 3},
+        {7, size - 7}, {size / 2, size / 2}, {0, size},     {99, 600000}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.begin);
+        holding.events.clear();
+        ASSERT_TRUE(downloader_->DownloadUpdate("/files/big.bin", r.begin, r.length));
+        ASSERT_TRUE(PumpUntil([&] { return !holding.events.empty(); }, 20000));
+        ASSERT_EQ("part", holding.events[0].what);
+        EXPECT_FALSE(holding.events[0].flag);
+        EXPECT_TRUE(holding.events[0].body == whole.substr(r.begin, r.length));
+    }
+    ASSERT_EQ(holding.held.size(), holding.heldExpected.size());
+    for (size_t i = 0; i < holding.held.size(); ++i)
+        EXPECT_TRUE(Text(*holding.held[i]) == holding.heldExpected[i]) << "held part " << i;
+    // Parts whose storage was left behind served later requests.
+    EXPECT_GE(SharedResponsePool().TakenCount() - takenBefore, 2u);
 }
 
 TEST_F(NetWithServers, SlowDownloadReportsProgressWithGrowingBlocks)

@@ -203,6 +203,57 @@ TEST_F(UnpackerTest, PartsWaitInMemoryWhenTheTemporaryFileCannotBeWrittenAndFlus
     EXPECT_EQ(disk, "first second");
 }
 
+// The network fills the storage a stored part leaves in its buffer with the next part at once;
+// bytes the unpacker still holds must never be in that storage.
+TEST_F(UnpackerTest, CallerRefillingItsBufferAfterEachPartNeverChangesHeldBytes)
+{
+    struct Case {
+        const char* name;
+        bool folderExists; // else the parts wait in memory until flushed
+        uint32_t cut; // bytes of each filled buffer that are the part (0: all)
+        bool storageStaysWithCaller;
+    };
+    const Case cases[] = {
+        {"written at once", true, 0, true},
+        {"waiting in memory", false, 0, false},
+        {"shorter part written at once", true, 4, true},
+        {"shorter part waiting in memory", false, 4, true},
+    };
+    const std::string parts[] = {"first part ", "second part ", "third"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = m_tmp + L"\\refill" + std::to_wstring(&c - cases);
+        const std::wstring t = folder + L"\\p.pkg";
+        if (c.folderExists) {
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        }
+        CBuffer buffer;
+        std::string expected;
+        for (const std::string& part : parts) {
+            ASSERT_TRUE(buffer.Reserve(64));
+            buffer.Append(part.data(), uint32_t(part.size()));
+            const uint32_t length = c.cut ? c.cut : uint32_t(part.size());
+            expected += part.substr(0, length);
+            ASSERT_EQ(m_unpacker.StoreFilePart(t, &buffer, length), FilePartResult::kStored);
+            EXPECT_EQ(buffer.Size(), 0u);
+            EXPECT_EQ(buffer.Capacity() != 0, c.storageStaysWithCaller);
+            // What the network does with the storage it kept: the next body goes into all of it.
+            if (buffer.Capacity() != 0)
+                std::memset(buffer.Data(), '#', buffer.Capacity());
+        }
+        if (!c.folderExists) {
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+            m_unpacker.FlushPending();
+        }
+        uint32_t size = 0, crc = 0;
+        ASSERT_TRUE(m_unpacker.QueryFile(t, size, crc));
+        EXPECT_EQ(crc, Crc32(expected.data(), uint32_t(expected.size())));
+        std::string disk;
+        ASSERT_TRUE(ReadBytes(t, disk));
+        EXPECT_EQ(disk, expected);
+    }
+}
+
 TEST_F(UnpackerTest, ZipPackageWithFoldersIsUnpackedAndCompletionReported)
 {
     const std::string zip = StoredZip(
@@ -625,6 +676,39 @@ TEST_F(UnpackerTest, ZipPackagesInARowWriteEachEntrysOwnBytes)
     EXPECT_TRUE(Disk(m_root + L"\\data\\mid.bin") == mid);
     EXPECT_EQ(Disk(m_root + L"\\small.txt"), "small");
     EXPECT_EQ(Disk(m_root + L"\\one.bin"), "1");
+    EXPECT_EQ(Disk(m_root + L"\\empty.txt"), "");
+    EXPECT_EQ(Disk(m_root + L"\\after.txt"), "before the damage");
+    EXPECT_FALSE(Exists(m_root + L"\\data\\broken.bin"));
+}
+
+// RAR packages share the same entry storage with ZIP packages: each file holds exactly its own
+// entry's bytes, and a damaged RAR entry after them still stops the road.
+TEST_F(UnpackerTest, RarAndZipPackagesInARowWriteEachEntrysOwnBytes)
+{
+    const std::string big = Pattern(2u << 20);
+    const std::string mid = Pattern(300000).substr(3);
+    std::string damaged = RarOf({{"after.txt", "before the damage"}, {"data\\broken.bin", mid}});
+    damaged[damaged.size() - 1000] ^= 0x55; // in the last entry's data: its CRC no longer matches
+    const std::string packages[] = {
+        RarOf({{"data\\big.bin", big}, {"media\\song.ogg", mid}}),
+        ZipOf({Deflated("small.txt", "small"), Stored("data\\mid.bin", mid)}),
+        RarOf({{"data\\big.bin", "now short"}, {"empty.txt", ""}, {"data\\mid.bin", "m"}}),
+        damaged,
+    };
+    ASSERT_TRUE(m_unpacker.Start());
+    for (size_t i = 0; i < sizeof packages / sizeof packages[0]; ++i) {
+        const std::wstring t = m_tmp + L"\\mixed" + std::to_wstring(i) + L".pkg";
+        ASSERT_TRUE(WriteBytes(t, packages[i]));
+        m_unpacker.addFilePart(t, nullptr, 0);
+        m_unpacker.EnqueuePackage(t);
+    }
+    m_unpacker.Finish();
+    EXPECT_EQ(m_unpacker.WaitFinished(), 1);
+    EXPECT_EQ(StatusText(), L"pkg(rar) unpack error : " + m_tmp + L"\\mixed3.pkg");
+    EXPECT_TRUE(Disk(m_root + L"\\data\\big.bin") == "now short");
+    EXPECT_TRUE(Disk(m_root + L"\\media\\song.ogg") == mid);
+    EXPECT_EQ(Disk(m_root + L"\\data\\mid.bin"), "m");
+    EXPECT_EQ(Disk(m_root + L"\\small.txt"), "small");
     EXPECT_EQ(Disk(m_root + L"\\empty.txt"), "");
     EXPECT_EQ(Disk(m_root + L"\\after.txt"), "before the damage");
     EXPECT_FALSE(Exists(m_root + L"\\data\\broken.bin"));

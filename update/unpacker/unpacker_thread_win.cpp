@@ -28,6 +28,23 @@ const uint32_t kMaxAssembledSize = 256u << 20;
 // A large entry is unpacked into a file of this name beside its target, then replaces it.
 const wchar_t kUnpackingSuffix[] = L".unpacking~";
 
+// Lends the run's entry storage to a package's reader and takes it back when the package is
+// done, so that each package does not bring fresh pages into memory for its entries.
+class CLentStorage {
+public:
+    CLentStorage(CBuffer& owner, CBuffer& borrower) : m_owner(owner), m_borrower(borrower)
+    {
+        m_borrower.Attach(m_owner);
+    }
+    ~CLentStorage() { m_owner.Attach(m_borrower); }
+    CLentStorage(const CLentStorage&) = delete;
+    CLentStorage& operator=(const CLentStorage&) = delete;
+
+private:
+    CBuffer& m_owner;
+    CBuffer& m_borrower;
+};
+
 class CMemoryContent : public CUnpackContent {
 public:
     CMemoryContent(const uint8_t* data, uint64_t size) : m_data(data), m_size(size) {}
@@ -271,7 +288,9 @@ FilePartResult CUnpackerThread::StoreFilePart(const std::wstring& path, CBuffer*
         record.crc = Crc32Continue(chunk->Data(), length, record.crc);
     }
     record.size += length;
-    chunk->Free();
+    // The part's bytes are on disk, copied, or their storage moved in above: the caller's buffer
+    // keeps whatever storage is still its own, for its next part.
+    chunk->Reset();
     return FilePartResult::kStored;
 }
 
@@ -798,6 +817,7 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item,
                                        int64_t packageSize)
 {
     RarReader reader;
+    const CLentStorage lent(m_entryScratch, reader.Output());
     if (!reader.Open(std::move(stream))) {
         ReportPackageError(L"pkg(rar) file error or empty : ", item);
         return false;

@@ -69,7 +69,9 @@ public:
 
     // UI thread; each takes the lock itself.
     bool addFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length);
-    // The same, saying why a part was refused.
+    // The same, saying why a part was refused. A stored part leaves `chunk` empty: its bytes
+    // are written, or kept in storage moved out of `chunk` (never shared with it), so the caller
+    // may fill the storage `chunk` still has with its next part at once.
     FilePartResult StoreFilePart(const std::wstring& path, CBuffer* chunk, uint32_t length);
     // The last part of the file has come: later parts are refused until ResetFile. False
     // when the path has no record.

@@ -10,6 +10,7 @@
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/messages/own_posts_win.h"
+#include "net/response_buffer_pool.h"
 #include "update/checker/checker_core.h"
 
 void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -139,6 +140,8 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 L"waiting)");
             return;
         }
+        // Every pack of the road has arrived: the storage kept for further bodies goes.
+        NetEx::SharedResponsePool().Clear();
         if (lParam == 0) {
             Log(L"Finish unpack thread .. OK");
             Log(L"Unpack thread time: " + m_unpacker.TimeSplitText());

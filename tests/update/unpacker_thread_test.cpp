@@ -96,6 +96,20 @@ protected:
         m_unpacker.Finish();
         return m_unpacker.WaitFinished();
     }
+    // Writes each package whole to tmp\STEMi.pkg, queues them in order on one started
+    // unpacker and runs them; the finish message's lParam.
+    LPARAM RunPackagesInARow(const std::vector<std::string>& packages, const std::wstring& stem)
+    {
+        EXPECT_TRUE(m_unpacker.Start());
+        for (size_t i = 0; i < packages.size(); ++i) {
+            const std::wstring t = m_tmp + L"\\" + stem + std::to_wstring(i) + L".pkg";
+            EXPECT_TRUE(WriteBytes(t, packages[i]));
+            m_unpacker.addFilePart(t, nullptr, 0);
+            m_unpacker.EnqueuePackage(t);
+        }
+        m_unpacker.Finish();
+        return m_unpacker.WaitFinished();
+    }
     std::wstring StatusText()
     {
         EnterCriticalSection(&m_unpacker.Lock());
@@ -658,18 +672,10 @@ TEST_F(UnpackerTest, ZipPackagesInARowWriteEachEntrysOwnBytes)
         {{Deflated("data\\big.bin", "now short"), Stored("empty.txt", "")}, 0},
         {{Deflated("after.txt", "before the damage"), {"data\\broken.bin", mid, damaged, 8}}, 1},
     };
-    CRecordingUnpacker& unpacker = m_unpacker;
-    unpacker.m_strTargetRoot = m_root;
-    ASSERT_TRUE(unpacker.Start());
-    for (size_t i = 0; i < sizeof packages / sizeof packages[0]; ++i) {
-        SCOPED_TRACE(i);
-        const std::wstring t = m_tmp + L"\\row" + std::to_wstring(i) + L".pkg";
-        ASSERT_TRUE(WriteBytes(t, ZipOf(packages[i].entries)));
-        unpacker.addFilePart(t, nullptr, 0);
-        unpacker.EnqueuePackage(t);
-    }
-    unpacker.Finish();
-    EXPECT_EQ(unpacker.WaitFinished(), 1);
+    std::vector<std::string> archives;
+    for (const Package& package : packages)
+        archives.push_back(ZipOf(package.entries));
+    EXPECT_EQ(RunPackagesInARow(archives, L"row"), 1);
     EXPECT_EQ(StatusText(), L"pkg unpack error : " + m_tmp + L"\\row3.pkg");
     EXPECT_TRUE(Disk(m_root + L"\\data\\big.bin") == "now short");
     EXPECT_TRUE(Disk(m_root + L"\\media\\song.ogg") == mid);
@@ -689,21 +695,13 @@ TEST_F(UnpackerTest, RarAndZipPackagesInARowWriteEachEntrysOwnBytes)
     const std::string mid = Pattern(300000).substr(3);
     std::string damaged = RarOf({{"after.txt", "before the damage"}, {"data\\broken.bin", mid}});
     damaged[damaged.size() - 1000] ^= 0x55; // in the last entry's data: its CRC no longer matches
-    const std::string packages[] = {
+    const std::vector<std::string> packages = {
         RarOf({{"data\\big.bin", big}, {"media\\song.ogg", mid}}),
         ZipOf({Deflated("small.txt", "small"), Stored("data\\mid.bin", mid)}),
         RarOf({{"data\\big.bin", "now short"}, {"empty.txt", ""}, {"data\\mid.bin", "m"}}),
         damaged,
     };
-    ASSERT_TRUE(m_unpacker.Start());
-    for (size_t i = 0; i < sizeof packages / sizeof packages[0]; ++i) {
-        const std::wstring t = m_tmp + L"\\mixed" + std::to_wstring(i) + L".pkg";
-        ASSERT_TRUE(WriteBytes(t, packages[i]));
-        m_unpacker.addFilePart(t, nullptr, 0);
-        m_unpacker.EnqueuePackage(t);
-    }
-    m_unpacker.Finish();
-    EXPECT_EQ(m_unpacker.WaitFinished(), 1);
+    EXPECT_EQ(RunPackagesInARow(packages, L"mixed"), 1);
     EXPECT_EQ(StatusText(), L"pkg(rar) unpack error : " + m_tmp + L"\\mixed3.pkg");
     EXPECT_TRUE(Disk(m_root + L"\\data\\big.bin") == "now short");
     EXPECT_TRUE(Disk(m_root + L"\\media\\song.ogg") == mid);

@@ -384,12 +384,25 @@ TEST_F(NetWithServers, BusyAnswerAndMissingFile)
 TEST_F(NetWithServers, KBSizeProbeThenDownload)
 {
     ASSERT_TRUE(downloader_->DownloadKB(HttpServer() + "/files/kb.msu"));
-    ASSERT_TRUE(WaitEvents(2));
-    ASSERT_EQ("kbpart", notify_.events[0].what);
-    EXPECT_EQ(0, notify_.events[0].a);
-    EXPECT_EQ(300000, notify_.events[0].b);
-    ASSERT_EQ("kb", notify_.events[1].what);
-    EXPECT_EQ(300000u, notify_.events[1].body.size());
+    // The size comes first; progress of the body may come in between, in as many steps as the
+    // reads took; the download ends with the whole file.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !notify_.events.empty() &&
+                   (notify_.events.back().what == "kb" || notify_.events.back().what == "error");
+        },
+        20000));
+    ASSERT_EQ("kbpart", notify_.events.front().what);
+    EXPECT_EQ(0, notify_.events.front().a);
+    EXPECT_EQ(300000, notify_.events.front().b);
+    for (size_t i = 1; i + 1 < notify_.events.size(); ++i) {
+        EXPECT_EQ("kbpart", notify_.events[i].what) << i;
+        EXPECT_GE(notify_.events[i].a, notify_.events[i - 1].a) << i;
+        EXPECT_LE(notify_.events[i].a, 300000) << i;
+        EXPECT_EQ(300000, notify_.events[i].b) << i;
+    }
+    ASSERT_EQ("kb", notify_.events.back().what);
+    EXPECT_EQ(300000u, notify_.events.back().body.size());
     EXPECT_EQ(300000, downloader_->GetKBSize());
     const std::string log = AccessLog();
     EXPECT_NE(std::string::npos, log.find("HEAD /files/kb.msu HTTP/1.1|-|application/xml|"));

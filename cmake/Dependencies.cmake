@@ -1,6 +1,8 @@
 # Third-party libraries. Windows builds take the static libraries that scripts/deps.sh
 # cross-compiled into its cache; the host build takes Debian's -dev packages, plus the UnRAR
 # library, picohttpparser, libdeflate and nettle, which the same script builds natively.
+# OpenSSL (dep_crypto) is only the host tests' in-process reference: the Windows tests compare
+# with the outside `openssl` command instead, so no Windows build of it is needed.
 if(WIN32)
   set(_deps_triplet ${LAUNCHER_TRIPLET})
 else()
@@ -33,8 +35,6 @@ _launcher_static_dep(dep_nettle libnettle.a)
 if(WIN32)
   add_library(dep_zlib STATIC IMPORTED GLOBAL)
   set_target_properties(dep_zlib PROPERTIES IMPORTED_LOCATION /usr/${LAUNCHER_TRIPLET}/lib/libz.a)
-  _launcher_static_dep(dep_crypto libcrypto.a)
-  set_property(TARGET dep_crypto PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt user32 advapi32)
   _launcher_static_dep(dep_png libpng16.a)
   set_property(TARGET dep_png PROPERTY INTERFACE_LINK_LIBRARIES dep_zlib)
   _launcher_static_dep(dep_tinyxml2 libtinyxml2.a)

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 CACHE=${LAUNCHER_DEPS_CACHE:-$HOME/.cache/launcher-deps}
-SRC_PACKAGES="openssl libpng1.6 tinyxml2 unrar-nonfree h2o libdeflate nettle"
+SRC_PACKAGES="libpng1.6 tinyxml2 unrar-nonfree h2o libdeflate nettle"
 JOBS=$(nproc)
 log() { echo "deps: $*" >&2; }
 
@@ -84,25 +84,6 @@ setup_target() {
     else
         CC=$TRIPLET-gcc-posix; CXX=$TRIPLET-g++-posix; AR=$TRIPLET-ar; RANLIB=$TRIPLET-ranlib; CROSS=1
     fi
-}
-
-build_openssl() {
-    stamp_ok openssl && return 0
-    log "building openssl ${VERSION[openssl]} for $TRIPLET"
-    local top target
-    top=$(unpack openssl "$WORK/openssl")
-    case $TRIPLET in
-        i686-w64-mingw32) target=mingw ;;
-        x86_64-w64-mingw32) target=mingw64 ;;
-    esac
-    # no-module builds the legacy provider (Blowfish) into libcrypto itself.
-    (cd "$top" && ./Configure "$target" --cross-compile-prefix="$TRIPLET-" no-shared no-module \
-        no-tests no-ui-console no-engine no-async --prefix="$PREFIX" --libdir=lib \
-        CC=gcc-posix CXX=g++-posix >/dev/null \
-     && make -s -j"$JOBS" build_libs >/dev/null 2>&1 \
-     && make -s install_dev >/dev/null)
-    rm -rf "$WORK/openssl"
-    stamp_set openssl
 }
 
 build_tinyxml2() {
@@ -244,7 +225,6 @@ fetch_sources
 for t in "$@"; do
     setup_target "$t"
     if [ "$t" != host ]; then
-        build_openssl
         build_tinyxml2
         build_libpng
     fi
@@ -252,5 +232,5 @@ for t in "$@"; do
     build_picohttpparser
     build_libdeflate
     build_nettle
-    echo "$t: $PREFIX (openssl ${VERSION[openssl]}, libpng ${VERSION[libpng1.6]}, tinyxml2 ${VERSION[tinyxml2]}, unrar ${VERSION[unrar-nonfree]}, h2o ${VERSION[h2o]}, libdeflate ${VERSION[libdeflate]}, nettle ${VERSION[nettle]})"
+    echo "$t: $PREFIX (libpng ${VERSION[libpng1.6]}, tinyxml2 ${VERSION[tinyxml2]}, unrar ${VERSION[unrar-nonfree]}, h2o ${VERSION[h2o]}, libdeflate ${VERSION[libdeflate]}, nettle ${VERSION[nettle]})"
 done

@@ -3,17 +3,23 @@
 //   foundation_tool crc FILE...                       prints "<crc hex8> FILE" per file
 //   foundation_tool aes-encrypt KEYTEXT IN OUT
 //   foundation_tool aes-decrypt KEYTEXT IN OUT        exit code 1 on failure
+//   foundation_tool bf-encrypt LIST                  for each line "KEYHEX PIECE IN OUT" of LIST,
+//       enciphers IN with the log's Blowfish-CBC stream, fed in pieces of PIECE bytes, into OUT
+//       (KEYHEX "-" is the empty key); exit code 1 when a key is refused
 //   foundation_tool zcl-write LOG KEYHEX BUFSIZE MAXBLOCK CHUNK INPUT [crash]
 //       opens LOG with OpenCiphered, writes INPUT in writes of CHUNK bytes, closes
 //       (or, with "crash", leaves the process without closing)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "foundation/blowfish_cbc.h"
 #include "foundation/buffer.h"
 #include "foundation/cipher.h"
 #include "foundation/connection_log.h"
@@ -75,6 +81,49 @@ int Aes(bool encrypt, char** argv)
     return WriteFile(argv[4], out.Data(), out.Size()) ? 0 : 2;
 }
 
+bool BlowfishOneFile(const std::vector<uint8_t>& key, size_t piece, const char* in, const char* out)
+{
+    std::string input;
+    CBlowfishCbc cipher;
+    if (piece == 0 || !ReadFile(in, input) ||
+        !cipher.Start(key.data(), static_cast<uint32_t>(key.size())))
+        return false;
+    std::string output;
+    std::vector<uint8_t> block(piece + CBlowfishCbc::kBlock);
+    for (size_t pos = 0; pos < input.size(); pos += piece) {
+        const size_t n = std::min(piece, input.size() - pos);
+        const uint32_t made = cipher.Update(reinterpret_cast<const uint8_t*>(input.data()) + pos,
+                                            static_cast<uint32_t>(n), block.data());
+        output.append(reinterpret_cast<const char*>(block.data()), made);
+    }
+    const uint32_t last = cipher.Finish(block.data());
+    output.append(reinterpret_cast<const char*>(block.data()), last);
+    return WriteFile(out, output.data(), output.size());
+}
+
+// One process for a whole table of cases: each start of the Windows build costs a Wine start.
+int Blowfish(const char* listPath)
+{
+    std::string list;
+    if (!ReadFile(listPath, list))
+        return 2;
+    std::istringstream lines(list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string keyHex, in, out;
+        size_t piece = 0;
+        if (!(fields >> keyHex >> piece >> in >> out))
+            return 2;
+        if (!BlowfishOneFile(keyHex == "-" ? std::vector<uint8_t>() : Hex(keyHex), piece,
+                             in.c_str(), out.c_str())) {
+            std::fprintf(stderr, "bf-encrypt failed: %s\n", line.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int ZclWrite(int argc, char** argv)
 {
     if (argc < 8)
@@ -119,6 +168,8 @@ int main(int argc, char** argv)
         return Crc(argc, argv);
     if ((command == "aes-encrypt" || command == "aes-decrypt") && argc == 5)
         return Aes(command == "aes-encrypt", argv);
+    if (command == "bf-encrypt" && argc == 3)
+        return Blowfish(argv[2]);
     if (command == "zcl-write")
         return ZclWrite(argc, argv);
     return 2;

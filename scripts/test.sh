@@ -15,6 +15,9 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
+# The Windows tests spend much of their time waiting (on Wine's start, on loopback servers, on the
+# time limits they test), so twice as many run at once as there are cores.
+windows_test_jobs=$((jobs * 2))
 
 "$root/scripts/setup.sh" || { echo "tests: 0 passed, 1 failed"; exit 1; }
 # shellcheck source=wine-loaders.sh
@@ -31,11 +34,12 @@ build_preset() {
 
 # run_ctest NAME CTEST-ARGS...: runs ctest and adds its counts to the totals.
 run_ctest() {
-    local name=$1; shift
+    local name=$1 parallel=$jobs; shift
     local out
+    [[ $name == win* ]] && parallel=$windows_test_jobs
     echo "== testing $name"
     out=$(mktemp)
-    ctest --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$out"
+    ctest --output-on-failure -j "$parallel" "$@" 2>&1 | tee "$out"
     local line total bad
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1)
     if [ -n "$line" ]; then

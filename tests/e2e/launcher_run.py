@@ -57,8 +57,11 @@ class Build:
         self.theme_stage = os.path.join(root, "themes", "stage")
         self.env = dict(os.environ, WINEPREFIX=self.prefix)
 
-    def wine(self, exe, args, cwd=None, timeout=120, **kw):
-        return subprocess.run([self.wine_run, exe] + list(args), cwd=cwd, env=self.env, timeout=timeout,
+    def wine(self, exe, args, cwd=None, timeout=120, wine_debug=None, **kw):
+        """Runs a program of the build; wine_debug: Wine's own debug channels for this run (its
+        errors on the error stream, say), instead of none."""
+        env = self.env if wine_debug is None else dict(self.env, WINEDEBUG=wine_debug)
+        return subprocess.run([self.wine_run, exe] + list(args), cwd=cwd, env=env, timeout=timeout,
                               capture_output=True, text=True, **kw)
 
     def wine_tool(self, *args):
@@ -164,10 +167,12 @@ def prepare_launcher(build, folder, config_text=None, with_theme=True, guest=Fal
         archive = os.path.join(folder, "theme.rar")
         theme_archive(build, archive, files)
     if archive:
-        result = build.wine(build.set_resource, [exe, "ZIP", "130", archive])
+        # Wine's own errors go with a failure: the tool's exit codes (2 to 6) say which step it
+        # failed, any other code comes from Wine.
+        result = build.wine(build.set_resource, [exe, "ZIP", "130", archive], wine_debug="-all,err+all")
         os.remove(archive)
         if result.returncode != 0:
-            raise RuntimeError("set_resource failed: %d %s" % (result.returncode, result.stderr))
+            raise RuntimeError("set_resource failed: %d\n%s%s" % (result.returncode, result.stdout, result.stderr))
     if guest:
         open(os.path.join(folder, "guest.dat"), "wb").close()
     return exe, config

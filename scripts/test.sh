@@ -16,8 +16,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 # The Windows tests spend much of their time waiting (on Wine's start, on loopback servers, on the
-# time limits they test), so twice as many run at once as there are cores.
-windows_test_jobs=$((jobs * 2))
+# time limits they test), so two more run at once than there are cores: on two cores that keeps
+# the cores busy. Many more than that (twice the cores on eight) is slower again: the scenarios'
+# prefix copies and Wine starts get in each other's way.
+windows_test_jobs=$((jobs + 2))
 
 "$root/scripts/setup.sh" || { echo "tests: 0 passed, 1 failed"; exit 1; }
 # shellcheck source=wine-loaders.sh

@@ -214,6 +214,16 @@ protected:
     {
         return PumpUntil([&] { return notify_.events.size() >= count; }, timeoutMs);
     }
+    // A KB download ends with the file ("kb") or an error; progress may come before either.
+    bool WaitKBEnd()
+    {
+        return PumpUntil(
+            [&] {
+                return !notify_.events.empty() && (notify_.events.back().what == "kb" ||
+                                                   notify_.events.back().what == "error");
+            },
+            20000);
+    }
     std::string AccessLog() { return ReadHostFile(Env("NET_TEST_ACCESS_LOG")); }
 
     CNetTransport transport_;
@@ -386,12 +396,7 @@ TEST_F(NetWithServers, KBSizeProbeThenDownload)
     ASSERT_TRUE(downloader_->DownloadKB(HttpServer() + "/files/kb.msu"));
     // The size comes first; progress of the body may come in between, in as many steps as the
     // reads took; the download ends with the whole file.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return !notify_.events.empty() &&
-                   (notify_.events.back().what == "kb" || notify_.events.back().what == "error");
-        },
-        20000));
+    ASSERT_TRUE(WaitKBEnd());
     ASSERT_EQ("kbpart", notify_.events.front().what);
     EXPECT_EQ(0, notify_.events.front().a);
     EXPECT_EQ(300000, notify_.events.front().b);
@@ -420,12 +425,7 @@ TEST_F(NetWithServers, KBProbeWithoutSizeDownloadsWithUnknownSize)
     ASSERT_TRUE(
         downloader_->DownloadKB("http://127.0.0.1:" + Port("MISBEHAVE") + "/nosize/kb.msu"));
     // Progress may come in between; the download ends with the file or an error.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return !notify_.events.empty() &&
-                   (notify_.events.back().what == "kb" || notify_.events.back().what == "error");
-        },
-        20000));
+    ASSERT_TRUE(WaitKBEnd());
     ASSERT_EQ("kbpart", notify_.events.front().what);
     EXPECT_EQ(0, notify_.events.front().a);
     EXPECT_EQ(-1, notify_.events.front().b);
@@ -442,12 +442,7 @@ TEST_F(NetWithServers, KBProbeOfAMissingFileEndsInTheGetsError)
     const std::string server = "http://127.0.0.1:" + Port("PYHTTP");
     ASSERT_TRUE(downloader_->DownloadKB(server + "/files/nothing.msu"));
     // The 404 page's bytes may be reported as progress before the error ends the download.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return !notify_.events.empty() &&
-                   (notify_.events.back().what == "error" || notify_.events.back().what == "kb");
-        },
-        20000));
+    ASSERT_TRUE(WaitKBEnd());
     for (size_t i = 0; i + 1 < notify_.events.size(); ++i)
         EXPECT_EQ("kbpart", notify_.events[i].what) << i;
     ASSERT_EQ("error", notify_.events.back().what);

@@ -13,6 +13,8 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zcl1_decode  # noqa: E402
+from zcl1_check import text_block  # noqa: E402
 
 failures = []
 
@@ -134,13 +136,9 @@ def openssl_bf_key(key):
 def python_bf(key, plain):
     """Blowfish-CBC with zero IV and PKCS#7 padding by python's cryptography (keys of 4 to 56
     bytes), for the key lengths `openssl enc` cannot be given."""
-    try:
-        from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish
-    except ImportError:  # older cryptography
-        from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
     from cryptography.hazmat.primitives.ciphers import Cipher, modes
     pad = 8 - len(plain) % 8
-    encryptor = Cipher(Blowfish(key), modes.CBC(b"\0" * 8)).encryptor()
+    encryptor = Cipher(zcl1_decode.Blowfish(key), modes.CBC(b"\0" * 8)).encryptor()
     return encryptor.update(plain + bytes([pad]) * pad) + encryptor.finalize()
 
 
@@ -236,7 +234,6 @@ def openssl_log_text(data, key, padded_segments, work):
     """The plain text of a ZCL1 log, each segment deciphered by `openssl enc -d` (with its padding
     checked where the segment was closed, whole blocks without padding where it was left open)
     and inflated by python's zlib. None when openssl refuses a segment."""
-    import zcl1_decode
     out = b""
     segments = list(zcl1_decode.segments(data))
     check(len(segments) == len(padded_segments),
@@ -256,25 +253,24 @@ def openssl_log_text(data, key, padded_segments, work):
     return out
 
 
-def words(seed, size):
-    rnd = random.Random(seed)
-    parts = ["Sending request >>>", "Url:  ", "\r\n", "200 OK", "\u00e9", "%08x"]
-    text = ""
-    while len(text) < size:
-        part = rnd.choice(parts)
-        text += part % rnd.getrandbits(32) if "%" in part else part
-    return text.encode("utf-8")[:size]
+def zcl_write(tool, emulator, work, log_path, key, buffer_size, max_block, chunk, text, crash):
+    """One run of the Windows build writing TEXT into the ciphered log at LOG_PATH."""
+    source = os.path.join(work, "input.bin")
+    write_bytes(source, text)
+    return run_tool(tool, emulator, ["zcl-write", tool_path(log_path, emulator), key.hex(),
+                                     str(buffer_size), str(max_block), str(chunk),
+                                     tool_path(source, emulator)] + (["crash"] if crash else []))
 
 
 KEY16 = bytes(range(1, 17))
-BIG = words(5, 200000)
+BIG = text_block(5, 200000)
 # Each case: a log written in rounds (one run of the Windows build each) of
 # (text, bytes per write, crash), with the key, buffer size and max block of the case; then what
 # the whole log must decipher to, and which segments end padded (closed by Close).
 LOG_CASES = [
     ("two rounds: the first length patched, the second segment left at 0 until closed",
-     KEY16, 4096, 0, [(b"\xef\xbb\xbf" + words(1, 3000), 7, False), (b"second run", 100, False)],
-     b"\xef\xbb\xbf" + words(1, 3000) + b"second run", [True, True]),
+     KEY16, 4096, 0, [(b"\xef\xbb\xbf" + text_block(1, 3000), 7, False), (b"second run", 100, False)],
+     b"\xef\xbb\xbf" + text_block(1, 3000) + b"second run", [True, True]),
     ("writes far larger than tiny buffers", KEY16, 100, 0,
      [(BIG, len(BIG), False), (BIG[:30000], 4999, False)], BIG + BIG[:30000], [True, True]),
     ("a buffer size of 0 is raised", KEY16, 0, 0, [(b"still written", 13, False)],
@@ -292,11 +288,7 @@ def log(tool, emulator, work):
     for index, (name, key, buffer_size, max_block, rounds, expected, padded) in enumerate(LOG_CASES):
         path = os.path.join(work, "case%d.log" % index)
         for text, chunk, crash in rounds:
-            source = os.path.join(work, "input.bin")
-            write_bytes(source, text)
-            r = run_tool(tool, emulator, ["zcl-write", tool_path(path, emulator), key.hex(),
-                                          str(buffer_size), str(max_block), str(chunk),
-                                          tool_path(source, emulator)] + (["crash"] if crash else []))
+            r = zcl_write(tool, emulator, work, path, key, buffer_size, max_block, chunk, text, crash)
             check(r.returncode == 0, "%s: zcl-write ran: %s" % (name, r.stderr[-300:]))
         plain = openssl_log_text(read_bytes(path), key, padded, work)
         check(plain == expected, "%s: openssl deciphers what was written" % name)
@@ -304,13 +296,9 @@ def log(tool, emulator, work):
     # A run left without Close keeps every write but its last cipher block in the file; the next
     # run patches that segment's length and starts its own.
     path = os.path.join(work, "crash.log")
-    before, after = words(6, 5000), b"after the crash\r\n"
+    before, after = text_block(6, 5000), b"after the crash\r\n"
     for text, crash in [(before, True), (after, False)]:
-        source = os.path.join(work, "input.bin")
-        write_bytes(source, text)
-        r = run_tool(tool, emulator, ["zcl-write", tool_path(path, emulator), KEY16.hex(), "256",
-                                      "0", "333", tool_path(source, emulator)] +
-                     (["crash"] if crash else []))
+        r = zcl_write(tool, emulator, work, path, KEY16, 256, 0, 333, text, crash)
         check(r.returncode == 0, "crash round ran")
         if crash:
             plain = openssl_log_text(read_bytes(path), KEY16, [False], work)

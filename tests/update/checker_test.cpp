@@ -638,6 +638,26 @@ TEST_F(CheckerTest, SecondCheckStartsFromEmptyResults)
     }
 }
 
+// The controller accepts a finish message only for the result the checker recorded: a new
+// check of any kind forgets the last one when it is set up, before its thread runs.
+TEST_F(CheckerTest, NewCheckForgetsTheLastResultBeforeItsThreadRuns)
+{
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    TestChecker checker;
+    for (int kind = 0; kind < 3; ++kind) {
+        checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+        ASSERT_EQ(Run(checker), (std::vector<int>{crDescriptionReady, crFinished})) << kind;
+        ASSERT_EQ(checker.LastResult(), crFinished) << kind;
+        if (kind == 0)
+            checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+        else if (kind == 1)
+            checker.InitFast(folder.path(), u"Launcher.exe", "en", xml, xml, &queue);
+        else
+            checker.InitAddPackages(folder.path(), xml, &queue, {u"Client.pkg"});
+        EXPECT_EQ(checker.LastResult(), -1) << kind;
+    }
+}
+
 // Outside reference: a pack made by python's zipfile, extracted by unzip, described with
 // python's zlib CRCs.
 TEST_F(CheckerTest, FolderExtractedByUnzipMatchesPythonDescription)

@@ -143,7 +143,9 @@ CCheckerCore::~CCheckerCore() = default;
 void CCheckerCore::ResetResults()
 {
     // Every check starts from empty results, so a second check in the same process neither
-    // offers applications twice nor queues stale packs.
+    // offers applications twice nor queues stale packs. The last result goes too, before the
+    // thread starts: a forged finish message must not find the previous check's result.
+    m_lastResult = -1;
     m_description.Clear();
     m_previousFiles.clear();
     m_needed.clear();

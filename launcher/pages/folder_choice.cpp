@@ -14,6 +14,13 @@ bool IsDriveOnly(const std::u16string& path)
     return path.size() == 2 && IsDriveLetter(path[0]) && path[1] == u':';
 }
 
+// "C:\..." names one folder whatever the current folder is; "Games", "C:Games" and "\Games"
+// do not.
+bool StartsWithDriveRoot(const std::u16string& path)
+{
+    return path.size() >= 3 && IsDriveOnly(path.substr(0, 2)) && path[2] == u'\\';
+}
+
 bool IsNetworkPath(const std::u16string& path)
 {
     return path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\';
@@ -41,14 +48,18 @@ bool NormalizeTypedFolder(std::u16string& folder)
         }
         return true;
     }
-    if (folder.size() == 3 && IsDriveOnly(folder.substr(0, 2)) && folder[2] == u'\\')
+    if (folder.size() == 3 && StartsWithDriveRoot(folder))
         return true;
     if (IsDriveOnly(folder)) {
         folder.push_back(u'\\');
         return true;
     }
     RemoveTrailingBackslash(folder);
-    return !folder.empty();
+    if (!StartsWithDriveRoot(folder)) {
+        folder.clear();
+        return false;
+    }
+    return true;
 }
 
 std::u16string EditTextForSelection(const std::u16string& selected, const std::u16string& initial,

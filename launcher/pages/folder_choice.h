@@ -9,7 +9,8 @@
 // Normalises a folder the user chose or typed: double quotes go, "/" becomes "\", runs of "\"
 // collapse (a leading "\\" of a network path stays), one trailing "\" goes except from a drive
 // root ("C:\" stays, a bare "C:" becomes "C:\"). False when nothing usable is left: an empty
-// text, or a network path without a share ("\\", "\\server").
+// text, a network path without a share ("\\", "\\server"), or a relative folder ("Games",
+// "C:Games", "\Games"), which would depend on the launcher's current folder.
 bool NormalizeTypedFolder(std::u16string& folder);
 
 // The edit box text for a folder selected in the dialog: the folder without one trailing "\",

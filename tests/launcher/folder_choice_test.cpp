@@ -29,7 +29,13 @@ TEST(FolderChoice, NormalisationOfTheChosenText)
         {u"\"\"", false, u""},
         {u"", false, u""},
         {u"\\", false, u""},
-        {u"Games", true, u"Games"},
+        // A relative folder would depend on the launcher's current folder.
+        {u"Games", false, u""},
+        {u"Games\\Kel", false, u""},
+        {u"C:Games", false, u""},
+        {u"\\Games", false, u""},
+        {u"/Games/", false, u""},
+        {u"..\\Games", false, u""},
     };
     for (const Case& c : cases) {
         std::u16string folder = c.typed;

@@ -206,18 +206,23 @@ bool IsDeviceName(const std::basic_string<Ch>& part)
 }
 
 // The path of a file below the folder it is joined to, spelled the one way that folder's
-// listing spells it: a confined relative path of a file (IsConfinedRelativePath), with no "."
-// component, no component ending in a dot or blank (Windows drops those, so "a.txt." would be
-// a second name of "a.txt") and no device name.
+// listing spells it: a confined relative path (IsConfinedRelativePath), with no "." component,
+// no component ending in a dot or blank (Windows drops those, so "a.txt." would be a second
+// name of "a.txt") and no device name. A single trailing separator (a folder) is allowed when
+// folderAllowed. Names from a build description and names of package entries both follow it,
+// so what a package writes is what the description can name.
 template <class Ch>
-bool IsPlainRelativeFilePath(const std::basic_string<Ch>& path)
+bool IsPlainRelativePath(const std::basic_string<Ch>& path, bool folderAllowed)
 {
-    if (!IsConfinedRelativePath(path, false))
+    if (!IsConfinedRelativePath(path, folderAllowed))
         return false;
+    size_t length = path.size();
+    if (IsPathSeparator(path[length - 1]))
+        --length;
     size_t start = 0;
-    while (start <= path.size()) {
+    while (start < length) {
         size_t end = start;
-        while (end < path.size() && !IsPathSeparator(path[end]))
+        while (end < length && !IsPathSeparator(path[end]))
             ++end;
         const std::basic_string<Ch> part = path.substr(start, end - start);
         if (part.back() == Ch('.') || part.back() == Ch(' ') || IsDeviceName(part))
@@ -225,6 +230,12 @@ bool IsPlainRelativeFilePath(const std::basic_string<Ch>& path)
         start = end + 1;
     }
     return true;
+}
+
+template <class Ch>
+bool IsPlainRelativeFilePath(const std::basic_string<Ch>& path)
+{
+    return IsPlainRelativePath(path, false);
 }
 
 inline bool IsSinglePathComponent(const std::u16string& name)
@@ -242,4 +253,12 @@ inline bool IsConfinedRelativePath(const std::u16string& path, bool folderAllowe
 inline bool IsConfinedRelativePath(const std::wstring& path, bool folderAllowed)
 {
     return IsConfinedRelativePath<wchar_t>(path, folderAllowed);
+}
+inline bool IsPlainRelativePath(const std::u16string& path, bool folderAllowed)
+{
+    return IsPlainRelativePath<char16_t>(path, folderAllowed);
+}
+inline bool IsPlainRelativePath(const std::wstring& path, bool folderAllowed)
+{
+    return IsPlainRelativePath<wchar_t>(path, folderAllowed);
 }

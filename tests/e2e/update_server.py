@@ -181,11 +181,12 @@ def decrypt_cud(data, key_hex):
 
 
 def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, client_path=CLIENT_PROGRAM_PATH,
-               add_packs=None, ext_program=None):
+               add_packs=None, ext_program=None, unlisted=None):
     """Writes the sample build into folder/www and its facts into folder/build.json; the client
     program, when given, is carried at client_path, and ext_program replaces the extra
     application's program. add_packs: more optional ("add") packs,
-    {pack name: {path inside the install folder: bytes}}."""
+    {pack name: {path inside the install folder: bytes}}. unlisted: entries a pack holds after
+    its files that the description does not name, {pack name: {entry name: bytes}}."""
     www = os.path.join(folder, "www")
     shutil.rmtree(www, ignore_errors=True)
     scratch = os.path.join(folder, "scratch")
@@ -200,10 +201,11 @@ def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, cli
     all_files.update(add_packs or {})
     for name, files in all_files.items():
         path = os.path.join(client, name)
+        entries = dict(files, **(unlisted or {}).get(name, {}))
         if name.endswith(".rar"):
-            write_rar(path, files, scratch)
+            write_rar(path, entries, scratch)
         else:
-            write_zip(path, files)
+            write_zip(path, entries)
         with open(path, "rb") as f:
             packs[name] = (files, f.read())
         shutil.copyfile(path, os.path.join(client_rar, name))

@@ -141,6 +141,17 @@ TEST(HelpersPath, PlainRelativeFilePaths)
         EXPECT_FALSE(IsPlainRelativeFilePath(bad)) << Utf16ToUtf8(bad);
 }
 
+TEST(HelpersPath, PlainRelativeFolderPaths)
+{
+    // A package's folder entry: the same rule, with one trailing separator allowed.
+    for (const S& good : {S(u"data\\"), S(u"data/maps/"), S(u"Data\\Level 1"), S(u"game.exe")})
+        EXPECT_TRUE(IsPlainRelativePath(good, true)) << Utf16ToUtf8(good);
+    for (const S& bad : {S(), S(u"\\"), S(u"data\\\\"), S(u"dir.\\"), S(u"dir \\"), S(u"CON\\"),
+                         S(u"sub\\aux\\"), S(u".\\"), S(u"..\\"), S(u"C:\\")})
+        EXPECT_FALSE(IsPlainRelativePath(bad, true)) << Utf16ToUtf8(bad);
+    EXPECT_FALSE(IsPlainRelativePath(S(u"data\\"), false));
+}
+
 TEST(HelpersStrings, CopyToFixedBuffer)
 {
     char16_t field[65];

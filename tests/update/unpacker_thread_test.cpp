@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -363,6 +364,53 @@ TEST_F(UnpackerTest, HostileRarEntryWritesNothingOutside)
     const std::vector<uint8_t> bytes = rar.Finish();
     EXPECT_EQ(RunPackage(std::string(bytes.begin(), bytes.end())), 1);
     EXPECT_FALSE(Exists(m_scratch.Sub(L"evil.txt")));
+    EXPECT_EQ(StatusText().rfind(L"pkg(rar) unpack error : ", 0), 0u);
+}
+
+// Names Windows reads as a device, or writes under another name (trailing dots and blanks are
+// dropped), follow the build description's rule for FILE names: refused, whatever
+// GetFullPathNameW of this system makes of them.
+std::vector<std::wstring> FolderNames(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class UnpackerAliasNameTest : public UnpackerTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnpackerAliasNameTest, ZipEntryIsRefusedAndNothingIsWrittenForIt)
+{
+    const std::string zip = StoredZip({{"fine.txt", "ok"}, {GetParam(), "evil"}});
+    EXPECT_EQ(RunPackage(zip), 1);
+    EXPECT_EQ(FolderNames(m_root), std::vector<std::wstring>{L"fine.txt"});
+    EXPECT_EQ(StatusText().rfind(L"pkg unpack error : ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnpackerAliasNameTest,
+                         ::testing::Values("CON", "nul.txt", "aux\\x.dat", "COM1.log", "x.dat.",
+                                           "x.dat ", "sub.\\x.dat", "sub \\x.dat", ".\\x.dat",
+                                           "sub.\\"));
+
+TEST_F(UnpackerTest, RarEntryWithATrailingDotIsRefused)
+{
+    Rar4StoreWriter rar;
+    rar.AddFile("fine.txt", {'o'});
+    rar.AddFile("x.dat.", {'e'});
+    const std::vector<uint8_t> bytes = rar.Finish();
+    EXPECT_EQ(RunPackage(std::string(bytes.begin(), bytes.end())), 1);
+    EXPECT_EQ(FolderNames(m_root), std::vector<std::wstring>{L"fine.txt"});
     EXPECT_EQ(StatusText().rfind(L"pkg(rar) unpack error : ", 0), 0u);
 }
 

@@ -127,6 +127,16 @@ std::u16string TidyEntryName(const std::u16string& name)
     return out;
 }
 
+// The place of a package entry below the root. Entry names follow the rule of the build
+// description's FILE names: a device name, or a name Windows would write under another one
+// (trailing dots or blanks), is refused here rather than left to GetFullPathNameW, which Wine
+// and the versions of Windows resolve differently.
+bool MakeEntryPath(const std::wstring& root, const std::u16string& name, bool folder,
+                   std::wstring& path)
+{
+    return IsPlainRelativePath(name, folder) && MakeConfinedPath(root, name, folder, path);
+}
+
 // CRC-32 and size of an existing temporary file, read in blocks; 0 and 0 when it is missing.
 // A file of 4 GiB or more counts as 0xFFFFFFFF bytes: larger than any file of a download.
 void MeasureFile(const std::wstring& path, uint32_t& crc, uint32_t& size)
@@ -848,7 +858,7 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item,
             return true;
         const bool folder = reader.CurrentIsFolder();
         std::wstring path;
-        if (!MakeConfinedPath(m_strTargetRoot, name, folder, path)) {
+        if (!MakeEntryPath(m_strTargetRoot, name, folder, path)) {
             ReportPackageError(L"pkg(rar) unpack error : ", item);
             return false;
         }
@@ -909,7 +919,7 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item,
         const std::u16string name = TidyEntryName(Utf16(FromAnsi(rawName, converted)));
         const bool folder = !name.empty() && name.back() == u'\\';
         std::wstring path;
-        if (!converted || !MakeConfinedPath(m_strTargetRoot, name, folder, path)) {
+        if (!converted || !MakeEntryPath(m_strTargetRoot, name, folder, path)) {
             ReportPackageError(L"pkg unpack error : ", item);
             return false;
         }

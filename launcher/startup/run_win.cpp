@@ -16,8 +16,6 @@
 
 namespace {
 
-const UINT kTrayExitCommand = 32773;
-const UINT kTrayShowCommand = 32775;
 const int kRuntimeUpdateQuestion = 114;
 const int kRuntimeUpdateNotice = 115;
 const int kRuntimeUpdateLinkText = 118;
@@ -31,6 +29,14 @@ void RaiseWindow(HWND window)
         SetWindowPlacement(window, &placement);
     }
     SetForegroundWindow(window);
+}
+
+// A key press that reached the wizard window or one of its controls; a message posted to the
+// thread itself (no window) comes from no key of the player's.
+bool CameToWindow(HWND window, HWND target)
+{
+    return window != nullptr && target != nullptr &&
+           (target == window || IsChild(window, target) != FALSE);
 }
 
 } // namespace
@@ -94,13 +100,10 @@ bool CLogic::run()
         Log(L"Msg cycle - start");
         MSG message;
         while (!m_bLoopEnd && GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayExitCommand &&
-                DialogWindow())
-                PostToOwnWindow(eWindowsMessage_ExitRequest, 1, 0);
-            else if (message.message == WM_COMMAND && LOWORD(message.wParam) == kTrayShowCommand)
-                ShowMainWindow(!IsDialogShown());
-            else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
-                     m_bSinglePageMode && m_runMode != rmSetLongName) {
+            // The notification-area menu's items are acted on where the menu returns them
+            // (OnTrayIconMessage): no WM_COMMAND of this thread counts as the player's choice.
+            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && m_bSinglePageMode &&
+                m_runMode != rmSetLongName && CameToWindow(DialogWindow(), message.hwnd)) {
                 CancelAssistant();
                 Finish();
             }

@@ -125,10 +125,17 @@ void CLogic::OnTrayIconMessage(LPARAM lParam)
         POINT cursor = {};
         GetCursorPos(&cursor);
         SetForegroundWindow(dialog);
-        TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y,
-                       0, dialog, nullptr);
+        // The chosen item comes back from the menu itself, not as a WM_COMMAND that any
+        // program of the desktop could post to this thread or window as well.
+        UINT chosen = static_cast<UINT>(TrackPopupMenu(
+            menu, TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+            cursor.x, cursor.y, 0, dialog, nullptr));
         PostMessageW(dialog, WM_NULL, 0, 0);
         DestroyMenu(menu);
+        if (chosen == kMenuExitCommand)
+            PostToOwnWindow(eWindowsMessage_ExitRequest, 1, 0);
+        else if (chosen == kMenuShowCommand)
+            ShowMainWindow(!IsDialogShown());
         return;
     }
     case NIN_BALLOONTIMEOUT:

@@ -26,7 +26,6 @@ from run_modes import confirm_on_the_copy, copy_log, files_left  # noqa: E402
 
 TOOLS = "tools.zip"
 DOWNLOAD_CANCEL, MBOX_YES = 12395, 12417
-TRAY_MENU_EXIT = 32773
 DAMAGED = b"damaged"
 MESSAGE_HEAD = "|              MessageBox              |"
 BALLOON_TEXT = "The download goes on in the background. Click here to open the launcher."  # string 15
@@ -191,12 +190,34 @@ def restart_beside_the_tray_and_a_third_start(ctx):
                 while_running=while_second_runs)
 
 
+def tray_menu_item(ctx, keys):
+    """The player right-clicks the launcher's icon and picks a menu item with the keys (the
+    menu: Show or Hide, a separator, Exit)."""
+    tray = []
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: tray.append(window_of("Wine System Tray", "explorer.exe"))
+                                              or (tray[-1] and mapped(tray[-1])), 30), windows())
+    subprocess.run(["xdotool", "mousemove", "--window", tray[-1], "10", "10", "click", "3"], check=True, timeout=30)
+    time.sleep(1)
+    subprocess.run(["xdotool", "key"] + keys, check=True, timeout=30)
+
+
 def exit_from_the_tray_menu(ctx):
-    # The menu's Exit, as the menu sends it to the launcher's window.
-    out = ctx.build.wine(ctx.build.forge_messages, [launcher_run.WINDOW_CLASS,
-                                                    launcher_run.windows_path(ctx.build, ctx.exe),
-                                                    "post", "0x111", str(TRAY_MENU_EXIT), "0"], timeout=60)
+    # The menu's Exit, chosen in the menu.
+    tray_menu_item(ctx, ["Down", "Down", "Return"])
+
+
+def forged_menu_items_change_nothing(ctx):
+    """The menu's Exit and Show as WM_COMMAND to the launcher's thread and window, and Escape to
+    its thread, from another program while no menu is shown: the launcher stays hidden in the
+    tray and asks for no exit."""
+    out = launcher_run.forge(ctx.build, ctx.exe, close=False)
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: "eWindowsMessage_ShowLauncher refused" in ctx.log_now(), 30),
+                        ctx.log_now())
+    ctx.test.assertNotIn("Exit .. silentDownload", ctx.log_now())
+    ctx.test.assertNotIn("PostQuitMessage(0)", ctx.log_now())
+    wizard = wizard_window()
+    ctx.test.assertTrue(wizard is None or not mapped(wizard), "a forged Show brought the wizard back")
 
 
 def show_request_forged(ctx):
@@ -269,10 +290,7 @@ def waiting_download_applied(ctx):
 
 def show_from_the_tray_menu(ctx):
     # The player right-clicks the icon and takes the menu's first item, Show.
-    subprocess.run(["xdotool", "mousemove", "--window", ctx.extra["tray"], "10", "10", "click", "3"], check=True,
-                   timeout=30)
-    time.sleep(1)
-    subprocess.run(["xdotool", "key", "Down", "Return"], check=True, timeout=30)
+    tray_menu_item(ctx, ["Down", "Return"])
     wizard = ctx.extra["wizard"]
     ctx.test.assertTrue(launcher_run.wait_for(lambda: mapped(wizard), 20), "Show did not bring the wizard back")
     time.sleep(1)
@@ -438,15 +456,16 @@ SCENARIOS = [
                            "Launcher finished"],
                       log_not=["  .. setUnpack()"], files={"silent.dat": None, "tmp": None},
                       checks=[tray_download_applied_after_the_restart, end_client])),
-    # The tray icon's tip follows the hidden download; the player then quits from the tray menu.
+    # The tray icon's tip follows the hidden download; the menu's items forged by another program
+    # change nothing; the player then quits from the tray menu.
     Scenario(
         name="tray_tip_follows_the_download", guest=True, serve="client/", env=SCRIPT_ENV,
         faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1k")],
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
                WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(tray_tip_follows_the_download),
-               Call(exit_from_the_tray_menu)],
+               Call(forged_menu_items_change_nothing), Call(exit_from_the_tray_menu)],
         expect=Expect(log=["SetSilentDownload(true);", "ShowTrayIcon(true);", "SetTrayIconTooltip();",
-                           "Launcher finished"],
+                           "eWindowsMessage_ShowLauncher refused", "Exit .. silentDownload", "Launcher finished"],
                       checks=[end_client])),
     # Beside a tray download that does not end, a "/restart" start does its own work and a
     # third one ends at once; the player then quits the first from the tray menu.

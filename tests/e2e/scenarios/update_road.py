@@ -29,8 +29,9 @@ REFUSED = ["eWindowsMessage_CheckFinished refused", "eWindowsMessage_RequestDone
            "eWindowsMessage_UnpackFinished refused", "eWindowsMessage_UninstallFinished refused",
            "eWindowsMessage_ExitRequest refused", "eWindowsMessage_ClientStartFailed refused",
            "eWindowsMessage_ShowLauncher refused"]
-# What the forged results of the launcher's own threads would have started.
-NOT_RUN = ["Finish unpack thread", "processAfterDownload();", "Exit .. runThread", "Exit .. silentDownload_finish"]
+# What the forged results of the launcher's own threads, and the notification-area menu's Exit
+# forged to its thread and window, would have started.
+NOT_RUN = ["Finish unpack thread", "processAfterDownload();", "Exit .. runThread", "Exit .. silentDownload"]
 
 
 # A terms text built to exhaust the launcher: 20000 nested lists whose items each indent by two

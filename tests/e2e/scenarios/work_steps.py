@@ -12,7 +12,10 @@
   known package (Windows Vista): OK, and the run goes on. With our stand-in in the place of the
   system's update installer: the assistant finds the package and has it installed from its
   administrators-only copy; an installed update goes on to the terms, a refused one ends on its
-  message. The launcher's exit while the installer still works deletes the assistant's folder.
+  message. The launcher's exit while the installer still works deletes the assistant's folder;
+  the exit forged by another program changes nothing.
+- In the single-page skin, Escape and the notification-area menu's items forged by another
+  program change nothing; Escape at the window ends the run.
 - A first install into a folder chosen in the folder dialog, while the default folder already
   holds the build: the whole build arrives in the chosen folder and the client starts there."""
 import os
@@ -107,6 +110,23 @@ def main_page_during_the_download(ctx):
     seen = wait_controls(ctx, {SINGLE_BAR: (True, None), RESULT_LIST: (False, None), SINGLE_TEXT: (True, None)},
                          timeout=60)
     ctx.test.assertRegex(seen[SINGLE_TEXT][1], r"^(Downloading game files\.\.\.|Downloaded \d+ KB of \d+ KB)$")
+
+
+def forged_escape_and_menu_items_change_nothing(ctx):
+    out = launcher_run.forge(ctx.build, ctx.exe, close=False)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: "eWindowsMessage_ShowLauncher refused" in ctx.log_now(), 60),
+                        ctx.log_now())
+    for line in ("Exit .. silentDownload", "PostQuitMessage(0)"):
+        ctx.test.assertNotIn(line, ctx.log_now())
+
+
+def escape_at_the_window(ctx):
+    # WM_KEYDOWN of Escape (repeat count 1, scan code 1) at the wizard window.
+    out = ctx.build.wine(ctx.build.forge_messages,
+                         [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe),
+                          "post", "0x100", "0x1B", "0x00010001"], timeout=90)
+    ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
 
 
 class PageProduct(Fault):
@@ -252,12 +272,16 @@ def no_assistant_folder_left(ctx):
     ctx.test.assertEqual(glob.glob(os.path.join(temp_folder(ctx.build), "Kelvash-*")), [])
 
 
-def exit_from_the_tray_menu(ctx):
-    # The notification-area menu's exit item, as its WM_COMMAND reaches the window.
-    out = ctx.build.wine(ctx.build.forge_messages,
-                         [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe),
-                          "post", "0x111", "32773", "0"], timeout=90)
+def forged_exits_while_the_update_installs(ctx):
+    """Another program posts the notification-area menu's Exit (there is no icon: the launcher
+    is not in the notification area) to the launcher's thread and window, and Escape to its
+    thread: the launcher asks for no exit and the installer's work goes on."""
+    out = launcher_run.forge(ctx.build, ctx.exe, close=False)
     ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+    ctx.test.assertTrue(launcher_run.wait_for(lambda: "eWindowsMessage_ShowLauncher refused" in ctx.log_now(), 60),
+                        ctx.log_now())
+    ctx.test.assertNotIn("Exit .. silentDownload", ctx.log_now())
+    ctx.test.assertNotIn("PostQuitMessage(0)", ctx.log_now())
 
 
 def question_shown(buttons):
@@ -365,6 +389,25 @@ SCENARIOS = [
         steps=[WaitLog("CDownloader::DownloadUpdate: /client/client.zip", 200), Call(main_page_during_the_download),
                Close()],
         expect=Expect(code=None, log=["ID_SINGLEPAGEINSTALL_BTN_INSTALL", "processStartDownload();"])),
+    # The same download, slower still: another program posts Escape and the notification-area
+    # menu's Exit and Show to the launcher's thread, and the menu's items to its window. No key
+    # was pressed and no menu shown, so the download goes on with the page shown.
+    Scenario(
+        name="work_single_page_forged_escape_and_menu_items_change_nothing", args=["/auto"], config=PAGE.config,
+        serve="client/", faults=[PageProduct(), SlowDown("/client/client.zip", "2k")], timeout=300,
+        steps=[WaitLog("CDownloader::DownloadUpdate: /client/client.zip", 200), Call(main_page_during_the_download),
+               Call(forged_escape_and_menu_items_change_nothing), Call(main_page_during_the_download), Close()],
+        expect=Expect(code=None, log=["ID_SINGLEPAGEINSTALL_BTN_INSTALL", "processStartDownload();",
+                                      "eWindowsMessage_ShowLauncher refused"],
+                      log_not=["Finish unpack thread"])),
+    # Escape pressed in the single-page window ends the run (the key comes to the window).
+    Scenario(
+        name="work_single_page_escape_at_the_window_ends_the_run", args=["/auto"], config=PAGE.config,
+        serve="client/", faults=[PageProduct(), SlowDown("/client/client.zip", "40k")], timeout=300,
+        steps=[WaitLog("CDownloader::DownloadUpdate: /client/client.zip", 200), Call(escape_at_the_window),
+               WaitLog("Launcher finished", 90)],
+        expect=Expect(log=["ID_SINGLEPAGEINSTALL_BTN_INSTALL", "processStartDownload();", "PostQuitMessage(0)",
+                           "Launcher finished"], log_not=["Exit .. silentDownload"])),
     # An update whose chosen extra application is new: downloaded, unpacked, then started.
     Scenario(
         name="work_chosen_extra_application_starts", guest=True, serve="client/", env=SCRIPT_ENV,
@@ -398,15 +441,17 @@ SCENARIOS = [
                      faults=[StandInUpdateInstaller()],
                      steps=[WaitLog("eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", 90)],
                      checks=[package_requested, installer_ran_the_copy, no_assistant_folder_left], later=[117]),
-    # The player exits from the notification-area menu while the installer still works: the
-    # assistant's copy is deleted (once it has ended, after the window has gone).
-    runtime_question("work_exit_while_the_update_installs_deletes_the_assistant", "win7", YES_NO, MBOX_YES,
-                     ["ID_MBOX_BTN_YES", "Installing KB2999226...", "Deleting Kelvash from temp", "PostQuitMessage(0)",
-                      "--- Uninit finished ---"],
-                     [], package=b"hold=4000\r\n" + KB_BYTES, faults=[StandInUpdateInstaller()],
+    # Another program posts the notification-area menu's Exit while the installer still works:
+    # the update is installed all the same and the run goes on to the terms.
+    runtime_question("work_forged_exit_while_the_update_installs_changes_nothing", "win7", YES_NO, MBOX_YES,
+                     ["ID_MBOX_BTN_YES", "Installing KB2999226...", "eWindowsMessage_ShowLauncher refused",
+                      "eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", "CDownloader::DownloadLicense: "],
+                     ["Exit .. silentDownload"], package=b"hold=4000\r\n" + KB_BYTES,
+                     faults=[StandInUpdateInstaller()],
                      steps=[WaitLog("eWindowsMessage_KelvashInitResult::eLauncherCmd_InstallKB .. OK", 90),
-                            Call(installer_started), Call(exit_from_the_tray_menu), WaitLog("Launcher finished", 90)],
-                     close=False, checks=[installer_ran_the_copy, no_assistant_folder_left]),
+                            Call(installer_started), Call(forged_exits_while_the_update_installs),
+                            Call(terms_shown)],
+                     checks=[installer_ran_the_copy, no_assistant_folder_left]),
     # The player closes the window while the update installs and confirms the exit question: the
     # assistant is told to stop and the run ends, instead of fetching the update again; the
     # assistant's folder goes once the installer has let it end.

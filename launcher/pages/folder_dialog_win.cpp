@@ -57,7 +57,7 @@ std::wstring ProgramFilesFolder()
 }
 
 struct BrowseRecord {
-    std::wstring initialFolder;
+    std::wstring treeFolder; // the folder the tree opens at
     CEditInstaller* edit = nullptr;
 };
 
@@ -67,7 +67,8 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM dat
     if (message == BFFM_INITIALIZED) {
         record->edit->Create(dialog);
         ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
-                       reinterpret_cast<LPARAM>(record->initialFolder.c_str()));
+                       reinterpret_cast<LPARAM>(record->treeFolder.c_str()));
+        record->edit->ShowStartText();
     } else if (message == BFFM_SELCHANGED && record->edit->m_hWnd != nullptr) {
         wchar_t path[MAX_PATH + 1] = {};
         if (::SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(lParam), path))
@@ -81,7 +82,7 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM dat
 void CEditInstaller::Create(HWND browseDialog)
 {
     if (m_hWnd != nullptr) {
-        ::SetWindowTextW(m_hWnd, m_initialFolder.c_str());
+        ShowStartText();
         return;
     }
     RECT empty = {0, 0, 0, 0};
@@ -99,13 +100,19 @@ void CEditInstaller::Create(HWND browseDialog)
     }
     ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
                    TRUE);
-    ::SetWindowTextW(m_hWnd, m_initialFolder.c_str());
+    ShowStartText();
+}
+
+void CEditInstaller::ShowStartText()
+{
+    if (m_hWnd != nullptr)
+        ::SetWindowTextW(m_hWnd, m_startText.c_str());
 }
 
 void CEditInstaller::OnSelChanged(const std::wstring& path)
 {
     std::u16string text =
-        EditTextForSelection(Utf16(path), Utf16(m_initialFolder), Utf16(m_productFolder));
+        EditTextForSelection(Utf16(path), Utf16(m_keptFolder), Utf16(m_productFolder));
     if (m_hWnd != nullptr)
         ::SetWindowTextW(m_hWnd, Wide(text).c_str());
 }
@@ -159,11 +166,17 @@ bool CLogic::SetInstallFolder(const std::wstring& folder)
 void CLogic::ChangeInstallFolder()
 {
     std::wstring title = GetLangString(kFolderTitleString);
+    // An install folder that exists opens the tree at itself, and selecting it again keeps it.
+    // One still to be made (a first install) opens the tree at its nearest existing parent,
+    // while the box still shows the install folder; selecting that parent, as any other folder,
+    // gives the parent and the product's folder name, never the parent alone.
     BrowseRecord record;
-    record.initialFolder = m_strInstallFolder;
-    if (!IsDirectory(record.initialFolder))
-        FindExistingParent(record.initialFolder);
-    CEditInstaller edit(record.initialFolder, m_strFullNameW);
+    record.treeFolder = m_strInstallFolder;
+    const bool exists = IsDirectory(m_strInstallFolder);
+    if (!exists)
+        FindExistingParent(record.treeFolder);
+    CEditInstaller edit(m_strInstallFolder, exists ? m_strInstallFolder : std::wstring(),
+                        m_strFullNameW);
     record.edit = &edit;
 
     wchar_t displayName[MAX_PATH + 1] = {};

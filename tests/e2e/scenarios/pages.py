@@ -1,14 +1,16 @@
 """The wizard's pages clicked as a player would, against the local update server: terms, folder,
-shortcuts, the exit question on the message page and a language switch while the files download;
-the launcher log tells what each click did, and a screenshot of each page is kept for people to
-look at (build/<preset>/Testing/e2e/)."""
+the folder dialog, shortcuts, the exit question on the message page and a language switch while
+the files download; the launcher log tells what each click did, and a screenshot of each page is
+kept for people to look at (build/<preset>/Testing/e2e/)."""
 import os
 import re
 import subprocess
 import sys
+import threading
 
-from e2e_api import (Call, Click, Close, Expect, FolderFile, Request, Scenario, Screenshot, SlowDown,
-                     WaitLog, controls, pixels_differing, shot_path, theme_config, theme_skin, wait_controls)
+from e2e_api import (AnswerMessage, Call, Click, Close, Expect, Fault, FolderFile, Request, Scenario, Screenshot,
+                     SlowDown, WaitLog, click, controls, message_text, pixels_differing, shot_path, theme_config,
+                     theme_skin, wait_controls)
 
 import launcher_run
 
@@ -20,6 +22,7 @@ import golden_compare  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from client_start import CHOOSE_NO_EXTRA_APPLICATION, PLACEHOLDERS, SCRIPT_ENV, end_client, installed  # noqa: E402
 from tray import DAMAGED  # noqa: E402
+from run_modes import NEXT_EXTAPP, NEXT_SHORTCUTS, FreshProduct, full_name, install_folder, product_config  # noqa: E402
 
 AGREE, CANCEL_FOLDER, NEXT_FOLDER = 12348, 12392, 12350
 LANGUAGE_COMBO = 12370
@@ -114,7 +117,101 @@ def progress_translated(ctx):
     ctx.test.assertEqual(found.group(2), total_kb(ctx), text)
 
 
+# ---- the folder dialog (Browse on the folder page)
+
+CHOOSE_FOLDER, DOWNLOAD_CANCEL = 12396, 12395
+BROWSE = "Browse"
+
+
+def browse_default(ctx):
+    """The product's default folder: the program files folder and its full name."""
+    return ctx.build.program_files() + "\\" + full_name(BROWSE)
+
+
+def drive_root_with_product(ctx):
+    return ctx.build.program_files().split("\\")[0] + "\\" + full_name(BROWSE)
+
+
+class DefaultFolderExists(Fault):
+    """The default folder is there already (empty)."""
+
+    def prepare(self, ctx):
+        os.makedirs(ctx.path(browse_default(ctx)), exist_ok=True)
+
+
+def folder_shown(want):
+    def check(ctx):
+        wait_controls(ctx, {FOLDER_TEXT: (True, want(ctx))}, timeout=30)
+    return check
+
+
+def browse(mode, want):
+    """Browse on the folder page, then in the dialog (choose_folder.exe) `mode`: "--keep",
+    "--reselect" or a folder typed into the edit box; then OK. want(ctx) gives what the edit box
+    showed at each step the tool reports ("opened", "other", "reselected", "chosen")."""
+    def step(ctx):
+        # The dialog is modal: the click returns once OK was pressed in it.
+        clicked = threading.Thread(target=click, args=(ctx, (CHOOSE_FOLDER,)))
+        clicked.start()
+        out = ctx.build.wine(ctx.build.program("choose_folder"),
+                             [launcher_run.WINDOW_CLASS, launcher_run.windows_path(ctx.build, ctx.exe), mode],
+                             timeout=90)
+        clicked.join(90)
+        ctx.test.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        seen = dict(line.rstrip("\r").split(": ", 1) for line in out.stdout.splitlines() if ": " in line)
+        ctx.test.assertEqual(seen, want(ctx), out.stdout)
+    return step
+
+
+def installed_in_the_default_folder(ctx):
+    ctx.test.assertEqual(install_folder(ctx), browse_default(ctx))
+
+
+def browse_row(name, mode, want, then, faults=(), log=(), messages=None, checks=()):
+    """Browse on the folder page of a first install, the dialog as `mode` says, then the steps
+    `then`; the player ends on a page whose Cancel asks the exit question, and answers Yes."""
+    return Scenario(
+        name=name, serve="client/", config=product_config(BROWSE), timeout=240,
+        faults=[FreshProduct(BROWSE)] + list(faults),
+        steps=[WaitLog("Server info ready"), Click((AGREE,)), Call(folder_shown(browse_default)),
+               Call(browse(mode, want))] + list(then),
+        expect=Expect(log=["CLogic::OnBtnClicked: ID_BTN_AGREE"] + list(log) + ["Launcher finished"],
+                      messages=messages, checks=list(checks)))
+
+
 SCENARIOS = [
+    # A first install (no folder yet): the dialog opens at the program files folder with the
+    # edit box showing the default folder; OK keeps that folder, and the assistant installs there.
+    browse_row("pages_browse_ok_on_a_first_install_keeps_the_default_folder", "--keep",
+               lambda ctx: {"opened": browse_default(ctx), "chosen": browse_default(ctx)},
+               then=[Call(folder_shown(browse_default)), Click((NEXT_FOLDER,)), Click((NEXT_SHORTCUTS,)),
+                     Click((NEXT_EXTAPP,)),
+                     WaitLog("eWindowsMessage_KelvashWorkResult::eLauncherCmd_Install .. OK", 150),
+                     WaitLog("CDownloader::DownloadUpdate: /client/client.zip"), Click((DOWNLOAD_CANCEL, MBOX_YES))],
+               faults=[SlowDown("/client/client.zip", "2k")],
+               log=["eWindowsMessage_KelvashWorkResult::eLauncherCmd_Install .. OK"],
+               checks=[installed_in_the_default_folder]),
+    # The player selects another folder, then again the one the dialog opened at (the program
+    # files folder): each gives that folder and the product's folder name.
+    browse_row("pages_browse_reselecting_the_opened_parent_adds_the_product_folder", "--reselect",
+               lambda ctx: {"opened": browse_default(ctx), "other": drive_root_with_product(ctx),
+                            "reselected": browse_default(ctx), "chosen": browse_default(ctx)},
+               then=[Call(folder_shown(browse_default)), Click((CANCEL_FOLDER, MBOX_YES))]),
+    # The default folder exists: the edit box shows it as it is (no product folder added inside
+    # it), and OK keeps it. (Wine's dialog does not open its tree at a folder that deep, so the
+    # selections are not made here.)
+    browse_row("pages_browse_ok_keeps_an_existing_folder", "--keep",
+               lambda ctx: {"opened": browse_default(ctx), "chosen": browse_default(ctx)},
+               then=[Call(folder_shown(browse_default)), Click((CANCEL_FOLDER, MBOX_YES))],
+               faults=[DefaultFolderExists()]),
+    # A relative folder typed into the edit box is refused as an empty one is (string 93); the
+    # folder page keeps the default folder.
+    browse_row("pages_browse_relative_folder_is_refused", "Games",
+               lambda ctx: {"opened": browse_default(ctx), "chosen": "Games"},
+               then=[AnswerMessage(text=message_text(93)), Call(folder_shown(browse_default)),
+                     Click((CANCEL_FOLDER, MBOX_YES))],
+               messages=[message_text(93), message_text(3)]),
+
     # A full name and a caption beyond ASCII reach the window as written, not read in the
     # system's ANSI code page.
     Scenario(

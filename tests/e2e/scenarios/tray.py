@@ -456,27 +456,28 @@ SCENARIOS = [
                            "Launcher finished"],
                       log_not=["  .. setUnpack()"], files={"silent.dat": None, "tmp": None},
                       checks=[tray_download_applied_after_the_restart, end_client])),
-    # The tray icon's tip follows the hidden download; the menu's items forged by another program
-    # change nothing; the player then quits from the tray menu.
+    # The tray icon's tip follows the hidden download; the player then quits from the tray menu.
     Scenario(
         name="tray_tip_follows_the_download", guest=True, serve="client/", env=SCRIPT_ENV,
         faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1k")],
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
                WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(tray_tip_follows_the_download),
-               Call(forged_menu_items_change_nothing), Call(exit_from_the_tray_menu)],
+               Call(exit_from_the_tray_menu)],
         expect=Expect(log=["SetSilentDownload(true);", "ShowTrayIcon(true);", "SetTrayIconTooltip();",
-                           "eWindowsMessage_ShowLauncher refused", "Exit .. silentDownload", "Launcher finished"],
+                           "Launcher finished"],
                       checks=[end_client])),
-    # Beside a tray download that does not end, a "/restart" start does its own work and a
-    # third one ends at once; the player then quits the first from the tray menu.
+    # Beside a tray download that does not end, the menu's items forged by another program change
+    # nothing; a "/restart" start does its own work and a third one ends at once; the player then
+    # quits the first from the tray menu.
     Scenario(
         name="tray_restart_beside_it_and_a_third_start", guest=True, serve="client/", env=SCRIPT_ENV,
         faults=installed(["life=90"]) + [PLACEHOLDERS, SlowDown("/client/" + TOOLS, "1")],
         steps=[WaitLog("ID_BTN_NEXT_ICONS"), Sleep(1), Click((12384,)), WaitLog("ShowTrayIcon(true);"),
-               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS),
+               WaitLog("CDownloader::DownloadUpdate: /client/" + TOOLS), Call(forged_menu_items_change_nothing),
                Call(restart_beside_the_tray_and_a_third_start), Call(exit_from_the_tray_menu)],
         expect=Expect(log=["SilentDownloadMode == sdmFull", "SetSilentDownload(true);", "ShowTrayIcon(true);",
                            "AnswerSilentDownload()", "Exit .. silentDownload", "Launcher finished"],
+                      log_has=["eWindowsMessage_ShowLauncher refused"],
                       log_not=["Exit .. silentDownload_finish", "SetSilentDownload(false);"],
                       checks=[end_client])),
     # A finished tray download waits (silent.dat) and the player's client runs: the start finds

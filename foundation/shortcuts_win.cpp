@@ -350,13 +350,14 @@ bool DeleteShortcutFile(const std::wstring& path, const std::wstring& installFol
     return deleted;
 }
 
-bool AllShortcutsPointInto(const std::wstring& folder, const std::vector<std::wstring>& roots)
+bool IsShortcutFolderOf(const std::wstring& folder, const std::vector<std::wstring>& roots)
 {
     WIN32_FIND_DATAW data;
     HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
     bool all = true;
+    bool any = false;
     do {
         std::wstring name = data.cFileName;
         if (name == L"." || name == L".." || ::lstrcmpiW(name.c_str(), kDesktopIni) == 0)
@@ -367,9 +368,10 @@ bool AllShortcutsPointInto(const std::wstring& folder, const std::vector<std::ws
                 ours = true;
         }
         all = all && ours;
+        any = true;
     } while (all && ::FindNextFileW(find, &data));
     ::FindClose(find);
-    return all;
+    return all && any;
 }
 
 bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& subFolder)

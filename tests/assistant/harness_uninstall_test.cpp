@@ -231,6 +231,29 @@ TEST(AssistantUninstall, EndsTheClientInsideTheInstallation)
     CloseHandle(process.hThread);
 }
 
+// The client's program as configured need not be a plain path inside the folder: the
+// uninstall then ends no process and still removes the installation.
+TEST(AssistantUninstall, ClientPathOutsideTheFolderIsNotEndedButTheUninstallGoesOn)
+{
+    const wchar_t* clients[] = {L"\\bin/game.exe", L"\\..\\game.exe", L"\\bin\\..\\..\\x.exe"};
+    for (const wchar_t* client : clients) {
+        SCOPED_TRACE(Narrow(client));
+        TestProduct p;
+        Install(p);
+        AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
+        SetText(record.chTemp, p.folder + client);
+        CLauncherHarness harness;
+        record.nIconCount = 0;
+        EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record), 0);
+        EXPECT_FALSE(PathExists(p.folder));
+        EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+        EXPECT_NE(harness.ReadLog().find("Uninstall: no process ended, the client is not a path "
+                                         "in the folder: " +
+                                         Narrow(p.folder + client)),
+                  std::string::npos);
+    }
+}
+
 TEST(AssistantRename, EqualRegistryPathsKeepTheSlotUnderTheNewName)
 {
     TestProduct p;

@@ -391,6 +391,12 @@ def portable_shortcuts_in_turn(ctx):
 
 UNINSTALL = Product("Uninstall")
 UNINSTALL_CLEAN = Product("UninstallClean")
+# A game client configured as "bin/game.exe": no plain path inside the folder, so the uninstall
+# ends no process of it, and goes on.
+UNINSTALL_SLASH = Product("UninstallSlash")
+_SAMPLE_PROCESS = b"<Process>bin\\KelvashGame.exe</Process>"
+assert _SAMPLE_PROCESS in UNINSTALL_SLASH.config
+UNINSTALL_SLASH.config = UNINSTALL_SLASH.config.replace(_SAMPLE_PROCESS, b"<Process>bin/game.exe</Process>")
 
 
 class UninstallSetup(Fault):
@@ -709,6 +715,13 @@ SCENARIOS = [
     # The same without a link inside: the installation folder itself is gone afterwards.
     runner(UNINSTALL_CLEAN, "clean_uninstall_removes_the_folder", args=uninstall_args,
            faults=[ProductRemoved(UNINSTALL_CLEAN), UninstallSetup(UNINSTALL_CLEAN, plant=False)],
+           after=[Call(confirm_on_the_copy_with_forgeries)],
+           expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
+                         checks=[uninstalled_through_the_copy])),
+    # A client path that is not a plain path in the folder ends no process; the uninstall goes on.
+    runner(UNINSTALL_SLASH, "client_path_with_a_slash_is_not_ended_and_the_uninstall_goes_on",
+           args=uninstall_args,
+           faults=[ProductRemoved(UNINSTALL_SLASH), UninstallSetup(UNINSTALL_SLASH, plant=False)],
            after=[Call(confirm_on_the_copy_with_forgeries)],
            expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
                          checks=[uninstalled_through_the_copy])),

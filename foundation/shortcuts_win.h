@@ -48,3 +48,7 @@ bool IsShortcutFolderOf(const std::wstring& folder, const std::vector<std::wstri
 // Deletes every shortcut of the desktops, start menus and program-menu sub-folders whose
 // target is the given path (compared normalised, ignoring case).
 bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& subFolder);
+// The same for every shortcut whose target lies in the folder: all of an installation's
+// shortcuts (its launcher's and its applications'), as a rename leaves them behind. A drive
+// root is refused.
+bool DeleteShortcutsIntoFolder(const std::wstring& folder, const std::wstring& subFolder);

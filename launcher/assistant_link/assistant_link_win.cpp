@@ -291,8 +291,10 @@ bool CLogic::FillDataForAssistant()
         }
     }
     Log(L")", false);
-    m_iconRecords =
-        BuildIconRecords(changes, m_appList, installOrRename, s.iconName, s.launcherName);
+    IconRecordSet set = m_runMode == rmInstall       ? IconRecordSet::Install
+                        : m_runMode == rmSetLongName ? IconRecordSet::Rename
+                                                     : IconRecordSet::BuildChanges;
+    m_iconRecords = BuildIconRecords(changes, m_appList, set, s.iconName, s.launcherName);
     // The old applications travel as records now. After a rename the list is gone too, so the
     // first check in the new folder finds every application new and makes its shortcuts there.
     if (installOrRename && !m_strInstallFolder.empty())

@@ -248,15 +248,32 @@ def app_list_bytes(apps):
                     for name, program in apps)
 
 
+def common_programs(build, *parts):
+    """The all-users Programs menu of the prefix (where the assistant makes menu shortcuts)."""
+    return os.path.join(build.drive_c(), "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", *parts)
+
+
 class RenameSetup(Fault):
     def prepare(self, ctx):
         ctx.extra["old"], ctx.extra["new"] = games(ctx, "KelOld"), games(ctx, "KelNew")
-        prepare_installation(ctx, RENAME, ctx.extra["old"])
+        prepare_installation(ctx, RENAME, ctx.extra["old"],
+                             files={"game.exe": b"MZ client", "data\\level.dat": b"level",
+                                    "tools\\editor.exe": b"MZ editor"})
         make_shortcut(ctx, ctx.extra["old"] + "\\Launcher.exe", desktop_link(ctx.build, RENAME.full_name))
-        # The applications registered in the old folder: the rename removes their list, so the
-        # first check in the new folder finds them new and makes their shortcuts there.
+        # The applications registered in the old folder, with the shortcuts their installation
+        # made on the desktop and in the Programs menu: the rename makes them anew in the new
+        # folder (its list goes, so the first check there finds them new and keeps them).
         with open(os.path.join(ctx.path(ctx.extra["old"]), "applist.dat"), "wb") as f:
             f.write(app_list_bytes([("Map editor", "tools\\editor.exe")]))
+        editor = ctx.extra["old"] + "\\tools\\editor.exe"
+        make_shortcut(ctx, editor, desktop_link(ctx.build, "Map editor"))
+        os.makedirs(common_programs(ctx.build, RENAME.full_name), exist_ok=True)
+        make_shortcut(ctx, editor, common_programs(ctx.build, RENAME.full_name, "Map editor.lnk"))
+
+    def stop(self, ctx):
+        shutil.rmtree(common_programs(ctx.build, RENAME.full_name), ignore_errors=True)
+        for link in glob.glob(desktop_link(ctx.build, "Map editor*")):
+            os.remove(link)
 
 
 def rename_args(product, number=0):
@@ -289,6 +306,15 @@ def installation_moved(ctx):
     t.assertEqual(lnk_target(link).lower(), (new + "\\Launcher.exe").lower())
     for other in glob.glob(user_folder(build, "Desktop", "*.lnk")):
         t.assertNotIn("kelold", lnk_target(other).lower(), other)
+    # The application's shortcuts work after the rename: on the desktop and in the Programs menu
+    # of the assistant, each names the program in the new folder, which is there.
+    editor = new + "\\tools\\editor.exe"
+    for link in (desktop_link(build, "Map editor"), common_programs(build, RENAME.full_name, "Map editor.lnk")):
+        t.assertTrue(os.path.exists(link), link)
+        t.assertEqual(lnk_target(link).lower(), editor.lower(), link)
+        t.assertTrue(os.path.isfile(ctx.path(lnk_target(link))), link)
+    t.assertEqual(lnk_target(common_programs(build, RENAME.full_name, RENAME.full_name + ".lnk")).lower(),
+                  (new + "\\Launcher.exe").lower())
     with open(os.path.join(ctx.path(new), "changes.dat"), "rb") as f:
         data = f.read()
     numbers = struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4])

@@ -355,7 +355,9 @@ class GuestFolders(Fault):
     def clean(self, ctx):
         start_menu = self.start_menu(ctx)
         for link in glob.glob(desktop_link(ctx.build, GUEST.full_name + " Portable*")) + glob.glob(
-                os.path.join(start_menu, GUEST.full_name + " Portable*.lnk")):
+                os.path.join(start_menu, GUEST.full_name + " Portable*.lnk")) + glob.glob(
+                desktop_link(ctx.build, "Map editor Portable*")) + glob.glob(
+                os.path.join(start_menu, "Map editor Portable*.lnk")):
             os.remove(link)
         shutil.rmtree(os.path.join(start_menu, "Programs", GUEST.full_name), ignore_errors=True)
         remove_product(ctx.build, GUEST)
@@ -371,6 +373,14 @@ class GuestFolders(Fault):
             os.makedirs(ctx.path(old))
             shutil.copyfile(ctx.exe, os.path.join(ctx.path(old), "Launcher.exe"))
             open(os.path.join(ctx.path(old), "guest.dat"), "wb").close()
+        # The first folder has an application with the desktop shortcut its install made.
+        old = ctx.extra["moves"][0][0]
+        os.makedirs(os.path.join(ctx.path(old), "tools"))
+        with open(os.path.join(ctx.path(old), "tools", "editor.exe"), "wb") as f:
+            f.write(b"MZ editor")
+        with open(os.path.join(ctx.path(old), "applist.dat"), "wb") as f:
+            f.write(app_list_bytes([("Map editor", "tools\\editor.exe")]))
+        make_shortcut(ctx, old + "\\tools\\editor.exe", desktop_link(ctx.build, "Map editor Portable"))
 
     def stop(self, ctx):
         for _, new in ctx.extra["moves"]:
@@ -407,6 +417,12 @@ def portable_shortcuts_in_turn(ctx):
         uninstall = os.path.join(programs, "Uninstall %s.lnk" % name)
         t.assertEqual(lnk_target(uninstall).lower(), launcher.lower())
         t.assertEqual(lnk_arguments(uninstall), '/uninstall "%s"' % user_windows_folder(build, "Desktop", name + ".lnk"))
+    # The application moved with the first folder; its shortcuts follow it.
+    editor = ctx.extra["moves"][0][1] + "\\tools\\editor.exe"
+    for link in (desktop_link(build, "Map editor Portable"), os.path.join(programs, "Map editor Portable.lnk")):
+        t.assertTrue(os.path.exists(link), link)
+        t.assertEqual(lnk_target(link).lower(), editor.lower(), link)
+        t.assertTrue(os.path.isfile(ctx.path(lnk_target(link))), link)
     # Nothing of a standard installation: no registration, no uninstall entry.
     t.assertIsNone(reg_values(build, "HKLM\\" + GUEST.reg_path + "\\Install"))
     t.assertNotIn(GUEST.full_name, uninstaller_list(build))

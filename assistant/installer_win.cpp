@@ -65,6 +65,7 @@ private:
     void RemoveAll()
     {
         for (auto made = m_folders.rbegin(); made != m_folders.rend(); ++made) {
+            PauseForTest(L"undo", made->path);
             HANDLE folder = CreateFileW(
                 made->path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -779,3 +779,24 @@ TEST(AssistantSwap, AssistantFolderSwappedBeforeTheUpdateRunsNoOtherPackage)
     std::string ran = ReadFileBytes(p.root + L"\\installer\\update_installer_standin.log");
     EXPECT_EQ(ran, "<missing>") << "the installer ran: " << ran;
 }
+
+// A refused install takes back the folder it made: the user swaps that folder for a link to an
+// empty folder of someone else's just before, and the other folder stays.
+TEST(AssistantSwap, FolderSwappedBeforeARefusedInstallTakesItBackStays)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    SHCreateDirectoryExW(nullptr, (p.root + L"\\Kept").c_str(), nullptr);
+    SHCreateDirectoryExW(nullptr, (p.root + L"\\victim").c_str(), nullptr);
+    std::wstring key = p.UninstallKey(0);
+    ASSERT_TRUE(SetMachineString(key, L"DisplayName", L"Other Product"));
+    ASSERT_TRUE(SetMachineString(key, L"InstallLocation", L"C:\\Other"));
+    ASSERT_TRUE(SetMachineString(key, L"ProductKey", L"SOFTWARE\\Other"));
+    std::wstring folder = p.root + L"\\Kept\\New\\Game";
+    WritePlan({{L"undo", L"\\New\\Game", L"swap", folder, p.root + L"\\victim"}});
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    SetText(record.chInstallFolder, folder);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+    EXPECT_TRUE(PathExists(p.root + L"\\victim")) << "the other folder was removed";
+    EXPECT_TRUE(PathExists(p.root + L"\\Kept\\New\\Game.moved")) << "the attack did not happen";
+}

@@ -295,8 +295,9 @@ bool CLogic::FillDataForAssistant()
                         : m_runMode == rmSetLongName ? IconRecordSet::Rename
                                                      : IconRecordSet::BuildChanges;
     m_iconRecords = BuildIconRecords(changes, m_appList, set, s.iconName, s.launcherName);
-    // The old applications travel as records now. After a rename the list is gone too, so the
-    // first check in the new folder finds every application new and makes its shortcuts there.
+    // The old applications travel as records now. After a rename the list is gone too: the
+    // rename's records make the applications' shortcuts in the new folder, and the first check
+    // there finds every application new and makes them once more.
     if (installOrRename && !m_strInstallFolder.empty())
         DeleteFileW((m_strInstallFolder + L"\\applist.dat").c_str());
     Log(L"]", false);

@@ -37,13 +37,67 @@ HANDLE OpenHeldFolder(const std::wstring& path)
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// The folders a command made, each known by its file id: a refused or failed install removes
+// them again (deepest first), and only them, and only while they are still empty. A folder
+// swapped in under the same name since is another file and stays.
+class CMadeFolders {
+public:
+    ~CMadeFolders()
+    {
+        if (!m_kept)
+            RemoveAll();
+    }
+    void Add(const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info)
+    {
+        m_folders.push_back(
+            {path, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow});
+    }
+    // The folders are the installation's now.
+    void Keep() { m_kept = true; }
+
+private:
+    struct Made {
+        std::wstring path;
+        DWORD volume;
+        DWORD indexHigh;
+        DWORD indexLow;
+    };
+    void RemoveAll()
+    {
+        for (auto made = m_folders.rbegin(); made != m_folders.rend(); ++made) {
+            PauseForTest(L"undo", made->path);
+            HANDLE folder = CreateFileW(
+                made->path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (folder == INVALID_HANDLE_VALUE)
+                continue;
+            BY_HANDLE_FILE_INFORMATION info;
+            FILE_DISPOSITION_INFO disposition = {TRUE};
+            // Deleting a folder that is not empty fails: what anyone put there stays.
+            if (GetFileInformationByHandle(folder, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                info.dwVolumeSerialNumber == made->volume &&
+                info.nFileIndexHigh == made->indexHigh && info.nFileIndexLow == made->indexLow)
+                SetFileInformationByHandle(folder, FileDispositionInfo, &disposition,
+                                           sizeof disposition);
+            CloseHandle(folder);
+        }
+    }
+
+    std::vector<Made> m_folders;
+    bool m_kept = false;
+};
+
 // Creates the missing folders of `folder` below its deepest existing folder. That folder is
 // checked by where it really is (its final path must be an allowed installation place) and
 // held, and so is each folder made, before anything is created in it: a link swapped in on the
 // way cannot lead the new folders elsewhere.
 enum class CreateResult { Created, Failed, Refused };
 
-CreateResult CreateInstallFolder(const std::wstring& folder, unsigned long launcherProcessId)
+CreateResult CreateInstallFolder(const std::wstring& folder, unsigned long launcherProcessId,
+                                 CMadeFolders& made)
 {
     std::vector<std::wstring> missing;
     std::wstring existing = folder;
@@ -84,23 +138,26 @@ CreateResult CreateInstallFolder(const std::wstring& folder, unsigned long launc
     }
     for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
         std::wstring next = current + (current.back() == L'\\' ? L"" : L"\\") + *name;
-        if (!CreateDirectoryW(next.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        bool createdHere = CreateDirectoryW(next.c_str(), nullptr) != FALSE;
+        if (!createdHere && GetLastError() != ERROR_ALREADY_EXISTS) {
             release();
             return CreateResult::Failed;
         }
-        HANDLE made = OpenHeldFolder(next);
-        if (made == INVALID_HANDLE_VALUE) {
+        HANDLE opened = OpenHeldFolder(next);
+        if (opened == INVALID_HANDLE_VALUE) {
             release();
             return CreateResult::Failed;
         }
-        held.push_back(made);
+        held.push_back(opened);
         BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(made, &info) ||
+        if (!GetFileInformationByHandle(opened, &info) ||
             (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-            !SamePathText(HandleFinalPath(made), L"\\\\?\\" + next)) {
+            !SamePathText(HandleFinalPath(opened), L"\\\\?\\" + next)) {
             release();
             return CreateResult::Refused;
         }
+        if (createdHere)
+            made.Add(next, info);
         current = next;
     }
     release();
@@ -156,8 +213,10 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     PauseForTest(L"after-check", folder);
 
     bool createdNow = false;
+    // Declared before the walker: the walker lets go of the folder before it is removed.
+    CMadeFolders made;
     if (isNew && !IsExistingFolder(folder)) {
-        CreateResult created = CreateInstallFolder(folder, m_rights.LauncherProcessId());
+        CreateResult created = CreateInstallFolder(folder, m_rights.LauncherProcessId(), made);
         createdNow = created == CreateResult::Created;
         if (created != CreateResult::Created) {
             m_session.setLastAssistantError(created == CreateResult::Refused ? RefusedTarget
@@ -205,7 +264,7 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     std::wstring keyPath = Wide(UninstallKeyPath(keyName));
     // Another product's uninstall entry or Programs folder of the same name is not replaced.
     if (!MayWriteUninstallEntry(keyPath, folder, regPath) ||
-        (!movedFolder && !IsOwnProgramsFolder())) {
+        (!movedFolder && r.bIconPrograms && !IsOwnProgramsFolder())) {
         m_session.setLastAssistantError(RefusedTarget);
         m_session.Log(u"InstallClient: the uninstall entry or the Programs folder belongs to "
                       u"something else: " +
@@ -240,6 +299,8 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
         m_session.setLastAssistantError(CntCreateUninstallRegPath);
         return false;
     }
+    // The entry names the folder from here on: it stays whatever follows.
+    made.Keep();
     SetStringValue(key, L"DisplayName", Wide(UninstallDisplayName(fullName, chosen)));
     SetStringValue(key, L"UninstallString",
                    Wide(UninstallString(Utf16(launcherPath), Utf16(desktopLink))));
@@ -280,11 +341,14 @@ bool CInstaller::IsOwnProgramsFolder()
     std::wstring folder = Wide(FieldText(r.chInstallFolder));
     std::wstring regPath = Wide(FieldText(r.chRegPath));
     std::wstring fullName = Wide(FieldText(r.chFullName));
-    if (!r.bIconPrograms || !IsAllowedShortcutName(Utf16(fullName)))
-        return true;
+    if (!IsAllowedShortcutName(Utf16(fullName)))
+        return false;
+    std::wstring programs = SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + fullName;
+    if (IsStartupFolder(programs))
+        return false;
     std::vector<std::wstring> roots = RegisteredFolders(regPath, fullName);
     roots.push_back(folder);
-    return AllShortcutsPointInto(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + fullName, roots);
+    return IsShortcutFolderOf(programs, roots);
 }
 
 bool CInstaller::IconUpdate()
@@ -305,9 +369,11 @@ void CInstaller::MakeShortcuts(int slot)
     std::wstring folder = Wide(FieldText(r.chInstallFolder));
     std::u16string fullName = FieldText(r.chFullName);
     std::u16string iconName = FieldText(r.chIconName);
-    bool programsAllowed =
-        IsAllowedShortcutName(fullName) &&
-        !IsStartupFolder(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\" + Wide(fullName));
+    // Checked once before the first change: the shortcuts made here keep the folder this
+    // installation's own.
+    bool programsAllowed = r.bIconPrograms && IsOwnProgramsFolder();
+    if (r.bIconPrograms && !programsAllowed)
+        m_session.Log(u"IconUpdate: the Programs folder belongs to something else: " + fullName);
 
     for (const IconRecord& icon : m_session.icons) {
         std::u16string name = FieldText(icon.Name);
@@ -326,7 +392,7 @@ void CInstaller::MakeShortcuts(int slot)
             else
                 DeleteShortcut(target, shortcutName, CSIDL_COMMON_STARTMENU, L"", folder);
         }
-        if (r.bIconPrograms && programsAllowed) {
+        if (programsAllowed) {
             bool folderIcon = r.bIconProgramsFolder && name == iconName;
             if (icon.Action)
                 CreateShortcut(target, L"", shortcutName, CSIDL_COMMON_PROGRAMS, Wide(fullName), 0,

@@ -28,8 +28,8 @@ private:
     void DeleteUninstallEntry(const std::wstring& keyPath);
     // The menu shortcuts of the icon records for the installation in slot.
     void MakeShortcuts(int slot);
-    // The Programs sub-folder holds only shortcuts of this product's installations (or is
-    // missing).
+    // The Programs sub-folder of chFullName may be written (shortcuts, its folder icon): it is
+    // missing, or it holds shortcuts and only shortcuts into this product's installations.
     bool IsOwnProgramsFolder();
 
     AssistantSession& m_session;

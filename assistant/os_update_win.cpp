@@ -7,9 +7,11 @@
 #include <sddl.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
+const wchar_t kPackageName[] = L"KB2999226.msu";
 constexpr DWORD kRestartRequired = 3010; // ERROR_SUCCESS_REBOOT_REQUIRED
 constexpr DWORD kAlreadyInstalled = 0x00240006; // WU_S_ALREADY_INSTALLED
 
@@ -47,6 +49,29 @@ bool CreateAdminOnlyFolder(std::wstring& folder)
     return created;
 }
 
+// Copies the opened package into a new file at `copy`, flushed.
+bool CopyPackage(HANDLE source, const std::wstring& copy)
+{
+    HANDLE target = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE)
+        return false;
+    bool copied = SetFilePointer(source, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+    std::vector<char> buffer(64 * 1024);
+    DWORD got = 0;
+    while (copied &&
+           ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+           got > 0) {
+        DWORD written = 0;
+        copied = WriteFile(target, buffer.data(), got, &written, nullptr) && written == got;
+    }
+    copied = copied && FlushFileBuffers(target);
+    CloseHandle(target);
+    if (!copied)
+        DeleteFileW(copy.c_str());
+    return copied;
+}
+
 // The private folder and its copy go now, or (while a cancelled or late installer still reads
 // the copy) at the next restart: nothing is left in the Windows temporary folder.
 void RemoveCopy(const std::wstring& folder, const std::wstring& copy)
@@ -62,6 +87,32 @@ void RemoveCopy(const std::wstring& folder, const std::wstring& copy)
 bool IsUpdateInstalledExitCode(uint32_t exitCode)
 {
     return exitCode == 0 || exitCode == kRestartRequired || exitCode == kAlreadyInstalled;
+}
+
+COsUpdate::COsUpdate(AssistantSession& session) : m_session(session)
+{
+    m_folder.Open(ModuleFolder(), WalkAccess::List);
+}
+
+HANDLE COsUpdate::OpenPackage()
+{
+    if (!m_folder.IsOpen())
+        return INVALID_HANDLE_VALUE;
+    std::wstring path = L"\\\\?\\" + m_folder.RootPath() + L"\\" + kPackageName;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return file;
+    // The file itself, in the held folder: a link or a folder swapped in on the way leads
+    // elsewhere and is not taken.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        !SamePathText(HandleFinalPath(file), path)) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
 }
 
 std::wstring COsUpdate::InstallerPath() const
@@ -80,19 +131,31 @@ std::wstring COsUpdate::InstallerPath() const
 
 bool COsUpdate::InstallKB()
 {
-    std::wstring package = ModuleFolder() + L"\\KB2999226.msu";
+    std::wstring package = ModuleFolder() + L"\\" + kPackageName;
     m_session.Log(u"Installing KB: " + Utf16(package));
 
     std::wstring folder;
     std::wstring copy;
     bool copied = false;
-    if (GetFileAttributesW(package.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        CreateAdminOnlyFolder(folder)) {
-        copy = folder + L"\\KB2999226.msu";
-        copied = CopyFileW(package.c_str(), copy.c_str(), TRUE) != FALSE;
+    HANDLE source = OpenPackage();
+    if (source == INVALID_HANDLE_VALUE)
+        m_session.Log(u"The package is not a file of the assistant's folder: " + Utf16(package));
+    else if (CreateAdminOnlyFolder(folder)) {
+        copy = folder + L"\\" + kPackageName;
+        copied = CopyPackage(source, copy);
         if (!copied)
             RemoveDirectoryW(folder.c_str());
     }
+    // Taken and deleted by the handle: what the user's folder holds by that name later is not
+    // this package.
+    auto deletePackage = [&source]() {
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        SetFileInformationByHandle(source, FileDispositionInfo, &disposition, sizeof disposition);
+    };
+    auto closePackage = [&source]() {
+        if (source != INVALID_HANDLE_VALUE)
+            CloseHandle(source);
+    };
 
     // The system's installer by its full path: a file association of the user is never used.
     std::wstring installer = InstallerPath();
@@ -106,18 +169,23 @@ bool COsUpdate::InstallKB()
                    CreateProcessW(installer.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
                                   nullptr, folder.c_str(), &startup, &process);
     if (!started) {
-        m_session.Log("ShellExecuteEx failed");
+        if (copied)
+            m_session.Log(u"CreateProcess failed: " + Utf16(commandLine));
+        else
+            m_session.Log("The package was not copied, the update installer was not started");
         m_session.setLastAssistantError(CntRunKB);
         if (copied)
             RemoveCopy(folder, copy);
+        closePackage();
         return false;
     }
     CloseHandle(process.hThread);
-    m_session.Log("ShellExecuteEx succeeded");
+    m_session.Log(u"CreateProcess succeeded: " + Utf16(commandLine));
 
     if (m_session.IsCancelled()) {
         CloseHandle(process.hProcess);
         RemoveCopy(folder, copy);
+        closePackage();
         return true;
     }
     m_session.SendProgress(5, true);
@@ -127,6 +195,7 @@ bool COsUpdate::InstallKB()
         m_session.setLastAssistantError(CntWaitKB);
         CloseHandle(process.hProcess);
         RemoveCopy(folder, copy);
+        closePackage();
         return false;
     }
     m_session.Log("Process completed");
@@ -141,6 +210,7 @@ bool COsUpdate::InstallKB()
         m_session.setLastAssistantError(KBExitCode);
 
     RemoveCopy(folder, copy);
-    DeleteFileW(package.c_str());
+    deletePackage();
+    closePackage();
     return true;
 }

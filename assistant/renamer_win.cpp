@@ -169,8 +169,11 @@ bool CRenamer::SetLongName()
 
     m_session.SendProgress(80, true);
     m_session.Log("deleteAllShortcut");
-    DeleteShortcutsToTarget(oldFolder + L"\\" + launcherName,
-                            IsAllowedShortcutName(values[2]) ? oldLongName : std::wstring());
+    // Every shortcut into the old folder is the installation's own (its launcher's and its
+    // applications'): they would point at nothing now, and a same-named one into another folder
+    // is never replaced, so the install below makes them anew in the new folder.
+    DeleteShortcutsIntoFolder(oldFolder,
+                              IsAllowedShortcutName(values[2]) ? oldLongName : std::wstring());
     m_session.SendProgress(90, true);
 
     SetFieldText(r.chInstallFolder, values[0]);

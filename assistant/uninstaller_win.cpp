@@ -27,6 +27,13 @@ bool IsLinkFilePath(const std::wstring& path)
            EqualsIgnoreCase(text.substr(text.size() - 4), u".lnk");
 }
 
+// The client's program is a plain path inside the installation folder (no "..", no "/").
+bool IsClientInFolder(const std::wstring& client, const std::wstring& folder)
+{
+    return IsStrictlyBelow(Utf16(FoldPathCase(client)), Utf16(FoldPathCase(folder))) &&
+           IsPathSameOrBelow(client, folder);
+}
+
 } // namespace
 
 bool KillInstallationProcesses(AssistantSession& session)
@@ -37,8 +44,7 @@ bool KillInstallationProcesses(AssistantSession& session)
     int slot = -1;
     if (!FindRegisteredInstallation(Wide(FieldText(r.chRegPath)), Wide(FieldText(r.chFullName)),
                                     folder, slot) ||
-        !IsStrictlyBelow(Utf16(FoldPathCase(client)), Utf16(FoldPathCase(folder))) ||
-        !IsPathSameOrBelow(client, folder)) {
+        !IsClientInFolder(client, folder)) {
         session.setLastAssistantError(RefusedTarget);
         session.Log(u"KillProcess: refused for " + Utf16(client));
         return false;
@@ -69,9 +75,14 @@ bool CUninstaller::Uninstall()
     if (!OpenInstalledFolder(walker, slot, folderExists))
         return false;
     walker.Close();
-    if (!KillInstallationProcesses(m_session)) {
-        if (m_session.LastResult() != RefusedTarget)
-            m_session.setLastAssistantError(CntKillProcess);
+    // The first step only ends the client: a client path that is not a plain path inside the
+    // folder names no process of this installation, so nothing is ended and the uninstall goes on.
+    std::wstring client = Wide(FieldText(r.chTemp));
+    if (!IsClientInFolder(client, folder)) {
+        m_session.Log(u"Uninstall: no process ended, the client is not a path in the folder: " +
+                      Utf16(client));
+    } else if (!KillProcessesByPath(client)) {
+        m_session.setLastAssistantError(CntKillProcess);
         return false;
     }
     PauseForTest(L"after-check", folder);

@@ -1,5 +1,6 @@
 #include "foundation/shortcuts_win.h"
 
+#include <functional>
 #include <vector>
 
 #include "foundation/file_system_win.h"
@@ -350,13 +351,14 @@ bool DeleteShortcutFile(const std::wstring& path, const std::wstring& installFol
     return deleted;
 }
 
-bool AllShortcutsPointInto(const std::wstring& folder, const std::vector<std::wstring>& roots)
+bool IsShortcutFolderOf(const std::wstring& folder, const std::vector<std::wstring>& roots)
 {
     WIN32_FIND_DATAW data;
     HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
     bool all = true;
+    bool any = false;
     do {
         std::wstring name = data.cFileName;
         if (name == L"." || name == L".." || ::lstrcmpiW(name.c_str(), kDesktopIni) == 0)
@@ -367,14 +369,21 @@ bool AllShortcutsPointInto(const std::wstring& folder, const std::vector<std::ws
                 ours = true;
         }
         all = all && ours;
+        any = true;
     } while (all && ::FindNextFileW(find, &data));
     ::FindClose(find);
-    return all;
+    return all && any;
 }
 
-bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& subFolder)
+namespace {
+
+// Deletes the shortcuts of the desktops, start menus and program-menu sub-folders whose stored
+// target `matches`, each only when it points into `owner` (checked again on the opened file).
+bool DeleteMatchingShortcuts(const std::wstring& subFolder,
+                             const std::function<bool(const std::wstring&)>& matches,
+                             const std::wstring& owner)
 {
-    if (target.empty() || !IsAcceptedSubFolder(subFolder))
+    if (!IsAcceptedSubFolder(subFolder))
         return false;
     CComScope com;
     if (!com.IsReady())
@@ -395,8 +404,6 @@ bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& sub
     if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out()))))
         return false;
 
-    std::wstring wanted = target;
-    NormalizeFolderPath(wanted);
     bool lastResult = true;
     std::vector<std::wstring> emptied;
     for (const Place& place : places) {
@@ -427,8 +434,7 @@ bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& sub
                 continue;
             std::wstring storedPath = stored;
             NormalizeFolderPath(storedPath);
-            if (!storedPath.empty() && ::lstrcmpiW(storedPath.c_str(), wanted.c_str()) == 0 &&
-                DeleteShortcutFile(path, GetDirectoryPart(wanted)))
+            if (!storedPath.empty() && matches(storedPath) && DeleteShortcutFile(path, owner))
                 deletedHere = true;
         } while (::FindNextFileW(find, &data));
         ::FindClose(find);
@@ -452,4 +458,29 @@ bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& sub
         ::RemoveDirectoryW(folder.c_str());
     ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     return lastResult;
+}
+
+} // namespace
+
+bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& subFolder)
+{
+    if (target.empty())
+        return false;
+    std::wstring wanted = target;
+    NormalizeFolderPath(wanted);
+    return DeleteMatchingShortcuts(
+        subFolder,
+        [&wanted](const std::wstring& stored) {
+            return ::lstrcmpiW(stored.c_str(), wanted.c_str()) == 0;
+        },
+        GetDirectoryPart(wanted));
+}
+
+bool DeleteShortcutsIntoFolder(const std::wstring& folder, const std::wstring& subFolder)
+{
+    if (ResolvedPath(folder).size() <= 3)
+        return false;
+    return DeleteMatchingShortcuts(
+        subFolder, [&folder](const std::wstring& stored) { return IsPathInFolder(stored, folder); },
+        folder);
 }

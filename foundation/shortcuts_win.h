@@ -41,8 +41,14 @@ ShortcutOwner FindShortcutOwner(const std::wstring& path, const std::wstring& in
 bool IsShortcutOfInstallation(HANDLE file, const std::wstring& installFolder);
 // Deletes the shortcut file at path only when it is the installation's; true when it is gone.
 bool DeleteShortcutFile(const std::wstring& path, const std::wstring& installFolder);
-// Every shortcut file in folder points into one of the folders (a missing folder holds none).
-bool AllShortcutsPointInto(const std::wstring& folder, const std::vector<std::wstring>& roots);
+// The folder is missing, or it holds at least one shortcut and every entry but its
+// "Desktop.ini" is a shortcut file pointing into one of the roots. An empty folder, or one
+// holding only a "Desktop.ini", is nobody's in particular and does not count.
+bool IsShortcutFolderOf(const std::wstring& folder, const std::vector<std::wstring>& roots);
 // Deletes every shortcut of the desktops, start menus and program-menu sub-folders whose
 // target is the given path (compared normalised, ignoring case).
 bool DeleteShortcutsToTarget(const std::wstring& target, const std::wstring& subFolder);
+// The same for every shortcut whose target lies in the folder: all of an installation's
+// shortcuts (its launcher's and its applications'), as a rename leaves them behind. A drive
+// root is refused.
+bool DeleteShortcutsIntoFolder(const std::wstring& folder, const std::wstring& subFolder);

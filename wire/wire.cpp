@@ -67,9 +67,10 @@ std::string AssistantResultLogText(int32_t code, uint32_t win32Error)
                       static_cast<int>(win32Error));
         return text;
     }
-    // The launcher has no text of its own for these codes.
+    // The assistant's refusal of a target it must not act on is named as such.
     if (code == RefusedTarget)
         return " .. error: RefusedTarget";
+    // The launcher has no text of its own for these codes.
     if (code == CntFindInstDirSlot || code >= CntRunKB || code < 0)
         return " .. error: Unknown";
     return std::string(" .. error: ") + AssistantErrorName(code);

@@ -90,11 +90,11 @@ std::u16string UninstallLinkText(bool present, const std::u16string& serverUrl,
 
 std::vector<IconRecord> BuildIconRecords(const std::vector<IconRecord>& buildChanges,
                                          const std::vector<AppListRecord>& appList,
-                                         bool installOrRename, const std::u16string& mainName,
+                                         IconRecordSet set, const std::u16string& mainName,
                                          const std::u16string& launcherName)
 {
     std::vector<IconRecord> records = buildChanges;
-    if (!installOrRename)
+    if (set == IconRecordSet::BuildChanges)
         return records;
     for (const AppListRecord& app : appList) {
         std::u16string name = FieldText(app.Name);
@@ -103,7 +103,7 @@ std::vector<IconRecord> BuildIconRecords(const std::vector<IconRecord>& buildCha
         IconRecord record{};
         SetFieldText(record.Name, name);
         SetFieldText(record.Exec, FieldText(app.Exec));
-        record.Action = 0;
+        record.Action = set == IconRecordSet::Rename ? 1 : 0;
         records.insert(records.begin(), record);
     }
     IconRecord main{};

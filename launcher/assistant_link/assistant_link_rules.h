@@ -48,13 +48,24 @@ std::u16string UninstallLinkText(bool present, const std::u16string& serverUrl,
 // "scheme://user:password@host/..." -> "scheme://host/..."; other texts unchanged.
 std::u16string StripUrlUserInfo(const std::u16string& url);
 
+// Which icon records a command sends.
+enum class IconRecordSet {
+    // The build's shortcut changes only.
+    BuildChanges,
+    // Also the applications of applist.dat, to be removed, and the main shortcut.
+    Install,
+    // Also the applications of applist.dat, to be made in the new folder, and the main shortcut.
+    Rename,
+};
+
 // The icon records in the order the assistant applies them: the application entries of
-// applist.dat (those with a name, Action 0, last entry first), then the build's shortcut
-// changes, then the main shortcut (Action 1, the launcher's file name). Install and rename send
-// all three groups; other commands only the build's changes.
+// applist.dat (those with a name, last entry first), then the build's shortcut changes, then
+// the main shortcut (Action 1, the launcher's file name). The application entries carry
+// Action 0 for an install (what an earlier installation there left is removed) and Action 1 for
+// a rename (the applications moved with the folder and get their shortcuts there).
 std::vector<IconRecord> BuildIconRecords(const std::vector<IconRecord>& buildChanges,
                                          const std::vector<AppListRecord>& appList,
-                                         bool installOrRename, const std::u16string& mainName,
+                                         IconRecordSet set, const std::u16string& mainName,
                                          const std::u16string& launcherName);
 
 // Language string of the assistant's progress text: 78 uninstall, 83 shortcut update, 80 else.

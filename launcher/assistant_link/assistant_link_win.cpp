@@ -291,10 +291,13 @@ bool CLogic::FillDataForAssistant()
         }
     }
     Log(L")", false);
-    m_iconRecords =
-        BuildIconRecords(changes, m_appList, installOrRename, s.iconName, s.launcherName);
-    // The old applications travel as records now. After a rename the list is gone too, so the
-    // first check in the new folder finds every application new and makes its shortcuts there.
+    IconRecordSet set = m_runMode == rmInstall       ? IconRecordSet::Install
+                        : m_runMode == rmSetLongName ? IconRecordSet::Rename
+                                                     : IconRecordSet::BuildChanges;
+    m_iconRecords = BuildIconRecords(changes, m_appList, set, s.iconName, s.launcherName);
+    // The old applications travel as records now. After a rename the list is gone too: the
+    // rename's records make the applications' shortcuts in the new folder, and the first check
+    // there finds every application new and makes them once more.
     if (installOrRename && !m_strInstallFolder.empty())
         DeleteFileW((m_strInstallFolder + L"\\applist.dat").c_str());
     Log(L"]", false);

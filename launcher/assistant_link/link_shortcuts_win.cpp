@@ -111,6 +111,16 @@ void CLogic::CreateMenuShortcuts()
     std::vector<IconRecord> changes;
     if (m_bCheckStarted)
         m_checker.GetRemovedApps(changes);
+    // A rename moved the installed applications with the folder: their shortcuts follow.
+    if (m_runMode == rmSetLongName) {
+        for (const AppListRecord& app : m_appList) {
+            IconRecord record{};
+            SetFieldText(record.Name, FieldText(app.Name));
+            SetFieldText(record.Exec, FieldText(app.Exec));
+            record.Action = 1;
+            changes.push_back(record);
+        }
+    }
     for (const IconRecord& change : changes) {
         std::u16string appName = FieldText(change.Name);
         std::u16string exec = FieldText(change.Exec);

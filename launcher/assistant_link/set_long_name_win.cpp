@@ -20,7 +20,9 @@ bool CLogic::RunSetLongName()
     std::wstring newFolder = Wide(values.newFolder);
     while (newFolder.size() > 3 && newFolder.back() == L'\\')
         newFolder.pop_back();
-    DeleteShortcutsToTarget(LauncherPath(), Wide(values.oldLongName));
+    // The user's shortcuts into the old folder (the launcher's and the applications') point at
+    // nothing now: they go, and the records of the rename make them anew in the new folder.
+    DeleteShortcutsIntoFolder(m_strInstallFolder, Wide(values.oldLongName));
     m_strInstallFolder = newFolder;
     // The list of installations has changed under the assistant.
     m_installDirs.Read();

@@ -165,6 +165,11 @@ bool CLogic::StartWork()
                 ShowMessageString(109, msFatal, mbOk, false);
                 return true;
             }
+            // The applications installed in the folder move with it: the rename's records
+            // carry them, so that their shortcuts are made anew in the new folder.
+            std::vector<AppListRecord> apps;
+            if (ReadAppList(m_strInstallFolder, apps))
+                m_appList = apps;
             RunAssistant(eLauncherCmd_SetLongName);
         }
         if (!m_bNetworkNeeded)

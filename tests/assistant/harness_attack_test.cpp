@@ -636,3 +636,167 @@ TEST(AssistantSwap, DesktopSwappedForALinkKeepsTheShortcutsWhereItLeads)
     EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
     EXPECT_EQ(ReadFileBytes(victim + L"\\Kelvash Game.lnk"), before);
 }
+
+// Another product's Programs folder for all users: its shortcut and its folder icon stay as
+// they are, whichever command names it (an install that writes no menu shortcut and a later
+// icon update, or a rename to that product's name), and also when it holds nothing but its
+// "Desktop.ini".
+TEST(AssistantAttack, AnotherProductsProgramsFolderIsNeverWritten)
+{
+    struct Row {
+        const char* what;
+        bool onlyFolderIcon; // the folder holds its "Desktop.ini" alone
+        int32_t command; // after an install of the foreign name without menu shortcuts
+    };
+    const Row rows[] = {
+        {"icon update", false, eLauncherCmd_IconUpdate},
+        {"icon update, folder icon only", true, eLauncherCmd_IconUpdate},
+        {"rename", false, eLauncherCmd_SetLongName},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestProduct p;
+        std::wstring otherName = L"KelvashTest Other " + p.id;
+        std::wstring otherFolder = SpecialFolderPath(CSIDL_COMMON_PROGRAMS) + L"\\" + otherName;
+        Sentinels outside;
+        outside.AddFolder(p.root + L"\\other", 0);
+        SHCreateDirectoryExW(nullptr, otherFolder.c_str(), nullptr);
+        if (!row.onlyFolderIcon)
+            MakeForeignShortcut(otherFolder + L"\\Other Tool.lnk", p.root + L"\\other\\tool.exe");
+        outside.Add(otherFolder + L"\\desktop.ini",
+                    "[.ShellClassInfo]\r\nIconResource=C:\\Other\\other.exe,0\r\n");
+        std::string shortcut = ReadFileBytes(otherFolder + L"\\Other Tool.lnk");
+
+        AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+        if (row.command == eLauncherCmd_SetLongName) {
+            ASSERT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), 0);
+            ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
+            record.nCommand = eLauncherCmd_SetLongName;
+            SetText(record.chTemp, L"\"" + p.root + L"\\Renamed\" \"KT\" \"" + p.fullName +
+                                       L"\" \"" + p.regPath + L"\" \"" + p.iconName + L"\" 0");
+        } else {
+            SetText(record.chFullName, otherName);
+            record.bIconPrograms = 0;
+            ASSERT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), 0);
+            record.nCommand = row.command;
+            record.bIconPrograms = 1;
+        }
+        SetText(record.chFullName, otherName);
+        EXPECT_EQ(RunAssistant(row.command, record, p.Icons()), 0);
+        outside.ExpectUntouched();
+        EXPECT_EQ(ReadFileBytes(otherFolder + L"\\Other Tool.lnk"), shortcut);
+        EXPECT_FALSE(PathExists(otherFolder + L"\\Tool.lnk"));
+        EXPECT_FALSE(PathExists(otherFolder + L"\\Kelvash Game.lnk"));
+        for (int slot = 0; slot < 2; ++slot)
+            DeleteMachineTree(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
+                              otherName + L" " + std::to_wstring(slot));
+        SetFileAttributesW((otherFolder + L"\\desktop.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+        RemoveTree(otherFolder);
+    }
+}
+
+// An install refused after it made the installation folder takes back the folders it made,
+// and nothing else: the existing folder above them keeps what it holds.
+TEST(AssistantAttack, RefusedInstallRemovesOnlyTheFoldersItMade)
+{
+    const char* refusals[] = {"another product's uninstall entry",
+                              "another product's Programs folder"};
+    for (const char* refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        TestProduct p;
+        Sentinels outside;
+        outside.AddFolder(p.root + L"\\Kept", 1);
+        std::wstring key = p.UninstallKey(0);
+        if (refusal == refusals[0]) {
+            ASSERT_TRUE(SetMachineString(key, L"DisplayName", L"Other Product"));
+            ASSERT_TRUE(SetMachineString(key, L"InstallLocation", L"C:\\Other"));
+            ASSERT_TRUE(SetMachineString(key, L"ProductKey", L"SOFTWARE\\Other"));
+        } else {
+            MakeForeignShortcut(p.ProgramsFolder() + L"\\Tool.lnk", p.root + L"\\other\\tool.exe");
+        }
+        AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+        SetText(record.chInstallFolder, p.root + L"\\Kept\\New\\Game");
+        EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+        EXPECT_FALSE(PathExists(p.root + L"\\Kept\\New")) << "the folders made are gone";
+        EXPECT_TRUE(PathExists(p.root + L"\\Kept"));
+        outside.ExpectUntouched();
+    }
+}
+
+namespace {
+
+// Asks the outside attacker to carry out the plan's steps of `moment` now, as the assistant's
+// own pauses do, and waits until it has.
+bool AttackNow(const wchar_t* moment)
+{
+    std::wstring name = PauseFolder() + L"\\" + UniqueName(L"test");
+    if (!WriteTextFile(name + L".part", Narrow(std::wstring(moment) + L"\n" + name)) ||
+        !MoveFileExW((name + L".part").c_str(), (name + L".reached").c_str(), 0))
+        return false;
+    for (int waited = 0; waited < 20000; waited += 50) {
+        if (PathExists(name + L".go"))
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+} // namespace
+
+// While the assistant waits for its command, the user swaps its folder for a link to a folder
+// with another update package: the package the assistant was started beside is the only one
+// it takes, and nothing of the other folder is run or deleted.
+TEST(AssistantSwap, AssistantFolderSwappedBeforeTheUpdateRunsNoOtherPackage)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    std::wstring installer = p.root + L"\\installer\\installer.exe";
+    SHCreateDirectoryExW(nullptr, (p.root + L"\\installer").c_str(), nullptr);
+    ASSERT_TRUE(
+        CopyFileW(UnixToWinePath(UPDATE_INSTALLER_STANDIN).c_str(), installer.c_str(), FALSE));
+    Sentinels outside;
+    outside.AddFolder(p.root + L"\\victim", 1);
+    outside.Add(p.root + L"\\victim\\KB2999226.msu", "exit=7");
+
+    CLauncherHarness harness;
+    harness.PrepareAssistant();
+    ASSERT_TRUE(WriteTextFile(harness.RunFolder() + L"\\KB2999226.msu", "exit=0"));
+    WritePlan({{L"test", L"*", L"swap", harness.RunFolder(), p.root + L"\\victim"}});
+    SetEnvironmentVariableW(L"KELVASH_TEST_UPDATE_INSTALLER", installer.c_str());
+    ASSERT_TRUE(harness.CreatePipe());
+    ASSERT_TRUE(harness.StartWithWindow(harness.Window()));
+    SetEnvironmentVariableW(L"KELVASH_TEST_UPDATE_INSTALLER", nullptr);
+    HarnessMessage init;
+    ASSERT_TRUE(harness.WaitForMessage(eWindowsMessage_KelvashInitResult, 30000, init));
+    ASSERT_TRUE(AttackNow(L"test"));
+    int32_t command = eLauncherCmd_InstallKB;
+    ASSERT_TRUE(harness.Write(&command, sizeof command));
+    HarnessMessage result = {};
+    ASSERT_TRUE(harness.WaitForMessage(eWindowsMessage_KelvashWorkResult, 60000, result));
+    harness.WaitForExit(30000);
+    EXPECT_EQ(result.lParam, CntRunKB);
+    outside.ExpectUntouched();
+    std::string ran = ReadFileBytes(p.root + L"\\installer\\update_installer_standin.log");
+    EXPECT_EQ(ran, "<missing>") << "the installer ran: " << ran;
+}
+
+// A refused install takes back the folder it made: the user swaps that folder for a link to an
+// empty folder of someone else's just before, and the other folder stays.
+TEST(AssistantSwap, FolderSwappedBeforeARefusedInstallTakesItBackStays)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct p;
+    SHCreateDirectoryExW(nullptr, (p.root + L"\\Kept").c_str(), nullptr);
+    SHCreateDirectoryExW(nullptr, (p.root + L"\\victim").c_str(), nullptr);
+    std::wstring key = p.UninstallKey(0);
+    ASSERT_TRUE(SetMachineString(key, L"DisplayName", L"Other Product"));
+    ASSERT_TRUE(SetMachineString(key, L"InstallLocation", L"C:\\Other"));
+    ASSERT_TRUE(SetMachineString(key, L"ProductKey", L"SOFTWARE\\Other"));
+    std::wstring folder = p.root + L"\\Kept\\New\\Game";
+    WritePlan({{L"undo", L"\\New\\Game", L"swap", folder, p.root + L"\\victim"}});
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    SetText(record.chInstallFolder, folder);
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
+    EXPECT_TRUE(PathExists(p.root + L"\\victim")) << "the other folder was removed";
+    EXPECT_TRUE(PathExists(p.root + L"\\Kept\\New\\Game.moved")) << "the attack did not happen";
+}

@@ -1,6 +1,8 @@
 // Uninstall and renaming of an installation through the assistant.
 #include "assistant_fixture_win.h"
 
+#include "foundation/shortcuts_win.h"
+
 #include <shlobj.h>
 
 namespace {
@@ -229,6 +231,105 @@ TEST(AssistantUninstall, EndsTheClientInsideTheInstallation)
     EXPECT_FALSE(PathExists(client));
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+}
+
+// The client's program as configured need not be a plain path inside the folder: the
+// uninstall then ends no process and still removes the installation.
+TEST(AssistantUninstall, ClientPathOutsideTheFolderIsNotEndedButTheUninstallGoesOn)
+{
+    const wchar_t* clients[] = {L"\\bin/game.exe", L"\\..\\game.exe", L"\\bin\\..\\..\\x.exe"};
+    for (const wchar_t* client : clients) {
+        SCOPED_TRACE(Narrow(client));
+        TestProduct p;
+        Install(p);
+        AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
+        SetText(record.chTemp, p.folder + client);
+        CLauncherHarness harness;
+        record.nIconCount = 0;
+        EXPECT_EQ(harness.RunCommand(eLauncherCmd_Uninstall, &record), 0);
+        EXPECT_FALSE(PathExists(p.folder));
+        EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+        EXPECT_NE(harness.ReadLog().find("Uninstall: no process ended, the client is not a path "
+                                         "in the folder: " +
+                                         Narrow(p.folder + client)),
+                  std::string::npos);
+    }
+}
+
+// The uninstall no longer refuses a client path outside the folder: a program running there
+// is not ended by it.
+TEST(AssistantUninstall, ProgramOutsideTheFolderNamedAsTheClientKeepsRunning)
+{
+    TestProduct p;
+    Install(p);
+    std::wstring outside = p.root + L"\\Elsewhere\\client.exe";
+    SHCreateDirectoryExW(nullptr, (p.root + L"\\Elsewhere").c_str(), nullptr);
+    ASSERT_TRUE(
+        CopyFileW(UnixToWinePath(UPDATE_INSTALLER_STANDIN).c_str(), outside.c_str(), FALSE));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = L"\"" + outside + L"\" --sleep";
+    ASSERT_TRUE(CreateProcessW(outside.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    Sleep(300);
+    for (const std::wstring& client : {outside, p.folder + L"\\..\\Elsewhere\\client.exe"}) {
+        SCOPED_TRACE(Narrow(client));
+        AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
+        SetText(record.chTemp, client);
+        EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, record, {}), 0);
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the program outside the folder was ended";
+        Install(p);
+    }
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+// A rename remakes the applications' menu shortcuts in the new folder; shortcuts into another
+// folder whose name only begins like the old one's stay as they are.
+TEST(AssistantRename, ApplicationShortcutsFollowTheFolder)
+{
+    TestProduct p;
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    record.bIconStartMenu = 1;
+    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), 0);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
+    std::wstring startMenu = SpecialFolderPath(CSIDL_COMMON_STARTMENU);
+    ASSERT_TRUE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk"));
+    ASSERT_TRUE(PathExists(startMenu + L"\\Tool.lnk"));
+    // Another program beside the installation, in a folder named like it.
+    std::wstring sibling = p.root + L"\\Game2\\other.exe";
+    CoInitialize(nullptr);
+    IShellLinkW* link = CreateShellLink();
+    ASSERT_NE(link, nullptr);
+    IPersistFile* file = nullptr;
+    ASSERT_TRUE(SUCCEEDED(link->SetPath(sibling.c_str())));
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    std::wstring foreign = startMenu + L"\\Other " + p.id + L".lnk";
+    ASSERT_TRUE(SUCCEEDED(file->Save(foreign.c_str(), TRUE)));
+    file->Release();
+    link->Release();
+    CoUninitialize();
+
+    std::wstring newFolder = p.root + L"\\Renamed";
+    record.nCommand = eLauncherCmd_SetLongName;
+    SetText(record.chTemp, RenameArgument(newFolder, p));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_SetLongName, record, p.Icons()), 0);
+    for (const std::wstring& path :
+         {p.ProgramsFolder() + L"\\Tool.lnk", startMenu + L"\\Tool.lnk"}) {
+        HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(opened, INVALID_HANDLE_VALUE) << Narrow(path);
+        EXPECT_TRUE(IsShortcutOfInstallation(opened, newFolder)) << Narrow(path);
+        CloseHandle(opened);
+    }
+    EXPECT_TRUE(PathExists(foreign)) << "another program's shortcut is left alone";
+    for (const wchar_t* name : {L"\\Tool.lnk", L"\\Kelvash Game.lnk"})
+        DeleteFileW((startMenu + name).c_str());
+    DeleteFileW(foreign.c_str());
 }
 
 TEST(AssistantRename, EqualRegistryPathsKeepTheSlotUnderTheNewName)

@@ -48,7 +48,10 @@ TEST(AssistantUpdate, MissingPackageGives15)
     UpdateRun run;
     EXPECT_EQ(run.Run(), CntRunKB);
     EXPECT_EQ(run.harness.Progress(), (std::vector<int>{0, 100}));
-    EXPECT_NE(run.harness.ReadLog().find("ShellExecuteEx failed"), std::string::npos);
+    std::string log = run.harness.ReadLog();
+    EXPECT_NE(log.find("The package was not copied, the update installer was not started"),
+              std::string::npos)
+        << log;
 }
 
 TEST(AssistantUpdate, ExitCodes)
@@ -75,6 +78,10 @@ TEST(AssistantUpdate, ExitCodes)
         EXPECT_EQ(started.find(Narrow(run.harness.RunFolder())), std::string::npos) << started;
         std::string log = run.harness.ReadLog();
         EXPECT_NE(log.find("Process exit code: "), std::string::npos) << log;
+        // The log names what ran: the installer on the copy.
+        EXPECT_NE(log.find("CreateProcess succeeded: \"" + Narrow(run.standin) + "\" \""),
+                  std::string::npos)
+            << log;
     }
 }
 

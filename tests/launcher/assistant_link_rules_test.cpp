@@ -84,7 +84,7 @@ TEST(AssistantRecord, IconRecordOrder)
     std::vector<AppListRecord> apps = {App(u"A", u"a.exe"), App(u"", u"ext.exe"),
                                        App(u"B", u"b\\b.exe")};
     std::vector<IconRecord> install =
-        BuildIconRecords(changes, apps, true, u"Kelvash", u"Play.exe");
+        BuildIconRecords(changes, apps, IconRecordSet::Install, u"Kelvash", u"Play.exe");
     ASSERT_EQ(install.size(), 5u);
     const char16_t* names[] = {u"B", u"A", u"Old", u"New", u"Kelvash"};
     const char16_t* execs[] = {u"b\\b.exe", u"a.exe", u"old.exe", u"new.exe", u"Play.exe"};
@@ -94,9 +94,19 @@ TEST(AssistantRecord, IconRecordOrder)
         EXPECT_EQ(FieldText(install[i].Exec), execs[i]) << i;
         EXPECT_EQ(install[i].Action, actions[i]) << i;
     }
+    // A rename sends the same records; its applications moved with the folder and get their
+    // shortcuts there.
+    std::vector<IconRecord> rename =
+        BuildIconRecords(changes, apps, IconRecordSet::Rename, u"Kelvash", u"Play.exe");
+    ASSERT_EQ(rename.size(), 5u);
+    const uint8_t renameActions[] = {1, 1, 0, 1, 1};
+    for (size_t i = 0; i < rename.size(); ++i) {
+        EXPECT_EQ(FieldText(rename[i].Name), names[i]) << i;
+        EXPECT_EQ(rename[i].Action, renameActions[i]) << i;
+    }
     // An update sends only the build's changes, and no main shortcut.
     std::vector<IconRecord> update =
-        BuildIconRecords(changes, apps, false, u"Kelvash", u"Play.exe");
+        BuildIconRecords(changes, apps, IconRecordSet::BuildChanges, u"Kelvash", u"Play.exe");
     ASSERT_EQ(update.size(), 2u);
     EXPECT_EQ(FieldText(update[0].Name), u"Old");
     EXPECT_EQ(FieldText(update[1].Name), u"New");

@@ -248,15 +248,32 @@ def app_list_bytes(apps):
                     for name, program in apps)
 
 
+def common_programs(build, *parts):
+    """The all-users Programs menu of the prefix (where the assistant makes menu shortcuts)."""
+    return os.path.join(build.drive_c(), "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", *parts)
+
+
 class RenameSetup(Fault):
     def prepare(self, ctx):
         ctx.extra["old"], ctx.extra["new"] = games(ctx, "KelOld"), games(ctx, "KelNew")
-        prepare_installation(ctx, RENAME, ctx.extra["old"])
+        prepare_installation(ctx, RENAME, ctx.extra["old"],
+                             files={"game.exe": b"MZ client", "data\\level.dat": b"level",
+                                    "tools\\editor.exe": b"MZ editor"})
         make_shortcut(ctx, ctx.extra["old"] + "\\Launcher.exe", desktop_link(ctx.build, RENAME.full_name))
-        # The applications registered in the old folder: the rename removes their list, so the
-        # first check in the new folder finds them new and makes their shortcuts there.
+        # The applications registered in the old folder, with the shortcuts their installation
+        # made on the desktop and in the Programs menu: the rename makes them anew in the new
+        # folder (its list goes, so the first check there finds them new and keeps them).
         with open(os.path.join(ctx.path(ctx.extra["old"]), "applist.dat"), "wb") as f:
             f.write(app_list_bytes([("Map editor", "tools\\editor.exe")]))
+        editor = ctx.extra["old"] + "\\tools\\editor.exe"
+        make_shortcut(ctx, editor, desktop_link(ctx.build, "Map editor"))
+        os.makedirs(common_programs(ctx.build, RENAME.full_name), exist_ok=True)
+        make_shortcut(ctx, editor, common_programs(ctx.build, RENAME.full_name, "Map editor.lnk"))
+
+    def stop(self, ctx):
+        shutil.rmtree(common_programs(ctx.build, RENAME.full_name), ignore_errors=True)
+        for link in glob.glob(desktop_link(ctx.build, "Map editor*")):
+            os.remove(link)
 
 
 def rename_args(product, number=0):
@@ -289,6 +306,15 @@ def installation_moved(ctx):
     t.assertEqual(lnk_target(link).lower(), (new + "\\Launcher.exe").lower())
     for other in glob.glob(user_folder(build, "Desktop", "*.lnk")):
         t.assertNotIn("kelold", lnk_target(other).lower(), other)
+    # The application's shortcuts work after the rename: on the desktop and in the Programs menu
+    # of the assistant, each names the program in the new folder, which is there.
+    editor = new + "\\tools\\editor.exe"
+    for link in (desktop_link(build, "Map editor"), common_programs(build, RENAME.full_name, "Map editor.lnk")):
+        t.assertTrue(os.path.exists(link), link)
+        t.assertEqual(lnk_target(link).lower(), editor.lower(), link)
+        t.assertTrue(os.path.isfile(ctx.path(lnk_target(link))), link)
+    t.assertEqual(lnk_target(common_programs(build, RENAME.full_name, RENAME.full_name + ".lnk")).lower(),
+                  (new + "\\Launcher.exe").lower())
     with open(os.path.join(ctx.path(new), "changes.dat"), "rb") as f:
         data = f.read()
     numbers = struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4])
@@ -329,7 +355,9 @@ class GuestFolders(Fault):
     def clean(self, ctx):
         start_menu = self.start_menu(ctx)
         for link in glob.glob(desktop_link(ctx.build, GUEST.full_name + " Portable*")) + glob.glob(
-                os.path.join(start_menu, GUEST.full_name + " Portable*.lnk")):
+                os.path.join(start_menu, GUEST.full_name + " Portable*.lnk")) + glob.glob(
+                desktop_link(ctx.build, "Map editor Portable*")) + glob.glob(
+                os.path.join(start_menu, "Map editor Portable*.lnk")):
             os.remove(link)
         shutil.rmtree(os.path.join(start_menu, "Programs", GUEST.full_name), ignore_errors=True)
         remove_product(ctx.build, GUEST)
@@ -345,6 +373,14 @@ class GuestFolders(Fault):
             os.makedirs(ctx.path(old))
             shutil.copyfile(ctx.exe, os.path.join(ctx.path(old), "Launcher.exe"))
             open(os.path.join(ctx.path(old), "guest.dat"), "wb").close()
+        # The first folder has an application with the desktop shortcut its install made.
+        old = ctx.extra["moves"][0][0]
+        os.makedirs(os.path.join(ctx.path(old), "tools"))
+        with open(os.path.join(ctx.path(old), "tools", "editor.exe"), "wb") as f:
+            f.write(b"MZ editor")
+        with open(os.path.join(ctx.path(old), "applist.dat"), "wb") as f:
+            f.write(app_list_bytes([("Map editor", "tools\\editor.exe")]))
+        make_shortcut(ctx, old + "\\tools\\editor.exe", desktop_link(ctx.build, "Map editor Portable"))
 
     def stop(self, ctx):
         for _, new in ctx.extra["moves"]:
@@ -381,6 +417,12 @@ def portable_shortcuts_in_turn(ctx):
         uninstall = os.path.join(programs, "Uninstall %s.lnk" % name)
         t.assertEqual(lnk_target(uninstall).lower(), launcher.lower())
         t.assertEqual(lnk_arguments(uninstall), '/uninstall "%s"' % user_windows_folder(build, "Desktop", name + ".lnk"))
+    # The application moved with the first folder; its shortcuts follow it.
+    editor = ctx.extra["moves"][0][1] + "\\tools\\editor.exe"
+    for link in (desktop_link(build, "Map editor Portable"), os.path.join(programs, "Map editor Portable.lnk")):
+        t.assertTrue(os.path.exists(link), link)
+        t.assertEqual(lnk_target(link).lower(), editor.lower(), link)
+        t.assertTrue(os.path.isfile(ctx.path(lnk_target(link))), link)
     # Nothing of a standard installation: no registration, no uninstall entry.
     t.assertIsNone(reg_values(build, "HKLM\\" + GUEST.reg_path + "\\Install"))
     t.assertNotIn(GUEST.full_name, uninstaller_list(build))
@@ -391,6 +433,12 @@ def portable_shortcuts_in_turn(ctx):
 
 UNINSTALL = Product("Uninstall")
 UNINSTALL_CLEAN = Product("UninstallClean")
+# A game client configured as "bin/game.exe": no plain path inside the folder, so the uninstall
+# ends no process of it, and goes on.
+UNINSTALL_SLASH = Product("UninstallSlash")
+_SAMPLE_PROCESS = b"<Process>bin\\KelvashGame.exe</Process>"
+assert _SAMPLE_PROCESS in UNINSTALL_SLASH.config
+UNINSTALL_SLASH.config = UNINSTALL_SLASH.config.replace(_SAMPLE_PROCESS, b"<Process>bin/game.exe</Process>")
 
 
 class UninstallSetup(Fault):
@@ -709,6 +757,13 @@ SCENARIOS = [
     # The same without a link inside: the installation folder itself is gone afterwards.
     runner(UNINSTALL_CLEAN, "clean_uninstall_removes_the_folder", args=uninstall_args,
            faults=[ProductRemoved(UNINSTALL_CLEAN), UninstallSetup(UNINSTALL_CLEAN, plant=False)],
+           after=[Call(confirm_on_the_copy_with_forgeries)],
+           expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
+                         checks=[uninstalled_through_the_copy])),
+    # A client path that is not a plain path in the folder ends no process; the uninstall goes on.
+    runner(UNINSTALL_SLASH, "client_path_with_a_slash_is_not_ended_and_the_uninstall_goes_on",
+           args=uninstall_args,
+           faults=[ProductRemoved(UNINSTALL_SLASH), UninstallSetup(UNINSTALL_SLASH, plant=False)],
            after=[Call(confirm_on_the_copy_with_forgeries)],
            expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
                          checks=[uninstalled_through_the_copy])),

@@ -338,7 +338,6 @@ private:
     int64_t m_unpackTotalBytes = 0; // base of the unpack percentage
     int64_t m_lastUnpackedBytes = 0;
     std::string m_strLauncherRequest; // address of the new launcher, with its query
-    bool m_launcherImageUnusable = false; // no launcherCRC: asking again cannot help
     CPrivateFonts m_privateFonts;
     CDialogControls m_wizardControls{m_dialog};
     DWORD m_silentOtherProcessId = 0; // the other instance asked at the start

@@ -410,7 +410,18 @@ void CDownloader::OnKBProbeAnswer(CRequestHttx* request)
     }
     m_kbReceived = 0;
     m_notify->fireKBPartReceived(0, m_kbSize);
-    DownloadKB(WorkingUrlOf(request));
+    if (!DownloadKB(WorkingUrlOf(request)))
+        ReportUnsent(eDownloadType_KB);
+}
+
+// A follow-up request that could not be sent fails the download like an unanswered one: the
+// controller's retry road takes over instead of waiting for an answer that cannot come.
+void CDownloader::ReportUnsent(int type)
+{
+    LogLine("CDownloader: the request could not be sent");
+    m_pendingType = 0;
+    if (m_notify)
+        m_notify->fireNetError(type, 0, 0, std::string());
 }
 
 // What arrived of a part before its request failed is kept when the head was the asked range
@@ -434,7 +445,8 @@ void CDownloader::OnRequestFailed(CRequestHttx* request)
         return;
     if (type == eDownloadType_KB && m_kbSize == 0) {
         m_kbSize = -1;
-        DownloadKB(WorkingUrlOf(request));
+        if (!DownloadKB(WorkingUrlOf(request)))
+            ReportUnsent(eDownloadType_KB);
         return;
     }
     const int status = request->GetHttpStatus();
@@ -483,5 +495,6 @@ void CDownloader::FollowRedirect(CRequestHttx* request)
         return;
     }
     copy->SetUrl(target.GetPathAndQuery().c_str());
-    SendRequest(copy);
+    if (!SendRequest(copy))
+        OnRequestFailed(request);
 }

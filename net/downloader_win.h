@@ -101,7 +101,7 @@ private:
     std::string m_languageCode;
     bool m_contextPosted = false;
     int m_pendingType = 0;
-    int m_kbReceived = 0;
+    int64_t m_kbReceived = 0;
     int m_kbSize = 0;
     HWND m_uiWindow = nullptr;
 

@@ -199,6 +199,12 @@ public:
     bool RetryLicense();
     bool RetryUpdateXml();
     bool RetryFile();
+    // The requests of the first steps; one that cannot be sent goes down the retry road.
+    void SendLicenseRequest();
+    void SendUpdateXmlRequest();
+    void SendKBRequest();
+    void SendClientDataRequest();
+    void OnRequestNotSent(int source, const char* request);
     void processAfterDownload();
     bool ApplyActions();
     bool IsStartableLauncherImage(const std::wstring& path);

@@ -215,10 +215,10 @@ bool CLogic::StartWork()
         switch (ChooseFirstRequest(m_bUcrtPresent, m_runMode, m_bSinglePageMode)) {
         case FirstRequest::KB:
             ShowDownloadPage();
-            m_downloader.DownloadKB(m_strKbUrl);
+            SendKBRequest();
             break;
         case FirstRequest::License:
-            m_downloader.DownloadLicense(m_strLicensePath);
+            SendLicenseRequest();
             break;
         case FirstRequest::UpdateXml:
             RequestUpdateXml();
@@ -247,7 +247,7 @@ void CLogic::RequestUpdateXml()
             ShowTermsPage();
         return;
     }
-    m_downloader.DownloadUpdateXml(m_strUpdateUrl + m_strUpdateRxmlName);
+    SendUpdateXmlRequest();
 }
 
 bool CLogic::OnKBInstalled()

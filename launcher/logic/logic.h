@@ -211,6 +211,11 @@ public:
     void RestartLauncher(const std::wstring& file);
     bool replaceLoader();
 
+    // Shut-down waits (see StopWithin): a worker's usual stop and its bound in all, and the
+    // transport thread's stop.
+    static constexpr DWORD kWorkerStopMs = 1000;
+    static constexpr DWORD kWorkerStopBoundMs = 10000;
+    static constexpr DWORD kTransportStopMs = 5000;
     void StopWorker(CThread& worker, const wchar_t* name);
 
     // The wizard window: built from the skin description, its callbacks, fonts and texts.

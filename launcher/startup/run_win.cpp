@@ -187,9 +187,7 @@ bool CLogic::StartWork()
                     m_pTransport = transport;
                 } else {
                     transport->PostQuit();
-                    // One that does not end in time keeps its object (see CThread::Stop).
-                    if (transport->Stop(5000))
-                        delete transport;
+                    StopAndDeleteWithin(transport, kTransportStopMs);
                 }
             } else if (!transport->ThreadStillRuns()) {
                 delete transport; // a window thread still starting ends by itself later

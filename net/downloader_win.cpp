@@ -1,7 +1,9 @@
 #include "net/downloader_win.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "foundation/connection_log.h"
@@ -339,8 +341,12 @@ void CDownloader::OnDownloadBytes(LPARAM bytes)
     if (m_pendingType == eDownloadType_Update) {
         m_notify->fireBytesReceived(static_cast<int>(bytes), true);
     } else if (m_pendingType == eDownloadType_KB) {
-        m_kbReceived += static_cast<int>(bytes);
-        m_notify->fireKBPartReceived(m_kbReceived, m_kbSize);
+        // Counted in 64 bits; the controller's progress takes an int, which the package's
+        // size limit (kMaxKBPackageBytes) keeps it within.
+        m_kbReceived += static_cast<int64_t>(static_cast<uint64_t>(bytes));
+        m_notify->fireKBPartReceived(
+            static_cast<int>(std::min<int64_t>(m_kbReceived, std::numeric_limits<int>::max())),
+            m_kbSize);
     }
 }
 

@@ -89,6 +89,7 @@ private:
     void FollowRedirect(NetEx::CRequestHttx* request);
     void OnKBProbeAnswer(NetEx::CRequestHttx* request);
     void DeliverFilePart(NetEx::CRequestHttx* request, bool error);
+    void ReportUnsent(int type);
     void LogLine(const std::string& text);
     std::string WorkingUrlOf(NetEx::CRequestHttx* request);
 

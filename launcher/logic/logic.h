@@ -131,7 +131,7 @@ public:
     void ActivateClientWindow(HWND window);
 
     // Build description receipt and server information.
-    bool ExtractUpdateXml(const uint8_t* data, size_t size);
+    bool ExtractUpdateXml(const uint8_t* data, size_t size, bool& tooLarge);
     std::wstring GetUpdateXmlPath() const { return m_strInstallFolder + L"\\update.xml"; }
     bool SaveUpdateXml();
     bool LoadOldUpdateXml();

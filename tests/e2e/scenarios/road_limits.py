@@ -9,16 +9,16 @@ import re
 import sys
 import zipfile
 
-from e2e_api import (AnswerMessage, AnswerMessagePages, Call, Click, Close, Expect, Fault, Scenario, WaitLog,
-                     message_text)
+from e2e_api import (AnswerMessage, AnswerMessagePages, Call, Click, Close, Expect, Fault, Scenario, Sleep, WaitLog,
+                     WaitMessage, message_text)
 
 import launcher_run
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from download_road import (BUSY_BODY, MBOX_YES, BuildNamesB, Proxy, ServerList, file_bytes, image_b,  # noqa: E402
-                           installed, road, self_update, three_launchers_finished, tmp_copy)
+from download_road import (BUSY_BODY, CLOSE_BUTTON, MBOX_YES, Proxy, file_bytes, image_b, installed,  # noqa: E402
+                           road, self_update, three_launchers_finished, tmp_copy)
 from fault_proxy import Rule  # noqa: E402
-from run_modes import FreshProduct, product_config  # noqa: E402
+from run_modes import NEXT_EXTAPP, FreshProduct, product_config  # noqa: E402
 from work_steps import NO_RUNTIME, YES_NO, OlderWindows, UpdatePackageServed, question_shown  # noqa: E402
 
 CANCEL_BUTTON = 12421
@@ -115,11 +115,12 @@ def refused_image(name, previous_modification=None):
 
 
 class InstalledFileToCheck(Fault):
-    """One file of the build lies in the folder, so the full check reads it."""
+    """One file of the build lies in the folder with its listed size, so the full check reads it."""
 
     def prepare(self, ctx):
+        size = ctx.server.build["packs"]["client.zip"]["files"]["readme.txt"]["size"]
         with open(ctx.path("readme.txt"), "wb") as f:
-            f.write(b"an older readme\r\n")
+            f.write(b"x" * size)
 
 
 def read_stalled(ctx):
@@ -190,20 +191,24 @@ SCENARIOS = [
                   previous_modification="sample-0"),
 
     # ---- a description that unpacks past its limit
+    # Every server gives the same: the player is told, and closes the window there.
     road("description_unpacking_past_its_limit_is_refused_as_such", [Proxy("road")], faults=[OversizedDescription()],
-         timeout=300,
+         timeout=300, steps=[WaitMessage(), Sleep(1), Click((CLOSE_BUTTON,))],
          expect=Expect(code=None, log=["update.rxml Received",
                                        "update.rxml refused: update.xml unpacks past its limit of 16777216 bytes "
                                        "(error 0x20000005, ",
-                                       "Network error, Request: update.rxml", ".. System error code: 536870917"],
+                                       "Network error, Request: update.rxml", ".. System error code: 536870917",
+                                       "MessageBox", "Launcher finished"],
                        log_not=["System error code: 0,"])),
 
     # ---- a worker that never returns
-    # The checker's file read stalls for good; the player closes the window. The client data is
-    # saved, the checker is waited for within its bound, and the launcher ends without it.
+    # Once the player has chosen the extra applications, the checker's file read stalls for good;
+    # the player closes the window. The client data is saved, the checker is waited for within
+    # its bound, and the launcher ends without it.
     Scenario(name="road_stuck_checker_does_not_keep_the_launcher_alive", guest=True, serve="client/",
              test_seams=True, env={"LAUNCHER_TEST_STALLED_READ": "1"}, faults=[InstalledFileToCheck()], timeout=120,
-             steps=[Call(read_stalled), Close(), AnswerMessagePages(button=MBOX_YES)],
+             steps=[WaitLog("ID_BTN_NEXT_ICONS"), Click((NEXT_EXTAPP,)), Call(read_stalled), Close(),
+                    AnswerMessagePages(button=MBOX_YES)],
              expect=Expect(code=0, log=["Init check thread", "--- Start Uninit ---", "Saving CUD file... ",
                                         "Stop checker & unpaker threads",
                                         "  checker still running, waiting for it to stop",

@@ -93,6 +93,28 @@ std::string RedactUrlUserInfo(const std::string& url)
     return url.substr(0, start) + kRedactedText + url.substr(at);
 }
 
+std::string RedactUrlUserInfoInText(const std::string& text)
+{
+    std::string out;
+    size_t copied = 0;
+    size_t scheme = text.find("://");
+    while (scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        size_t end = text.find_first_of("/?#<>\"' \t\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const size_t at = text.rfind('@', end == start ? start : end - 1);
+        if (at != std::string::npos && at >= start && at < end) {
+            out.append(text, copied, start - copied);
+            out += kRedactedText;
+            copied = at;
+        }
+        scheme = text.find("://", end);
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
 std::string RedactCookieText(const std::string& cookies)
 {
     std::string out;

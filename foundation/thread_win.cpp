@@ -105,6 +105,32 @@ bool CThread::Stop(DWORD milliseconds)
     return true;
 }
 
+namespace {
+
+std::atomic<int> g_threadsLeftRunning{0};
+
+} // namespace
+
+bool StopWithin(CThread& thread, DWORD milliseconds)
+{
+    if (thread.Stop(milliseconds))
+        return true;
+    ++g_threadsLeftRunning;
+    return false;
+}
+
+int ThreadsLeftRunning()
+{
+    return g_threadsLeftRunning;
+}
+
+void EndProcessIfThreadsLeftRunning(UINT exitCode)
+{
+    // Not ExitProcess: its library detach steps could wait for a lock the ended thread held.
+    if (g_threadsLeftRunning > 0)
+        ::TerminateProcess(::GetCurrentProcess(), exitCode);
+}
+
 bool CThread::ThreadStillRuns() const
 {
     return m_thread && ::WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT;

@@ -27,7 +27,8 @@ public:
     virtual bool Start();
     // Waits up to `milliseconds` for the thread to end (the caller has asked it to stop through
     // its own flag). True when it ended; false when it still runs: it is never terminated and
-    // stays this object's thread (Start refuses, the destructor waits for it).
+    // stays this object's thread (Start refuses, the destructor waits for it). Shut-down stops
+    // go through StopWithin below.
     virtual bool Stop(DWORD milliseconds);
     // A thread was started and has not ended yet.
     bool ThreadStillRuns() const;
@@ -46,6 +47,33 @@ protected:
     void* m_argument = nullptr;
     HANDLE m_thread = nullptr;
 };
+
+// The shut-down stop rule, the one way the program stops its threads when it ends: a thread is
+// asked to stop through its own flag (the caller's part), then waited for up to a bound. It is
+// never terminated: killed inside the heap, the C runtime or a file write it would leave them
+// locked or half-written. One still running after its bound is counted as left running; the
+// program then saves what it must and ends its process without waiting for it
+// (EndProcessIfThreadsLeftRunning), which ends that thread too.
+// True when the thread ended (or none runs).
+bool StopWithin(CThread& thread, DWORD milliseconds);
+// The same for a thread object of the heap: deleted and nulled once its thread ended; one left
+// running keeps its object (its thread still uses it) until the process ends.
+template <class T>
+bool StopAndDeleteWithin(T*& thread, DWORD milliseconds)
+{
+    if (!thread)
+        return true;
+    if (!StopWithin(*thread, milliseconds))
+        return false;
+    delete thread;
+    thread = nullptr;
+    return true;
+}
+// Threads that StopWithin left running.
+int ThreadsLeftRunning();
+// When a thread was left running, ends the process at once with this exit code: its objects'
+// destructors would wait for it for ever. Call it last, once files and logs are closed.
+void EndProcessIfThreadsLeftRunning(UINT exitCode);
 
 // A thread that owns a hidden window and dispatches its messages through a table.
 class CWindowThread : public CThread {

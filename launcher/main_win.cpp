@@ -11,6 +11,7 @@
 #include "foundation/system_library_win.h"
 #include "foundation/system_win.h"
 #include "foundation/text_convert_win.h"
+#include "foundation/thread_win.h"
 #include "foundation/wide_text_win.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher_log_win.h"
@@ -165,6 +166,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
 
     // Teardown.
     logic->ReleaseUninstallMutex();
+    if (ThreadsLeftRunning() > 0) {
+        // A worker did not stop (uninit logged which): the window is gone and the state files
+        // are saved, so the process ends here; the controller's destructors would wait for it.
+        log.Write(L"Launcher finished", true);
+        g_pLog = nullptr;
+        log.Close();
+        EndProcessIfThreadsLeftRunning(0);
+    }
     logic.reset();
     if (SUCCEEDED(com))
         ::CoUninitialize();

@@ -1,7 +1,9 @@
 #include "net/downloader_win.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "foundation/connection_log.h"
@@ -339,8 +341,12 @@ void CDownloader::OnDownloadBytes(LPARAM bytes)
     if (m_pendingType == eDownloadType_Update) {
         m_notify->fireBytesReceived(static_cast<int>(bytes), true);
     } else if (m_pendingType == eDownloadType_KB) {
-        m_kbReceived += static_cast<int>(bytes);
-        m_notify->fireKBPartReceived(m_kbReceived, m_kbSize);
+        // Counted in 64 bits; the controller's progress takes an int, which the package's
+        // size limit (kMaxKBPackageBytes) keeps it within.
+        m_kbReceived += static_cast<int64_t>(static_cast<uint64_t>(bytes));
+        m_notify->fireKBPartReceived(
+            static_cast<int>(std::min<int64_t>(m_kbReceived, std::numeric_limits<int>::max())),
+            m_kbSize);
     }
 }
 
@@ -410,7 +416,18 @@ void CDownloader::OnKBProbeAnswer(CRequestHttx* request)
     }
     m_kbReceived = 0;
     m_notify->fireKBPartReceived(0, m_kbSize);
-    DownloadKB(WorkingUrlOf(request));
+    if (!DownloadKB(WorkingUrlOf(request)))
+        ReportUnsent(eDownloadType_KB);
+}
+
+// A follow-up request that could not be sent fails the download like an unanswered one: the
+// controller's retry road takes over instead of waiting for an answer that cannot come.
+void CDownloader::ReportUnsent(int type)
+{
+    LogLine("CDownloader: the request could not be sent");
+    m_pendingType = 0;
+    if (m_notify)
+        m_notify->fireNetError(type, 0, 0, std::string());
 }
 
 // What arrived of a part before its request failed is kept when the head was the asked range
@@ -434,7 +451,8 @@ void CDownloader::OnRequestFailed(CRequestHttx* request)
         return;
     if (type == eDownloadType_KB && m_kbSize == 0) {
         m_kbSize = -1;
-        DownloadKB(WorkingUrlOf(request));
+        if (!DownloadKB(WorkingUrlOf(request)))
+            ReportUnsent(eDownloadType_KB);
         return;
     }
     const int status = request->GetHttpStatus();
@@ -483,5 +501,6 @@ void CDownloader::FollowRedirect(CRequestHttx* request)
         return;
     }
     copy->SetUrl(target.GetPathAndQuery().c_str());
-    SendRequest(copy);
+    if (!SendRequest(copy))
+        OnRequestFailed(request);
 }

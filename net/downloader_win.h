@@ -89,6 +89,7 @@ private:
     void FollowRedirect(NetEx::CRequestHttx* request);
     void OnKBProbeAnswer(NetEx::CRequestHttx* request);
     void DeliverFilePart(NetEx::CRequestHttx* request, bool error);
+    void ReportUnsent(int type);
     void LogLine(const std::string& text);
     std::string WorkingUrlOf(NetEx::CRequestHttx* request);
 
@@ -101,7 +102,7 @@ private:
     std::string m_languageCode;
     bool m_contextPosted = false;
     int m_pendingType = 0;
-    int m_kbReceived = 0;
+    int64_t m_kbReceived = 0;
     int m_kbSize = 0;
     HWND m_uiWindow = nullptr;
 

@@ -11,20 +11,23 @@
 
 namespace {
 
-bool ExtractFromRar(const uint8_t* data, size_t size, std::string& text)
+bool ExtractFromRar(const uint8_t* data, size_t size, std::string& text, bool& tooLarge)
 {
     RarReader reader;
     reader.SetMaxEntrySize(kMaxUpdateXmlSize);
     if (!reader.Open(std::make_unique<CSimpleMemReadStream>(data, static_cast<int32_t>(size))))
         return false;
     CBuffer* entry = reader.FindFile("update.xml");
-    if (!entry)
+    if (!entry) {
+        // The search stops at the entry it could not unpack.
+        tooLarge = reader.CurrentName() == "update.xml" && reader.CurrentSize() > kMaxUpdateXmlSize;
         return false;
+    }
     text.assign(reinterpret_cast<const char*>(entry->Data()), entry->Size());
     return true;
 }
 
-bool ExtractFromZip(const uint8_t* data, size_t size, std::string& text)
+bool ExtractFromZip(const uint8_t* data, size_t size, std::string& text, bool& tooLarge)
 {
     CZipFile zip;
     if (static_cast<int32_t>(zip.Open(
@@ -35,7 +38,8 @@ bool ExtractFromZip(const uint8_t* data, size_t size, std::string& text)
     if (zip.Find("update.xml", &index) != 0 || index < 0)
         return false;
     int64_t entrySize = zip.GetEntrySize(index);
-    if (entrySize < 0 || entrySize > kMaxUpdateXmlSize)
+    tooLarge = entrySize > kMaxUpdateXmlSize;
+    if (entrySize < 0 || tooLarge)
         return false;
     std::vector<char> buffer(static_cast<size_t>(entrySize) + 1);
     if (static_cast<int32_t>(zip.Extract(index, buffer.data())) < 0)
@@ -52,13 +56,19 @@ ArchiveKind DetectArchiveKind(const uint8_t* data, size_t size)
                                                                   : ArchiveKind::Zip;
 }
 
-bool ExtractUpdateXml(const uint8_t* data, size_t size, std::string& text)
+bool ExtractUpdateXml(const uint8_t* data, size_t size, std::string& text, bool* tooLarge)
 {
+    bool over = false;
+    bool extracted = false;
     if (size > INT32_MAX)
-        return false;
-    if (DetectArchiveKind(data, size) == ArchiveKind::Rar)
-        return ExtractFromRar(data, size, text);
-    return ExtractFromZip(data, size, text);
+        extracted = false;
+    else if (DetectArchiveKind(data, size) == ArchiveKind::Rar)
+        extracted = ExtractFromRar(data, size, text, over);
+    else
+        extracted = ExtractFromZip(data, size, text, over);
+    if (tooLarge)
+        *tooLarge = !extracted && over;
+    return extracted;
 }
 
 bool MaySaveUpdateXml(const std::u16string& installFolder, const std::string& text)

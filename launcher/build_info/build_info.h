@@ -16,8 +16,10 @@ enum class ArchiveKind { Rar, Zip };
 // "Rar!" at the start of a body of at least 4 bytes; everything else goes to the ZIP reader.
 ArchiveKind DetectArchiveKind(const uint8_t* data, size_t size);
 // The text of the entry "update.xml" of a RAR or ZIP body; false for a broken archive, a
-// missing or oversized entry.
-bool ExtractUpdateXml(const uint8_t* data, size_t size, std::string& text);
+// missing or oversized entry. tooLarge (when given) tells the last: the entry would unpack to
+// more than kMaxUpdateXmlSize bytes.
+bool ExtractUpdateXml(const uint8_t* data, size_t size, std::string& text,
+                      bool* tooLarge = nullptr);
 
 // A build description is saved only into a folder of at least 4 characters, and only when
 // there is one.

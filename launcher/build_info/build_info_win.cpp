@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
 #include "foundation/system_win.h"
@@ -11,15 +13,30 @@
 #include "launcher/logic/logic.h"
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
+#include "net/download_errors.h"
 #include "update/data/local_file.h"
 #include "update/data/text_convert.h"
 
 void CLogic::fireUpdateXmlReceived(CBuffer& body)
 {
     Log(L"update.rxml Received");
-    if (!ExtractUpdateXml(body.Data(), body.Size())) {
+    bool tooLarge = false;
+    if (!ExtractUpdateXml(body.Data(), body.Size(), tooLarge)) {
         m_attempts = 6;
-        fireNetError(4, 0, 0, WideToUtf8(GetLangString(21)));
+        // A description that would unpack past its limit is refused like an answer past the
+        // answer's limit: named as such, with that error number.
+        int error = 0;
+        if (tooLarge) {
+            error = NetEx::kErrorBodyOverLimit;
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "update.rxml refused: update.xml unpacks past its limit of %u bytes "
+                          "(error 0x%08X, %u bytes received)",
+                          static_cast<unsigned>(kMaxUpdateXmlSize), static_cast<unsigned>(error),
+                          static_cast<unsigned>(body.Size()));
+            LogUtf8(line);
+        }
+        fireNetError(4, error, 0, WideToUtf8(GetLangString(21)));
         return;
     }
     m_urlSelector.AcceptCustomURL();
@@ -35,10 +52,10 @@ void CLogic::fireUpdateXmlReceived(CBuffer& body)
     InitCheckThread();
 }
 
-bool CLogic::ExtractUpdateXml(const uint8_t* data, size_t size)
+bool CLogic::ExtractUpdateXml(const uint8_t* data, size_t size, bool& tooLarge)
 {
     std::string text;
-    if (!::ExtractUpdateXml(data, size, text))
+    if (!::ExtractUpdateXml(data, size, text, &tooLarge))
         return false;
     m_strUpdateXml = text;
     return true;

@@ -142,7 +142,7 @@ bool CLogic::IsStartableLauncherImage(const std::wstring& path)
     LauncherImageCheck check = CheckLauncherImage(crcKnown, static_cast<int64_t>(image.size()), crc,
                                                   m_launcherSize, m_bLauncherHasCrc, m_launcherCrc);
     LogUtf8(LauncherImageCheckText(check));
-    if (check != LauncherImageCheck::kGood)
+    if (!IsUsableLauncherImage(check))
         return false;
     SignerCheck signer = CompareSigners(GetModuleFilePath(), path);
     LogUtf8(SignerCheckText(signer));

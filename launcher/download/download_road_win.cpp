@@ -306,8 +306,7 @@ bool CLogic::CheckAssembledLauncher(const DownloadQueueEntry& entry, const std::
     LauncherImageCheck check =
         CheckLauncherImage(readable, size, crc, entry.size, m_bLauncherHasCrc, entry.crc);
     LogUtf8(LauncherImageCheckText(check));
-    m_launcherImageUnusable = check == LauncherImageCheck::kNoExpectedCrc;
-    return check == LauncherImageCheck::kGood;
+    return IsUsableLauncherImage(check);
 }
 
 bool CLogic::DownloadNextFile()
@@ -470,10 +469,6 @@ void CLogic::fireFileReceived()
 
 void CLogic::ShowWrongFileMessage()
 {
-    if (m_launcherImageUnusable) {
-        ShowMessageString(kWrongFileString, msFatal, mbOk, false);
-        return;
-    }
     m_messageState = msFileFailed;
     m_savedPage = m_page;
     ShowMessageString(kWrongFileString, msFileFailed, mbRetryCancel, false);

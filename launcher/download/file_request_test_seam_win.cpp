@@ -1,16 +1,45 @@
 // Linked into LauncherTestSeams only: the end-to-end tests reach a request that cannot be sent
-// with LAUNCHER_TEST_UNSENT_FILE_REQUESTS naming how many of the first file requests fail so.
+// through LAUNCHER_TEST_UNSENT_<KIND>_REQUESTS (see file_request_win.h).
 #include "launcher/download/file_request_win.h"
 
 #include <cstdlib>
+#include <cwchar>
 
-bool SendFileRequest(CDownloader& downloader, const std::string& url, int begin, int length)
+namespace {
+
+const wchar_t* VariableOf(int source)
 {
-    static int unsent = 0;
-    const wchar_t* count = _wgetenv(L"LAUNCHER_TEST_UNSENT_FILE_REQUESTS");
-    if (count != nullptr && unsent < _wtoi(count)) {
-        ++unsent;
-        return false;
+    switch (source) {
+    case kSourceClientData:
+        return L"LAUNCHER_TEST_UNSENT_CUD_REQUESTS";
+    case kSourceSystemUpdate:
+        return L"LAUNCHER_TEST_UNSENT_KB_REQUESTS";
+    case kSourceLicense:
+        return L"LAUNCHER_TEST_UNSENT_LICENSE_REQUESTS";
+    case kSourceUpdateXml:
+        return L"LAUNCHER_TEST_UNSENT_UPDATE_XML_REQUESTS";
+    case kSourceFilePart:
+        return L"LAUNCHER_TEST_UNSENT_FILE_REQUESTS";
+    default:
+        return nullptr;
     }
-    return downloader.DownloadUpdate(url, begin, length);
+}
+
+} // namespace
+
+bool TestLeavesRequestUnsent(int source)
+{
+    static int asked[8] = {};
+    const wchar_t* name = VariableOf(source);
+    const wchar_t* value = name ? _wgetenv(name) : nullptr;
+    if (value == nullptr)
+        return false;
+    int sentFirst = 0;
+    int unsent = _wtoi(value);
+    if (const wchar_t* colon = std::wcschr(value, L':')) {
+        sentFirst = unsent;
+        unsent = _wtoi(colon + 1);
+    }
+    const int number = asked[source]++;
+    return number >= sentFirst && number < sentFirst + unsent;
 }

@@ -1,6 +1,6 @@
 #include "launcher/download/file_request_win.h"
 
-bool SendFileRequest(CDownloader& downloader, const std::string& url, int begin, int length)
+bool TestLeavesRequestUnsent(int)
 {
-    return downloader.DownloadUpdate(url, begin, length);
+    return false;
 }

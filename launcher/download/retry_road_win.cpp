@@ -8,6 +8,7 @@
 #include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
 #include "launcher/download/failure_texts.h"
+#include "launcher/download/file_request_win.h"
 #include "launcher/download/retry_rules.h"
 #include "launcher/assistant_link/process_watch_win.h"
 #include "launcher/logic/logic.h"
@@ -88,7 +89,7 @@ public:
     void FetchClientData() override
     {
         m_logic.m_attempts = 1;
-        m_logic.m_downloader.DownloadCUDFile(m_logic.m_urlSelector.SelectedDataUpdateURL());
+        m_logic.SendClientDataRequest();
     }
     void AskUser(int step) override { m_logic.AskUser(step); }
 
@@ -267,6 +268,44 @@ void CLogic::RetryFailedStep()
     }
 }
 
+// A request that could not be sent fails like one the server did not answer: it is counted and
+// repeated, the next server is tried, and the player hears of it once every server failed (the
+// operating-system update's failure is its fatal message). Nobody waits for an answer that
+// cannot come.
+void CLogic::OnRequestNotSent(int source, const char* request)
+{
+    LogUtf8(std::string(request) + ": the request could not be sent");
+    fireNetError(source, 0, 0, std::string());
+}
+
+void CLogic::SendLicenseRequest()
+{
+    if (TestLeavesRequestUnsent(kSourceLicense) || !m_downloader.DownloadLicense(m_strLicensePath))
+        OnRequestNotSent(kSourceLicense, "DownloadLicense");
+}
+
+void CLogic::SendUpdateXmlRequest()
+{
+    if (TestLeavesRequestUnsent(kSourceUpdateXml) ||
+        !m_downloader.DownloadUpdateXml(m_strUpdateUrl + m_strUpdateRxmlName))
+        OnRequestNotSent(kSourceUpdateXml, "DownloadUpdateXml");
+}
+
+void CLogic::SendKBRequest()
+{
+    if (TestLeavesRequestUnsent(kSourceSystemUpdate) || !m_downloader.DownloadKB(m_strKbUrl))
+        OnRequestNotSent(kSourceSystemUpdate, "DownloadKB");
+}
+
+void CLogic::SendClientDataRequest()
+{
+    if (TestLeavesRequestUnsent(kSourceClientData) ||
+        !m_downloader.DownloadCUDFile(m_urlSelector.SelectedDataUpdateURL()))
+        OnRequestNotSent(kSourceClientData, "DownloadCUDFile");
+}
+
+// Each repeat returns true once its request is on its way or, when it could not be sent, on the
+// retry road again; false only when the server's attempts are used up.
 bool CLogic::RetryLicense()
 {
     if (!AttemptsLeft(m_attempts)) {
@@ -274,7 +313,8 @@ bool CLogic::RetryLicense()
         return false;
     }
     LogUtf8("continue downloading license attempt #" + std::to_string(m_attempts));
-    return m_downloader.DownloadLicense(m_strLicensePath);
+    SendLicenseRequest();
+    return true;
 }
 
 bool CLogic::RetryUpdateXml()
@@ -288,7 +328,8 @@ bool CLogic::RetryUpdateXml()
     if (m_attempts > 0)
         SetControlTextParts(kFirstPageInfo, TextPart::LangString(kAttemptString),
                             TextPart::Number(m_attempts));
-    return m_downloader.DownloadUpdateXml(m_strUpdateUrl + m_strUpdateRxmlName);
+    SendUpdateXmlRequest();
+    return true;
 }
 
 bool CLogic::RetryFile()

@@ -109,10 +109,15 @@ LauncherImageCheck CheckLauncherImage(bool readable, int64_t size, uint32_t imag
     if (size != expectedSize)
         return LauncherImageCheck::kWrongSize;
     if (!hasExpectedCrc)
-        return LauncherImageCheck::kNoExpectedCrc;
+        return LauncherImageCheck::kGoodBySize;
     if (imageCrc != expectedCrc)
         return LauncherImageCheck::kWrongCrc;
     return LauncherImageCheck::kGood;
+}
+
+bool IsUsableLauncherImage(LauncherImageCheck check)
+{
+    return check == LauncherImageCheck::kGood || check == LauncherImageCheck::kGoodBySize;
 }
 
 const char* LauncherImageCheckText(LauncherImageCheck check)
@@ -120,8 +125,9 @@ const char* LauncherImageCheckText(LauncherImageCheck check)
     switch (check) {
     case LauncherImageCheck::kGood:
         return "new launcher image checked .. OK";
-    case LauncherImageCheck::kNoExpectedCrc:
-        return "new launcher image refused: the build description gives no launcherCRC";
+    case LauncherImageCheck::kGoodBySize:
+        return "new launcher image checked by its size .. OK (the build description gives no "
+               "launcherCRC)";
     case LauncherImageCheck::kWrongSize:
         return "new launcher image refused: wrong size";
     case LauncherImageCheck::kWrongCrc:

@@ -28,12 +28,17 @@ struct LauncherQueryValues {
 // "name=value" pairs joined by "&", values percent-encoded; empty when all are empty.
 std::string LauncherQuery(const LauncherQueryValues& values);
 
-// The new launcher image against the build description. Without a CRC in the description the
-// image is never started (nothing would tell a damaged or planted file from the right one).
-enum class LauncherImageCheck { kGood, kNoExpectedCrc, kWrongSize, kWrongCrc, kUnreadable };
+// The new launcher image against the build description: always its size; its image CRC only
+// where the description gives a launcherCRC (servers that publish none can still hand out a new
+// launcher; where the running launcher is signed, the signer check before the start still
+// applies). A given launcherCRC is always checked, also when the description's modification
+// changed: a different image is refused then too.
+enum class LauncherImageCheck { kGood, kGoodBySize, kWrongSize, kWrongCrc, kUnreadable };
 LauncherImageCheck CheckLauncherImage(bool readable, int64_t size, uint32_t imageCrc,
                                       int64_t expectedSize, bool hasExpectedCrc,
                                       uint32_t expectedCrc);
+// kGood and kGoodBySize: the image may be used.
+bool IsUsableLauncherImage(LauncherImageCheck check);
 const char* LauncherImageCheckText(LauncherImageCheck check);
 
 // Copy attempts of the temporary copy over "Launcher.exe": 101 in all, 250 ms apart.

@@ -58,7 +58,7 @@ void CLogic::OnLanguageSelected(int index, bool quiet)
             g_langImagePrefix = code + "_";
             ReloadCurrentPage();
             if (!m_bSinglePageMode && TermsWanted())
-                m_downloader.DownloadLicense(m_strLicensePath);
+                SendLicenseRequest();
             if (m_dialog.m_hWnd != nullptr)
                 ::InvalidateRect(m_dialog.m_hWnd, nullptr, TRUE);
         }

@@ -131,7 +131,7 @@ public:
     void ActivateClientWindow(HWND window);
 
     // Build description receipt and server information.
-    bool ExtractUpdateXml(const uint8_t* data, size_t size);
+    bool ExtractUpdateXml(const uint8_t* data, size_t size, bool& tooLarge);
     std::wstring GetUpdateXmlPath() const { return m_strInstallFolder + L"\\update.xml"; }
     bool SaveUpdateXml();
     bool LoadOldUpdateXml();
@@ -199,12 +199,23 @@ public:
     bool RetryLicense();
     bool RetryUpdateXml();
     bool RetryFile();
+    // The requests of the first steps; one that cannot be sent goes down the retry road.
+    void SendLicenseRequest();
+    void SendUpdateXmlRequest();
+    void SendKBRequest();
+    void SendClientDataRequest();
+    void OnRequestNotSent(int source, const char* request);
     void processAfterDownload();
     bool ApplyActions();
     bool IsStartableLauncherImage(const std::wstring& path);
     void RestartLauncher(const std::wstring& file);
     bool replaceLoader();
 
+    // Shut-down waits (see StopWithin): a worker's usual stop and its bound in all, and the
+    // transport thread's stop.
+    static constexpr DWORD kWorkerStopMs = 1000;
+    static constexpr DWORD kWorkerStopBoundMs = 10000;
+    static constexpr DWORD kTransportStopMs = 5000;
     void StopWorker(CThread& worker, const wchar_t* name);
 
     // The wizard window: built from the skin description, its callbacks, fonts and texts.
@@ -338,7 +349,6 @@ private:
     int64_t m_unpackTotalBytes = 0; // base of the unpack percentage
     int64_t m_lastUnpackedBytes = 0;
     std::string m_strLauncherRequest; // address of the new launcher, with its query
-    bool m_launcherImageUnusable = false; // no launcherCRC: asking again cannot help
     CPrivateFonts m_privateFonts;
     CDialogControls m_wizardControls{m_dialog};
     DWORD m_silentOtherProcessId = 0; // the other instance asked at the start

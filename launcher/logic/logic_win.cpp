@@ -149,6 +149,7 @@ void CLogic::uninit()
     if (m_bGuest && m_runMode == rmUninstaller) {
         Log(L"Stop uninstaller thread");
         m_uninstaller.Cancel();
+        StopWorker(m_uninstaller, L"uninstaller");
     } else {
         Log(L"Stop checker & unpaker threads");
         m_checker.RequestStop();
@@ -164,11 +165,8 @@ void CLogic::uninit()
         Log(detached ? L"OK" : L"timed out");
         Log(L"Net transport shutdown .. ", false);
         m_pTransport->PostQuit();
-        bool stopped = m_pTransport->Stop(5000);
+        const bool stopped = StopAndDeleteWithin(m_pTransport, kTransportStopMs);
         Log(stopped ? L"OK" : L"timed out");
-        // A transport thread that still runs keeps its object: it ends with the process.
-        if (stopped)
-            delete m_pTransport;
         m_pTransport = nullptr;
         m_bTransportUp = false;
     }
@@ -181,12 +179,14 @@ void CLogic::uninit()
     FreeLanguageTable();
 }
 
-// A worker whose stop flag is set ends at its next test of the flag; it is never terminated,
-// since a thread killed inside the heap or a file write leaves both broken.
+// A worker whose stop flag is set ends at its next test of the flag. It gets the usual second,
+// then (a large file write may take longer) up to kWorkerStopBoundMs in all; one that still
+// runs is left to end with the process (the stop rule of StopWithin).
 void CLogic::StopWorker(CThread& worker, const wchar_t* name)
 {
-    HANDLE thread = worker.ThreadHandle();
-    if (thread && WaitForSingleObject(thread, 1000) == WAIT_TIMEOUT)
-        Log(std::wstring(L"  ") + name + L" still running, waiting for it to stop");
-    worker.Stop(INFINITE);
+    if (worker.Stop(kWorkerStopMs))
+        return;
+    Log(std::wstring(L"  ") + name + L" still running, waiting for it to stop");
+    if (!StopWithin(worker, kWorkerStopBoundMs - kWorkerStopMs))
+        Log(std::wstring(L"  ") + name + L" did not stop: the launcher ends without it");
 }

@@ -195,9 +195,7 @@ bool CLogic::StartWork()
                     m_pTransport = transport;
                 } else {
                     transport->PostQuit();
-                    // One that does not end in time keeps its object (see CThread::Stop).
-                    if (transport->Stop(5000))
-                        delete transport;
+                    StopAndDeleteWithin(transport, kTransportStopMs);
                 }
             } else if (!transport->ThreadStillRuns()) {
                 delete transport; // a window thread still starting ends by itself later
@@ -223,10 +221,10 @@ bool CLogic::StartWork()
         switch (ChooseFirstRequest(m_bUcrtPresent, m_runMode, m_bSinglePageMode)) {
         case FirstRequest::KB:
             ShowDownloadPage();
-            m_downloader.DownloadKB(m_strKbUrl);
+            SendKBRequest();
             break;
         case FirstRequest::License:
-            m_downloader.DownloadLicense(m_strLicensePath);
+            SendLicenseRequest();
             break;
         case FirstRequest::UpdateXml:
             RequestUpdateXml();
@@ -255,7 +253,7 @@ void CLogic::RequestUpdateXml()
             ShowTermsPage();
         return;
     }
-    m_downloader.DownloadUpdateXml(m_strUpdateUrl + m_strUpdateRxmlName);
+    SendUpdateXmlRequest();
 }
 
 bool CLogic::OnKBInstalled()

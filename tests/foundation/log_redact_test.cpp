@@ -20,6 +20,26 @@ TEST(LogRedactTest, UrlUserInfo)
         EXPECT_EQ(RedactUrlUserInfo(c.url), c.expected) << c.url;
 }
 
+TEST(LogRedactTest, UrlUserInfoInsideAText)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"<URL>http://u:Secret@a.test/x</URL><URL>https://b.test/</URL>",
+         "<URL>http://<redacted>@a.test/x</URL><URL>https://b.test/</URL>"},
+        {"<URL>ftp://t@c.test</URL>\n<URL>http://v:w@d.test:80?q=@</URL>",
+         "<URL>ftp://<redacted>@c.test</URL>\n<URL>http://<redacted>@d.test:80?q=@</URL>"},
+        {"<A href=\"http://a:b@e.test\">mail@f.test</A>",
+         "<A href=\"http://<redacted>@e.test\">mail@f.test</A>"},
+        {"<URL>http://g.test/a@b</URL> x://", "<URL>http://g.test/a@b</URL> x://"},
+        {"no address", "no address"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RedactUrlUserInfoInText(c.text), c.expected) << c.text;
+}
+
 TEST(LogRedactTest, CookieText)
 {
     EXPECT_EQ(RedactCookieText("sid=abc123; theme=dark"), "sid=<redacted>; theme=<redacted>");

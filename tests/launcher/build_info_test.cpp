@@ -96,6 +96,8 @@ TEST(BuildInfoArchive, BodiesWithoutAUsableEntryAreRefused)
     };
     for (const auto& c : cases) {
         std::string text;
-        EXPECT_FALSE(ExtractUpdateXml(c.body.data(), c.body.size(), text)) << c.what;
+        bool tooLarge = true;
+        EXPECT_FALSE(ExtractUpdateXml(c.body.data(), c.body.size(), text, &tooLarge)) << c.what;
+        EXPECT_EQ(tooLarge, std::string(c.what) == "RAR entry above the size limit") << c.what;
     }
 }

@@ -98,12 +98,16 @@ TEST(SelfUpdate, LauncherQueryOnlyWithValues)
     EXPECT_EQ(LauncherQuery(v), "LANG=en&CAMPAIGNID=7&REFERRED_BY=x%2Fy&PROMOCODE=A%20B%26C%3DD");
 }
 
-TEST(SelfUpdate, ImageAlwaysCheckedBySizeAndCrc)
+TEST(SelfUpdate, ImageCheckedBySizeAndByTheCrcWhereOneIsGiven)
 {
     EXPECT_EQ(CheckLauncherImage(true, 100, 7, 100, true, 7), LauncherImageCheck::kGood);
     EXPECT_EQ(CheckLauncherImage(true, 100, 8, 100, true, 7), LauncherImageCheck::kWrongCrc);
     EXPECT_EQ(CheckLauncherImage(true, 99, 7, 100, true, 7), LauncherImageCheck::kWrongSize);
-    EXPECT_EQ(CheckLauncherImage(true, 100, 7, 100, false, 0), LauncherImageCheck::kNoExpectedCrc);
+    EXPECT_EQ(CheckLauncherImage(true, 100, 7, 100, false, 0), LauncherImageCheck::kGoodBySize);
+    EXPECT_EQ(CheckLauncherImage(true, 99, 7, 100, false, 0), LauncherImageCheck::kWrongSize);
+    EXPECT_EQ(CheckLauncherImage(false, 100, 7, 100, false, 0), LauncherImageCheck::kUnreadable);
+    EXPECT_TRUE(IsUsableLauncherImage(LauncherImageCheck::kGoodBySize));
+    EXPECT_FALSE(IsUsableLauncherImage(LauncherImageCheck::kWrongCrc));
     EXPECT_EQ(CheckLauncherImage(false, 100, 7, 100, true, 7), LauncherImageCheck::kUnreadable);
 }
 

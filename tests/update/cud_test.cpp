@@ -452,6 +452,26 @@ TEST_F(CudSelectorTest, DebugLogNamesUrlsWithTheirUserInfoMasked)
     EXPECT_EQ(selector.SelectedURL(), "ftp://me:Secret3@own.example/");
 }
 
+TEST_F(CudSelectorTest, DebugLogOfReceivedDataMasksUserInfo)
+{
+    ASSERT_TRUE(InitWith(kConfig, u"", true));
+    const std::string received = "<ClientUpdateData><Face id=\"game\"><LoginURLs>"
+                                 "<URL>http://player:Secret4@new.example/enter</URL></LoginURLs>"
+                                 "<DataUpdateURLs><URL>https://feed:Secret5@data.example/</URL>"
+                                 "</DataUpdateURLs></Face></ClientUpdateData>";
+    EXPECT_TRUE(selector.UpdateCUD(received));
+    // The raw text as received, then the merged data: both masked.
+    EXPECT_NE(log.text.find("--- incoming CUD data ---\n\n<ClientUpdateData><Face id=\"game\">"
+                            "<LoginURLs><URL>http://<redacted>@new.example/enter</URL>"),
+              std::string::npos)
+        << log.text;
+    EXPECT_NE(log.text.find("<URL>http://&lt;redacted&gt;@new.example/enter</URL>"),
+              std::string::npos)
+        << log.text;
+    EXPECT_EQ(log.text.find("Secret"), std::string::npos) << log.text;
+    EXPECT_EQ(selector.LoginURLs().front(), "http://player:Secret4@new.example/enter");
+}
+
 TEST_F(CudSelectorTest, StoredFileSuppliesTheListOnlyWhereNoneIsConfigured)
 {
     const char kStored[] = "<ClientUpdateData><Face id=\"game\"><LoginURLs><URL>S1</URL>"

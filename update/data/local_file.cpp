@@ -5,7 +5,13 @@
 namespace {
 
 LocalWriteFault* g_writeFault = nullptr;
-std::function<void()> g_readHook;
+
+// Made on first use: a test seam may set it from another file's static initialiser.
+std::function<void()>& ReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 std::string FileNamePart(const std::u16string& path)
 {
@@ -27,13 +33,13 @@ LocalWriteFault* FaultFor(const std::u16string& path)
 
 void SetLocalReadHookForTest(std::function<void()> hook)
 {
-    g_readHook = std::move(hook);
+    ReadHook() = std::move(hook);
 }
 
 void BeforeLocalRead()
 {
-    if (g_readHook)
-        g_readHook();
+    if (ReadHook())
+        ReadHook()();
 }
 
 void SetLocalWriteFaultForTest(LocalWriteFault* fault)

@@ -259,7 +259,10 @@ bool CUrlSelector::InitCUD(const tinyxml2::XMLElement* predefined,
         ParseReplaceURLs(predefined, m_runtime.replaceRules);
     }
     // An empty placeholder list stands for none: the configuration's list stays, and where
-    // neither gives one, the stored CUD file may supply it.
+    // neither gives one (also when the configuration has the element with an empty list), the
+    // stored CUD file may supply it; only when that gives none either does the start fail. An
+    // all-zero server placeholder is passed on as an empty list for exactly this case, so an
+    // installation whose list came in client data of an earlier run keeps starting.
     if (!serverList.empty())
         m_data.LoginURLs = serverList;
     m_httpsOnlyLogin = AllHttpsUrls(m_data.LoginURLs);
@@ -338,7 +341,8 @@ bool CUrlSelector::UpdateCUD(const std::string& text)
     if (m_debug) {
         Log("\n--- incoming CUD data ---");
         Log("");
-        Log(text.c_str());
+        // As received, with the user-info of its URLs masked as in the data dumps.
+        Log(RedactUrlUserInfoInText(text).c_str());
         Log("\n--- end CUD data ---\n");
     }
     Log("Updating CUD by incoming data... ", 0);

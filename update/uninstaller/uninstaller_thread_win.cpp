@@ -45,7 +45,6 @@ void CUninstallerThread::Cancel()
     m_bCancel = true;
     m_deleter.m_bStop = true;
     LeaveCriticalSection(&m_lock);
-    Stop(1000);
 }
 
 void CUninstallerThread::PostToOwner(UINT message, WPARAM wParam, LPARAM lParam)

@@ -41,7 +41,7 @@ public:
     // Written under the lock before Start.
     UninstallerParams m_params;
 
-    // Sets the cancel flags under the lock and stops the thread (1000 ms).
+    // Sets the cancel flags under the lock; the caller then stops the thread (StopWithin).
     void Cancel();
 
     // True, and the result taken, when the thread reported this result with

@@ -783,3 +783,41 @@ TEST(AssistantAttack, NewProductKeyRightInSoftwareHandsNoRightsDownToLaterKeys)
     EXPECT_EQ(laterDacl.find(user), std::wstring::npos) << Narrow(laterDacl);
     DeleteMachineTree(productKey);
 }
+
+// Another product's older installation lies in a folder whose parent the user may rename: the
+// user puts a link there to a folder of their own holding a launcher that carries their product
+// key, and has their list name the older installation's folder. The launcher is read only in
+// the folder where the entry says it is, so the link leads nowhere.
+TEST(AssistantSwap, OlderEntryBehindALinkIsNotRecognised)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct other;
+    other.folder = other.root + L"\\RG\\Game";
+    InstallWithFiles(other);
+    ASSERT_TRUE(WriteLauncherImage(other.folder + L"\\Launcher.exe", other.regPath));
+    ASSERT_TRUE(MakeOlderEntry(other.UninstallKey(0)));
+    TestProduct p;
+    SHCreateDirectoryExW(nullptr, (other.root + L"\\RV\\Game").c_str(), nullptr);
+    ASSERT_TRUE(WriteLauncherImage(other.root + L"\\RV\\Game\\Launcher.exe", p.regPath));
+    ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory", other.folder));
+    Sentinels outside;
+    outside.Add(other.folder + L"\\save.dat", "the other product's data");
+    outside.Add(other.root + L"\\RV\\Game\\mine.dat", "the user's own file");
+    // Another installation's command gives the attacker the moment to put the link in place.
+    TestProduct bystander;
+    bystander.folder = bystander.root + L"\\Other";
+    InstallWithFiles(bystander);
+    WritePlan({{L"after-check", L"\\Other", L"swap", other.root + L"\\RG", other.root + L"\\RV"}});
+    ASSERT_EQ(RunAssistant(eLauncherCmd_GetRights, bystander.Record(eLauncherCmd_GetRights), {}),
+              0);
+    ASSERT_TRUE(PathExists(other.root + L"\\RG.moved")) << "the link is in place";
+
+    for (int command : {eLauncherCmd_GetRights, eLauncherCmd_Uninstall}) {
+        EXPECT_EQ(RunAssistant(command, RecordFor(p, other, command), {}), RefusedTarget)
+            << command;
+        EXPECT_TRUE(PathExists(other.root + L"\\RG.moved\\Game\\save.dat"));
+        EXPECT_TRUE(PathExists(other.root + L"\\RV\\Game\\mine.dat"));
+        EXPECT_EQ(MachineString(other.UninstallKey(0), L"ProductKey"), L"");
+        EXPECT_TRUE(MachineKeyExists(other.UninstallKey(0)));
+    }
+}

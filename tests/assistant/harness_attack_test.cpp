@@ -475,18 +475,27 @@ TEST(AssistantAttack, AnotherProductsEntryWithAUserWrittenListIsRefused)
     outside.Add(other.folder + L"\\save.dat", "the other product's data");
     TestProduct p; // the attacker's own installation, whose list the user may write
     InstallWithFiles(p);
-    ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory1", other.folder));
     AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
     SetText(record.chInstallFolder, other.folder);
     SetText(record.chFullName, other.fullName);
     SetText(record.chTemp, other.folder + L"\\client.exe");
     std::wstring otherKeyDacl = KeyDaclSddl(other.regPath);
-    for (int command : {eLauncherCmd_Uninstall, eLauncherCmd_GetRights, eLauncherCmd_KillProcess}) {
-        record.nCommand = command;
-        EXPECT_EQ(RunAssistant(command, record, {}), RefusedTarget) << command;
-        outside.ExpectUntouched();
-        EXPECT_EQ(MachineString(other.UninstallKey(0), L"InstallLocation"), other.folder);
-        EXPECT_EQ(KeyDaclSddl(other.regPath), otherKeyDacl);
+    // Listed in another slot, in the slot of the other product's entry, or not listed at all (an
+    // entry alone registers only a folder of its own product key).
+    const wchar_t* lists[][2] = {{other.folder.c_str(), L""},
+                                 {p.folder.c_str(), other.folder.c_str()},
+                                 {p.folder.c_str(), L""}};
+    for (const auto& list : lists) {
+        ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory1", list[0]));
+        ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory", list[1]));
+        for (int command :
+             {eLauncherCmd_Uninstall, eLauncherCmd_GetRights, eLauncherCmd_KillProcess}) {
+            record.nCommand = command;
+            EXPECT_EQ(RunAssistant(command, record, {}), RefusedTarget) << command;
+            outside.ExpectUntouched();
+            EXPECT_EQ(MachineString(other.UninstallKey(0), L"InstallLocation"), other.folder);
+            EXPECT_EQ(KeyDaclSddl(other.regPath), otherKeyDacl);
+        }
     }
 }
 

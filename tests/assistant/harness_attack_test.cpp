@@ -8,6 +8,7 @@
 // the plan written here says.
 #include "assistant_fixture_win.h"
 
+#include "assistant/launcher_image.h"
 #include "foundation/shortcuts_win.h"
 
 #include <aclapi.h>
@@ -726,6 +727,16 @@ TEST(AssistantAttack, OlderEntriesCountOnlyWithALauncherOfTheProductKey)
         EXPECT_FALSE(PathExists(p.folder + L"\\client.dat"));
         EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
     }
+}
+
+// The launcher as the build makes it (the sample theme) names its product key as the assistant
+// reads it from the program file.
+TEST(AssistantRegistration, TheBuiltLauncherNamesItsProductKey)
+{
+    std::string image = ReadFileBytes(UnixToWinePath(LAUNCHER_EXE));
+    ASSERT_GT(image.size(), 4096u);
+    EXPECT_EQ(LauncherImageRegPaths(image),
+              std::vector<std::string>{"Software\\Kelvash Games\\Kelvash Launcher"});
 }
 
 namespace {

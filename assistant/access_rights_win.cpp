@@ -13,6 +13,7 @@ namespace {
 struct TrusteeEntry {
     PSID sid;
     DWORD mask;
+    DWORD inheritance;
 };
 
 std::vector<unsigned char> WellKnownSid(WELL_KNOWN_SID_TYPE type)
@@ -70,7 +71,8 @@ std::vector<unsigned char> ProcessUserSid(DWORD processId)
     return copy;
 }
 
-bool CRightsDescriptor::Make(const std::wstring& userName, DWORD launcherProcessId)
+bool CRightsDescriptor::Make(const std::wstring& userName, DWORD launcherProcessId,
+                             UserGrant userGrant)
 {
     if (!LookupUserSid(userName, m_userSid))
         return false;
@@ -84,12 +86,14 @@ bool CRightsDescriptor::Make(const std::wstring& userName, DWORD launcherProcess
     if (admins.empty() || users.empty() || system.empty() || everyone.empty())
         return false;
 
+    const DWORD inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    const DWORD userInheritance = userGrant == UserGrant::Inherited ? inherited : 0;
     const TrusteeEntry entries[] = {
-        {admins.data(), GENERIC_ALL},
-        {m_userSid.data(), GENERIC_ALL},
-        {users.data(), GENERIC_READ | GENERIC_EXECUTE},
-        {system.data(), GENERIC_ALL},
-        {everyone.data(), 1},
+        {admins.data(), GENERIC_ALL, inherited},
+        {m_userSid.data(), GENERIC_ALL, userInheritance},
+        {users.data(), GENERIC_READ | GENERIC_EXECUTE, inherited},
+        {system.data(), GENERIC_ALL, inherited},
+        {everyone.data(), 1, inherited},
     };
     DWORD aclSize = sizeof(ACL);
     for (const TrusteeEntry& entry : entries)
@@ -99,8 +103,7 @@ bool CRightsDescriptor::Make(const std::wstring& userName, DWORD launcherProcess
     if (!InitializeAcl(acl, aclSize, ACL_REVISION_DS))
         return false;
     for (const TrusteeEntry& entry : entries) {
-        if (!AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                                   entry.mask, entry.sid))
+        if (!AddAccessAllowedAceEx(acl, ACL_REVISION, entry.inheritance, entry.mask, entry.sid))
             return false;
     }
     m_descriptor.assign(SECURITY_DESCRIPTOR_MIN_LENGTH, 0);
@@ -116,7 +119,8 @@ bool CAccessRights::SetRights(bool withProgress, const std::wstring& userName, C
         m_session.setLastAssistantError(folder.Refused() ? RefusedTarget : CntFoundDir);
         return false;
     }
-    if (!m_descriptor.Make(userName, m_launcherProcessId)) {
+    if (!m_descriptor.Make(userName, m_launcherProcessId) ||
+        !m_keyDescriptor.Make(userName, m_launcherProcessId, UserGrant::ThisObjectOnly)) {
         m_session.setLastAssistantError(CntMakeSD);
         return false;
     }
@@ -150,7 +154,7 @@ bool CAccessRights::SetRegKeyRights(const std::wstring& subKey)
         KeyPathResult::Opened)
         return false;
     bool ok =
-        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_descriptor.Get()) == ERROR_SUCCESS;
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, m_keyDescriptor.Get()) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }

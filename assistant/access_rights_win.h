@@ -1,5 +1,6 @@
 // The access rights the assistant grants on an installation: one DACL for the folder tree, the
-// product key and its Install key (administrators, the installing user, users, system, everyone).
+// product key and its Install key (administrators, the installing user, users, system, everyone);
+// on the keys the installing user's entry is not inherited.
 #pragma once
 
 #include "assistant/assistant_session.h"
@@ -10,11 +11,16 @@
 #include <string>
 #include <vector>
 
+// Whether the installing user's entry is inherited: by everything below a folder, but on a
+// registry key by nothing (see CAccessRights::SetRegKeyRights).
+enum class UserGrant { Inherited, ThisObjectOnly };
+
 class CRightsDescriptor {
 public:
     // Builds the descriptor for the account `userName` (DOMAIN\user). The account must be a user
     // (never a group) and the account of the launcher's process.
-    bool Make(const std::wstring& userName, DWORD launcherProcessId);
+    bool Make(const std::wstring& userName, DWORD launcherProcessId,
+              UserGrant userGrant = UserGrant::Inherited);
     PSECURITY_DESCRIPTOR Get() { return m_descriptor.data(); }
     PACL Dacl() { return reinterpret_cast<PACL>(m_acl.data()); }
 
@@ -40,10 +46,14 @@ public:
     // and the product's keys. Sets the result code on failure.
     bool SetRights(bool withProgress, const std::wstring& userName, CTreeWalker& folder,
                    const std::wstring& regPath);
+    // The key's own DACL: the user's full control applies to the key and its values only, so
+    // keys made below it later by others (an administrator's installer below a new key
+    // right in SOFTWARE) never inherit it.
     bool SetRegKeyRights(const std::wstring& subKey);
 
 private:
     AssistantSession& m_session;
     DWORD m_launcherProcessId;
     CRightsDescriptor m_descriptor;
+    CRightsDescriptor m_keyDescriptor;
 };

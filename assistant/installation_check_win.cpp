@@ -2,9 +2,13 @@
 
 #include "assistant/assistant_texts.h"
 #include "assistant/install_list_win.h"
+#include "assistant/launcher_image.h"
 #include "assistant/safety_checks.h"
+#include "assistant/uninstall_entry_win.h"
 #include "assistant/wide_text_win.h"
+#include "foundation/install_dirs_rules.h"
 #include "foundation/registry_path_win.h"
+#include "foundation/text_convert_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -181,7 +185,126 @@ bool ReadMachineString(const std::wstring& keyPath, const wchar_t* valueName, si
     return true;
 }
 
-const wchar_t kInstallFinalPathValue[] = L"InstallFinalPath";
+namespace {
+
+enum class ValueState { Missing, Present, Unreadable };
+
+ValueState ReadMachineValue(const std::wstring& keyPath, const wchar_t* valueName,
+                            std::wstring& value)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS)
+        return status == ERROR_FILE_NOT_FOUND ? ValueState::Missing : ValueState::Unreadable;
+    status = RegQueryValueExW(key, valueName, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return ValueState::Missing;
+    return ReadMachineString(keyPath, valueName, 1024, value) ? ValueState::Present
+                                                              : ValueState::Unreadable;
+}
+
+// A launcher program larger than this is none of ours.
+const size_t kMaxLauncherBytes = 64 * 1024 * 1024;
+
+// The entry's key name "<full name> <slot>" cut into its parts.
+bool SplitEntryKeyName(const std::wstring& keyPath, std::wstring& fullName, int& slot)
+{
+    std::wstring name = keyPath.substr(keyPath.rfind(L'\\') + 1);
+    if (name.size() < 3 || name[name.size() - 2] != L' ' || name.back() < L'0' ||
+        name.back() > L'9')
+        return false;
+    fullName = name.substr(0, name.size() - 2);
+    slot = name.back() - L'0';
+    return true;
+}
+
+// The entry is in the exact form the installer writes for an installation in `location`: its
+// display name that of its key name, its uninstall command and icon the launcher in that
+// folder. launcherName: that launcher's file name.
+bool IsInstallersEntry(const std::wstring& keyPath, const std::wstring& location,
+                       std::wstring& launcherName)
+{
+    std::wstring fullName;
+    int slot = -1;
+    std::wstring displayName;
+    std::wstring uninstallString;
+    std::wstring displayIcon;
+    if (!SplitEntryKeyName(keyPath, fullName, slot) ||
+        !ReadMachineString(keyPath, kDisplayNameValue, 1024, displayName) ||
+        displayName != Wide(UninstallDisplayName(Utf16(fullName), slot)) ||
+        !ReadMachineString(keyPath, kUninstallStringValue, 1024, uninstallString) ||
+        !ReadMachineString(keyPath, kDisplayIconValue, 1024, displayIcon))
+        return false;
+    size_t close = uninstallString.find(L'"', 1);
+    std::u16string desktopLink;
+    if (uninstallString.empty() || uninstallString[0] != L'"' || close == std::wstring::npos ||
+        !CutDesktopLinkPath(Utf16(uninstallString), desktopLink))
+        return false;
+    std::wstring launcherPath = uninstallString.substr(1, close - 1);
+    launcherName = Wide(FileNamePart(Utf16(launcherPath)));
+    return IsPlainComponentName(Utf16(launcherName)) &&
+           launcherPath == location + L"\\" + launcherName &&
+           uninstallString == Wide(UninstallString(Utf16(launcherPath), desktopLink)) &&
+           displayIcon == Wide(DisplayIconValue(Utf16(launcherPath)));
+}
+
+// The launcher in the held folder carries regPath in its own configuration (every language
+// version of it).
+bool LauncherCarriesRegPath(CTreeWalker& folder, const std::wstring& launcherName,
+                            const std::wstring& regPath)
+{
+    std::string image;
+    if (!folder.ReadRootFile(launcherName, kMaxLauncherBytes, image))
+        return false;
+    std::vector<std::string> regPaths = LauncherImageRegPaths(image);
+    for (const std::string& named : regPaths) {
+        if (!SamePath(Utf8ToWide(named), regPath))
+            return false;
+    }
+    return !regPaths.empty();
+}
+
+// An entry without "ProductKey" (written before entries named their product key) is one of
+// regPath only when nothing the user can write decides it: the installer wrote it (its exact
+// form, in the administrators' uninstall key) and the launcher in its folder, read on a handle of
+// the folder where the entry says it is, carries regPath in its own configuration. A list the
+// user writes can then hand over neither another vendor's folder nor another product's. A
+// recognised entry gets its product key and final path, so the question is asked once.
+bool IsOlderEntryOfProduct(const std::wstring& keyPath, const std::wstring& location,
+                           const std::wstring& regPath)
+{
+    std::wstring launcherName;
+    if (!IsInstallersEntry(keyPath, location, launcherName))
+        return false;
+    std::wstring folder = NormalizedFolder(location);
+    CTreeWalker walker;
+    if (!walker.Open(folder, WalkAccess::List) || !SamePath(walker.RootPath(), folder) ||
+        !LauncherCarriesRegPath(walker, launcherName, regPath))
+        return false;
+    return WriteEntryTies(keyPath, regPath, walker.RootPath());
+}
+
+} // namespace
+
+bool IsEntryOfInstallation(const std::wstring& keyPath, const std::wstring& folder,
+                           const std::wstring& regPath)
+{
+    std::wstring location;
+    if (!ReadMachineString(keyPath, kInstallLocationValue, 1024, location) ||
+        !SamePath(NormalizedFolder(location), NormalizedFolder(folder)))
+        return false;
+    std::wstring productKey;
+    switch (ReadMachineValue(keyPath, kProductKeyValue, productKey)) {
+    case ValueState::Present:
+        return SamePath(productKey, regPath);
+    case ValueState::Missing:
+        return IsOlderEntryOfProduct(keyPath, location, regPath);
+    case ValueState::Unreadable:
+        break;
+    }
+    return false;
+}
 
 namespace {
 
@@ -197,7 +320,7 @@ bool RecordedFinalPath(const std::wstring& keyPath, std::wstring& finalPath)
     // Written before the final path was recorded: the folder must be exactly where the entry
     // says, with no link on the way.
     std::wstring location;
-    if (!ReadMachineString(keyPath, L"InstallLocation", 1024, location))
+    if (!ReadMachineString(keyPath, kInstallLocationValue, 1024, location))
         return false;
     finalPath = NormalizedFolder(location);
     return true;
@@ -210,6 +333,27 @@ bool IsMissingOrAt(const std::wstring& folder, const std::wstring& finalPath)
     if (walker.Open(folder))
         return SamePath(walker.RootPath(), finalPath);
     return !walker.Refused() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// A folder missing from the list (its list write failed, or the list cannot be read) is still
+// registered by an entry this assistant wrote for it: one that names this product key and
+// records the folder's final path. The list only gives an installation its slot.
+int EntrySlotOfFolder(const std::wstring& regPath, const std::wstring& fullName,
+                      const std::wstring& folder)
+{
+    for (int slot = 0; slot < kInstallDirCount; ++slot) {
+        std::wstring keyPath = EntryKeyPath(fullName, slot);
+        std::wstring productKey;
+        std::wstring location;
+        std::wstring finalPath;
+        if (ReadMachineValue(keyPath, kProductKeyValue, productKey) == ValueState::Present &&
+            SamePath(productKey, regPath) &&
+            ReadMachineString(keyPath, kInstallFinalPathValue, 1024, finalPath) &&
+            ReadMachineString(keyPath, kInstallLocationValue, 1024, location) &&
+            SamePath(NormalizedFolder(location), NormalizedFolder(folder)))
+            return slot;
+    }
+    return -1;
 }
 
 } // namespace
@@ -231,6 +375,8 @@ bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring&
         return false;
     int listed = FindInInstallList(regPath, folder);
     if (listed < 0)
+        listed = EntrySlotOfFolder(regPath, fullName, folder);
+    if (listed < 0)
         return false;
     std::wstring keyPath = EntryKeyPath(fullName, listed);
     if (!IsEntryOfInstallation(keyPath, folder, regPath))
@@ -240,45 +386,6 @@ bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring&
         return false;
     slot = listed;
     return true;
-}
-
-namespace {
-
-enum class ValueState { Missing, Present, Unreadable };
-
-ValueState ReadMachineValue(const std::wstring& keyPath, const wchar_t* valueName,
-                            std::wstring& value)
-{
-    HKEY key = nullptr;
-    LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
-    if (status != ERROR_SUCCESS)
-        return status == ERROR_FILE_NOT_FOUND ? ValueState::Missing : ValueState::Unreadable;
-    status = RegQueryValueExW(key, valueName, nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(key);
-    if (status == ERROR_FILE_NOT_FOUND)
-        return ValueState::Missing;
-    return ReadMachineString(keyPath, valueName, 1024, value) ? ValueState::Present
-                                                              : ValueState::Unreadable;
-}
-
-// Where the entry names a product key, it is regPath.
-bool ProductKeyAllows(const std::wstring& keyPath, const std::wstring& regPath)
-{
-    std::wstring productKey;
-    ValueState state = ReadMachineValue(keyPath, L"ProductKey", productKey);
-    return state == ValueState::Missing ||
-           (state == ValueState::Present && SamePath(productKey, regPath));
-}
-
-} // namespace
-
-bool IsEntryOfInstallation(const std::wstring& keyPath, const std::wstring& folder,
-                           const std::wstring& regPath)
-{
-    std::wstring location;
-    return ReadMachineString(keyPath, L"InstallLocation", 1024, location) &&
-           SamePath(NormalizedFolder(location), NormalizedFolder(folder)) &&
-           ProductKeyAllows(keyPath, regPath);
 }
 
 std::vector<std::wstring> RegisteredFolders(const std::wstring& regPath,
@@ -313,7 +420,7 @@ bool MayWriteUninstallEntry(const std::wstring& keyPath, const std::wstring& fol
     if (IsEntryOfInstallation(keyPath, folder, regPath))
         return true;
     std::wstring productKey;
-    return ReadMachineValue(keyPath, L"ProductKey", productKey) == ValueState::Present &&
+    return ReadMachineValue(keyPath, kProductKeyValue, productKey) == ValueState::Present &&
            SamePath(productKey, regPath);
 }
 
@@ -436,7 +543,7 @@ bool HoldsRegisteredProductKey(const std::wstring& parentPath)
             ERROR_SUCCESS)
             break;
         std::wstring productKey;
-        found = ReadMachineString(Wide(UninstallKeyPath(Utf16(name))), L"ProductKey", 1024,
+        found = ReadMachineString(Wide(UninstallKeyPath(Utf16(name))), kProductKeyValue, 1024,
                                   productKey) &&
                 SamePath(ParentKeyPath(productKey), parentPath);
     }

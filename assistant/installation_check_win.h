@@ -19,20 +19,18 @@ bool IsAllowedParentFolderHere(const std::wstring& folder);
 // The folder exists and holds nothing.
 bool IsMissingOrEmptyFolder(const std::wstring& folder);
 
-// The value of an uninstall entry that records where its folder really was at install: the
-// final path, with every link above the folder resolved.
-extern const wchar_t kInstallFinalPathValue[];
-
 // A registered installation: the folder is listed in the install-folder list of regPath (slot:
 // its index), and the uninstall entry "<fullName> <slot>" names the same folder as its
-// InstallLocation. Entries this assistant writes also name their product key ("ProductKey");
-// where an entry has that value it must name regPath, entries without it (older installs)
-// count by the two tests alone.
+// InstallLocation and regPath as its product key. An entry without a product key (written before
+// entries named one) counts only in the exact form the installer writes and when the launcher in
+// its folder carries regPath in its configuration; it then gets its product key and final path.
+// A folder that is not listed (a failed list write) is registered by an entry of regPath that
+// names it and records its final path; its slot is that of the entry.
 // When the folder exists, it must still be where it was installed (see IsInstalledRoot).
 bool FindRegisteredInstallation(const std::wstring& regPath, const std::wstring& fullName,
                                 const std::wstring& folder, int& slot);
 // The uninstall entry at keyPath (under HKEY_LOCAL_MACHINE) is that of the installation in
-// folder of product regPath, by the rule above.
+// folder of product regPath, by the rule above (an older entry recognised is completed).
 bool IsEntryOfInstallation(const std::wstring& keyPath, const std::wstring& folder,
                            const std::wstring& regPath);
 // The folders of every registered installation of the product.

@@ -4,6 +4,7 @@
 #include "assistant/install_list_win.h"
 #include "assistant/installation_check_win.h"
 #include "assistant/safety_checks.h"
+#include "assistant/uninstall_entry_win.h"
 #include "assistant/wide_text_win.h"
 #include "foundation/file_helpers_win.h"
 #include "foundation/shortcuts_win.h"
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-bool SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
-{
-    DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          bytes) == ERROR_SUCCESS;
-}
 
 bool IsExistingFolder(const std::wstring& folder)
 {
@@ -254,6 +248,9 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     InstallDirEntries entries;
     ReadInstallList(regPath, entries);
     int listed = FindInInstallList(regPath, folder);
+    // An installation registered by its entry alone keeps that entry's slot.
+    if (listed < 0 && registered)
+        listed = registeredSlot;
     int chosen = ChooseInstallSlot(entries, listed, isNew);
     if (chosen < 0) {
         m_session.setLastAssistantError(CntFindInstDirSlot);
@@ -301,17 +298,17 @@ bool CInstaller::InstallClient(int slot, bool movedFolder)
     }
     // The entry names the folder from here on: it stays whatever follows.
     made.Keep();
-    SetStringValue(key, L"DisplayName", Wide(UninstallDisplayName(fullName, chosen)));
-    SetStringValue(key, L"UninstallString",
-                   Wide(UninstallString(Utf16(launcherPath), Utf16(desktopLink))));
-    SetStringValue(key, L"DisplayIcon", Wide(DisplayIconValue(Utf16(launcherPath))));
-    SetStringValue(key, L"InstallLocation", folder);
-    SetStringValue(key, kInstallFinalPathValue, finalPath);
-    SetStringValue(key, L"HelpLink", Wide(FieldText(r.chHelpLink)));
-    SetStringValue(key, L"URLInfoAbout", Wide(FieldText(r.chUrlInfoAbout)));
-    SetStringValue(key, L"URLUpdateInfo", Wide(FieldText(r.chUrlUpdateInfo)));
-    // Ties the entry to this product's key: only this key's list can name its folder.
-    SetStringValue(key, L"ProductKey", regPath);
+    UninstallEntry entry;
+    entry.displayName = Wide(UninstallDisplayName(fullName, chosen));
+    entry.uninstallString = Wide(UninstallString(Utf16(launcherPath), Utf16(desktopLink)));
+    entry.displayIcon = Wide(DisplayIconValue(Utf16(launcherPath)));
+    entry.installLocation = folder;
+    entry.installFinalPath = finalPath;
+    entry.helpLink = Wide(FieldText(r.chHelpLink));
+    entry.urlInfoAbout = Wide(FieldText(r.chUrlInfoAbout));
+    entry.urlUpdateInfo = Wide(FieldText(r.chUrlUpdateInfo));
+    entry.productKey = regPath;
+    WriteUninstallEntry(key, entry);
     RegCloseKey(key);
 
     // The folder goes into the entry of the slot its uninstall entry is named after.

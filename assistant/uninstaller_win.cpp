@@ -4,6 +4,7 @@
 #include "assistant/install_list_win.h"
 #include "assistant/installation_check_win.h"
 #include "assistant/safety_checks.h"
+#include "assistant/uninstall_entry_win.h"
 #include "assistant/wide_text_win.h"
 #include "foundation/file_helpers_win.h"
 #include "foundation/shortcuts_win.h"
@@ -104,7 +105,7 @@ bool CUninstaller::Uninstall()
     std::wstring uninstallString;
     std::u16string desktopLink;
     std::wstring desktopFolder;
-    if (ReadMachineString(keyPath, L"UninstallString", 1024, uninstallString) &&
+    if (ReadMachineString(keyPath, kUninstallStringValue, 1024, uninstallString) &&
         CutDesktopLinkPath(Utf16(uninstallString), desktopLink) &&
         IsLinkFilePath(Wide(desktopLink)) &&
         IsDesktopFolder(Wide(DirectoryPart(desktopLink)), m_rights.LauncherProcessId()))

@@ -66,7 +66,15 @@ void CInstallDirs::Read()
     if (!m_key && !OpenProductKey())
         return;
     HKEY install = nullptr;
-    if (::RegOpenKeyExW(m_key, kInstallSubkey, 0, KEY_READ, &install) != ERROR_SUCCESS) {
+    // A registry link in the list's place (the user may replace the subkey) is no list: its
+    // target's values never name this product's folders.
+    bool opened = ::RegOpenKeyExW(m_key, kInstallSubkey, REG_OPTION_OPEN_LINK, KEY_READ,
+                                  &install) == ERROR_SUCCESS;
+    if (opened && IsRegistryLink(install)) {
+        ::RegCloseKey(install);
+        opened = false;
+    }
+    if (!opened) {
         for (std::wstring& entry : m_entries)
             entry.clear();
         return;
@@ -141,9 +149,14 @@ void CInstallDirs::Write()
     if (!m_key)
         return;
     HKEY install = nullptr;
-    if (::RegCreateKeyExW(m_key, kInstallSubkey, 0, nullptr, REG_OPTION_OPEN_LINK, KEY_SET_VALUE,
-                          nullptr, &install, nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(m_key, kInstallSubkey, 0, nullptr, REG_OPTION_OPEN_LINK,
+                          KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &install,
+                          nullptr) != ERROR_SUCCESS)
         return;
+    if (IsRegistryLink(install)) {
+        ::RegCloseKey(install);
+        return;
+    }
     for (int i = 0; i < kInstallDirCount; ++i) {
         const std::wstring& text = m_entries[i];
         ::RegSetValueExW(install, ValueName(i).c_str(), 0, REG_SZ,

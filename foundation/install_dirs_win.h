@@ -8,7 +8,8 @@
 
 // The up to ten install folders kept in HKLM\<regPath>\Install ("Directory",
 // "Directory1".."Directory9"). Reading needs only read rights; unusable values are
-// repaired (rewritten empty) where write rights allow.
+// repaired (rewritten empty) where write rights allow. A registry link anywhere on the way,
+// the "Install" subkey included, is neither read nor written through.
 class CInstallDirs {
 public:
     CInstallDirs();

@@ -1,5 +1,7 @@
 #include "assistant_fixture_win.h"
 
+#include "tools/rar4_writer.h"
+
 #include <sddl.h>
 #include <shlobj.h>
 
@@ -121,4 +123,35 @@ std::wstring CurrentUserSidString()
     }
     CloseHandle(token);
     return result;
+}
+
+bool WriteLauncherImage(const std::wstring& path, const std::wstring& regPath)
+{
+    if (!CopyFileW(UnixToWinePath(KELVASH_EXE).c_str(), path.c_str(), FALSE))
+        return false;
+    std::string config = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Launcher>\n<common>\n"
+                         "<regPath>" +
+                         Narrow(regPath) + "</regPath>\n</common>\n</Launcher>\n";
+    Rar4StoreWriter writer;
+    if (!writer.AddFile("config.xml", std::vector<uint8_t>(config.begin(), config.end())))
+        return false;
+    std::vector<uint8_t> archive = writer.Finish();
+    HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
+    if (!update)
+        return false;
+    bool updated = UpdateResourceW(update, L"ZIP", MAKEINTRESOURCEW(130),
+                                   MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), archive.data(),
+                                   static_cast<DWORD>(archive.size())) != FALSE;
+    return EndUpdateResourceW(update, !updated) && updated;
+}
+
+bool MakeOlderEntry(const std::wstring& keyPath)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    RegDeleteValueW(key, L"ProductKey");
+    RegDeleteValueW(key, L"InstallFinalPath");
+    RegCloseKey(key);
+    return true;
 }

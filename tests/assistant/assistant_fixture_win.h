@@ -38,3 +38,10 @@ void SetText(char16_t (&field)[N], const std::wstring& text)
 int RunAssistant(int32_t command, const AssistantCommandRecord& record,
                  const std::vector<IconRecord>& icons, std::vector<int>* progress = nullptr);
 std::wstring CurrentUserSidString();
+
+// A launcher program as the build makes one: a program whose "ZIP" resource 130 is a theme
+// archive (RAR) holding a config.xml that names regPath.
+bool WriteLauncherImage(const std::wstring& path, const std::wstring& regPath);
+// Turns the uninstall entry into one as builds wrote it before entries named their product key
+// and final path.
+bool MakeOlderEntry(const std::wstring& keyPath);

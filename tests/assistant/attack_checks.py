@@ -23,7 +23,7 @@ build = os.path.dirname(os.path.abspath(test_exe))
 while build != "/" and not os.path.exists(os.path.join(build, "CMakeCache.txt")):
     build = os.path.dirname(build)
 prefix = os.environ.get("WINEPREFIX", os.path.join(build, "wineprefix"))
-EXPECTED_CASES = 9
+EXPECTED_CASES = 10
 
 
 def unix_path(windows_path):

@@ -8,6 +8,7 @@
 // the plan written here says.
 #include "assistant_fixture_win.h"
 
+#include "assistant/launcher_image.h"
 #include "foundation/shortcuts_win.h"
 
 #include <aclapi.h>
@@ -475,18 +476,27 @@ TEST(AssistantAttack, AnotherProductsEntryWithAUserWrittenListIsRefused)
     outside.Add(other.folder + L"\\save.dat", "the other product's data");
     TestProduct p; // the attacker's own installation, whose list the user may write
     InstallWithFiles(p);
-    ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory1", other.folder));
     AssistantCommandRecord record = p.Record(eLauncherCmd_Uninstall);
     SetText(record.chInstallFolder, other.folder);
     SetText(record.chFullName, other.fullName);
     SetText(record.chTemp, other.folder + L"\\client.exe");
     std::wstring otherKeyDacl = KeyDaclSddl(other.regPath);
-    for (int command : {eLauncherCmd_Uninstall, eLauncherCmd_GetRights, eLauncherCmd_KillProcess}) {
-        record.nCommand = command;
-        EXPECT_EQ(RunAssistant(command, record, {}), RefusedTarget) << command;
-        outside.ExpectUntouched();
-        EXPECT_EQ(MachineString(other.UninstallKey(0), L"InstallLocation"), other.folder);
-        EXPECT_EQ(KeyDaclSddl(other.regPath), otherKeyDacl);
+    // Listed in another slot, in the slot of the other product's entry, or not listed at all (an
+    // entry alone registers only a folder of its own product key).
+    const wchar_t* lists[][2] = {{other.folder.c_str(), L""},
+                                 {p.folder.c_str(), other.folder.c_str()},
+                                 {p.folder.c_str(), L""}};
+    for (const auto& list : lists) {
+        ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory1", list[0]));
+        ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory", list[1]));
+        for (int command :
+             {eLauncherCmd_Uninstall, eLauncherCmd_GetRights, eLauncherCmd_KillProcess}) {
+            record.nCommand = command;
+            EXPECT_EQ(RunAssistant(command, record, {}), RefusedTarget) << command;
+            outside.ExpectUntouched();
+            EXPECT_EQ(MachineString(other.UninstallKey(0), L"InstallLocation"), other.folder);
+            EXPECT_EQ(KeyDaclSddl(other.regPath), otherKeyDacl);
+        }
     }
 }
 
@@ -743,6 +753,21 @@ bool AttackNow(const wchar_t* moment)
 
 } // namespace
 
+namespace {
+
+AssistantCommandRecord RecordFor(const TestProduct& attacker, const TestProduct& target,
+                                 int command)
+{
+    AssistantCommandRecord record = attacker.Record(command);
+    SetText(record.chInstallFolder, target.folder);
+    SetText(record.chFullName, target.fullName);
+    SetText(record.chLauncherName, target.launcherName);
+    SetText(record.chTemp, target.folder + L"\\client.exe");
+    return record;
+}
+
+} // namespace
+
 // While the assistant waits for its command, the user swaps its folder for a link to a folder
 // with another update package: the package the assistant was started beside is the only one
 // it takes, and nothing of the other folder is run or deleted.
@@ -799,4 +824,184 @@ TEST(AssistantSwap, FolderSwappedBeforeARefusedInstallTakesItBackStays)
     EXPECT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), RefusedTarget);
     EXPECT_TRUE(PathExists(p.root + L"\\victim")) << "the other folder was removed";
     EXPECT_TRUE(PathExists(p.root + L"\\Kept\\New\\Game.moved")) << "the attack did not happen";
+}
+
+// Uninstall entries written before entries named their product key, and a list the user writes
+// (under their own product key) that names their folders: such an entry counts only in the form
+// the installer writes and with a launcher in its folder that carries the product key. Another
+// vendor's folder and another product's installation are left alone; the user's own older
+// installation still works, and its entry gets its product key and final path.
+TEST(AssistantAttack, OlderEntriesCountOnlyWithALauncherOfTheProductKey)
+{
+    const int commands[] = {eLauncherCmd_GetRights, eLauncherCmd_Uninstall};
+    {
+        SCOPED_TRACE("another vendor's entry");
+        TestProduct p;
+        TestProduct vendor;
+        vendor.folder = vendor.root + L"\\VendorTool";
+        vendor.fullName = L"KelvashTest Vendor " + vendor.id;
+        vendor.launcherName = L"tool.exe";
+        Sentinels outside;
+        outside.AddFolder(vendor.folder, 2);
+        outside.Add(vendor.folder + L"\\tool.exe", "MZ another vendor's program");
+        ASSERT_TRUE(SetMachineString(vendor.UninstallKey(1), L"DisplayName", L"Vendor Tool"));
+        ASSERT_TRUE(SetMachineString(vendor.UninstallKey(1), L"InstallLocation", vendor.folder));
+        ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory1", vendor.folder));
+        for (int command : commands) {
+            EXPECT_EQ(RunAssistant(command, RecordFor(p, vendor, command), {}), RefusedTarget)
+                << command;
+            outside.ExpectUntouched();
+            EXPECT_EQ(MachineString(vendor.UninstallKey(1), L"InstallLocation"), vendor.folder);
+            EXPECT_FALSE(MachineString(vendor.UninstallKey(1), L"ProductKey").size());
+        }
+    }
+    {
+        SCOPED_TRACE("an older entry of another product of this program");
+        TestProduct other;
+        InstallWithFiles(other);
+        ASSERT_TRUE(WriteLauncherImage(other.folder + L"\\Launcher.exe", other.regPath));
+        ASSERT_TRUE(MakeOlderEntry(other.UninstallKey(0)));
+        Sentinels outside;
+        outside.Add(other.folder + L"\\save.dat", "the other product's data");
+        TestProduct p;
+        ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory", other.folder));
+        std::wstring otherKeyDacl = KeyDaclSddl(other.regPath);
+        for (int command : commands) {
+            EXPECT_EQ(RunAssistant(command, RecordFor(p, other, command), {}), RefusedTarget)
+                << command;
+            outside.ExpectUntouched();
+            EXPECT_TRUE(PathExists(other.folder + L"\\Launcher.exe"));
+            EXPECT_EQ(MachineString(other.UninstallKey(0), L"InstallLocation"), other.folder);
+            EXPECT_FALSE(MachineString(other.UninstallKey(0), L"ProductKey").size());
+            EXPECT_EQ(KeyDaclSddl(other.regPath), otherKeyDacl);
+        }
+    }
+    {
+        SCOPED_TRACE("the user's own older entry");
+        TestProduct p;
+        InstallWithFiles(p);
+        ASSERT_TRUE(WriteLauncherImage(p.folder + L"\\Launcher.exe", p.regPath));
+        ASSERT_TRUE(MakeOlderEntry(p.UninstallKey(0)));
+        EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}), 0);
+        EXPECT_EQ(MachineString(p.UninstallKey(0), L"ProductKey"), p.regPath);
+        EXPECT_EQ(lstrcmpiW(MachineString(p.UninstallKey(0), L"InstallFinalPath").c_str(),
+                            p.folder.c_str()),
+                  0);
+        EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+        EXPECT_FALSE(PathExists(p.folder + L"\\client.dat"));
+        EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+    }
+}
+
+// The launcher as the build makes it (the sample theme) names its product key as the assistant
+// reads it from the program file.
+TEST(AssistantRegistration, TheBuiltLauncherNamesItsProductKey)
+{
+    std::string image = ReadFileBytes(UnixToWinePath(LAUNCHER_EXE));
+    ASSERT_GT(image.size(), 4096u);
+    EXPECT_EQ(LauncherImageRegPaths(image),
+              std::vector<std::string>{"Software\\Kelvash Games\\Kelvash Launcher"});
+}
+
+namespace {
+
+// The user's product key: the user may replace its keys with registry links.
+struct LinkedList {
+    std::wstring link;
+    std::wstring target;
+    ~LinkedList()
+    {
+        DeleteLinkKey(link);
+        DeleteMachineTree(target);
+    }
+};
+
+} // namespace
+
+// The install-folder list is replaced by a registry link to another key that names the folder:
+// the list is neither read nor written through it. The install reports the list failure, the
+// other key keeps its values, and the installation (registered by its entry) still uninstalls.
+TEST(AssistantAttack, InstallFolderListThroughARegistryLinkIsNotUsed)
+{
+    TestProduct p;
+    LinkedList list = {p.regPath + L"\\Install", L"SOFTWARE\\KelvashTestVictim\\" + p.id};
+    ASSERT_TRUE(SetMachineString(list.target, L"Directory", p.folder));
+    ASSERT_TRUE(SetMachineString(list.target, L"Directory1", L"C:\\Elsewhere"));
+    ASSERT_TRUE(MakeLinkKey(list.link, list.target));
+    if (MachineString(list.link, L"Directory") != p.folder)
+        GTEST_SKIP() << "Wine did not follow the registry link; this case shows nothing";
+
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()),
+              CntPutInstDirToReg);
+    EXPECT_EQ(MachineString(list.target, L"Directory"), p.folder);
+    EXPECT_EQ(MachineString(list.target, L"Directory1"), L"C:\\Elsewhere");
+    EXPECT_EQ(MachineString(list.target, L"Directory2"), L"");
+    EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+}
+
+// A new product key right in SOFTWARE (a name another vendor may use later): the user gets full
+// control of the key itself and its list, but a key an administrator's installer makes below it
+// later does not inherit the user's control. Wine gives a new key no inherited entries at all,
+// so there the product key's own entries (the user's not inheritable) are what shows it.
+TEST(AssistantAttack, NewProductKeyRightInSoftwareHandsNoRightsDownToLaterKeys)
+{
+    TestProduct p;
+    std::wstring productKey = L"SOFTWARE\\KelvashTestNew" + p.id;
+    AssistantCommandRecord record = p.Record(eLauncherCmd_Install);
+    SetText(record.chRegPath, productKey);
+    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, record, p.Icons()), 0);
+    std::wstring user = CurrentUserSidString();
+    std::wstring ownEntry = L"(A;;GA;;;" + user + L")";
+    EXPECT_NE(KeyDaclSddl(productKey).find(ownEntry), std::wstring::npos)
+        << Narrow(KeyDaclSddl(productKey));
+    EXPECT_NE(KeyDaclSddl(productKey + L"\\Install").find(ownEntry), std::wstring::npos);
+
+    std::wstring later = productKey + L"\\LaterInstaller";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, later.c_str(), &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::wstring laterDacl = KeyDaclSddl(later);
+    EXPECT_EQ(laterDacl.find(user), std::wstring::npos) << Narrow(laterDacl);
+    DeleteMachineTree(productKey);
+}
+
+// Another product's older installation lies in a folder whose parent the user may rename: the
+// user puts a link there to a folder of their own holding a launcher that carries their product
+// key, and has their list name the older installation's folder. The launcher is read only in
+// the folder where the entry says it is, so the link leads nowhere.
+TEST(AssistantSwap, OlderEntryBehindALinkIsNotRecognised)
+{
+    REQUIRE_OUTSIDE_ATTACKER();
+    TestProduct other;
+    other.folder = other.root + L"\\RG\\Game";
+    InstallWithFiles(other);
+    ASSERT_TRUE(WriteLauncherImage(other.folder + L"\\Launcher.exe", other.regPath));
+    ASSERT_TRUE(MakeOlderEntry(other.UninstallKey(0)));
+    TestProduct p;
+    SHCreateDirectoryExW(nullptr, (other.root + L"\\RV\\Game").c_str(), nullptr);
+    ASSERT_TRUE(WriteLauncherImage(other.root + L"\\RV\\Game\\Launcher.exe", p.regPath));
+    ASSERT_TRUE(SetMachineString(p.regPath + L"\\Install", L"Directory", other.folder));
+    Sentinels outside;
+    outside.Add(other.folder + L"\\save.dat", "the other product's data");
+    outside.Add(other.root + L"\\RV\\Game\\mine.dat", "the user's own file");
+    // Another installation's command gives the attacker the moment to put the link in place.
+    TestProduct bystander;
+    bystander.folder = bystander.root + L"\\Other";
+    InstallWithFiles(bystander);
+    WritePlan({{L"after-check", L"\\Other", L"swap", other.root + L"\\RG", other.root + L"\\RV"}});
+    ASSERT_EQ(RunAssistant(eLauncherCmd_GetRights, bystander.Record(eLauncherCmd_GetRights), {}),
+              0);
+    ASSERT_TRUE(PathExists(other.root + L"\\RG.moved")) << "the link is in place";
+
+    for (int command : {eLauncherCmd_GetRights, eLauncherCmd_Uninstall}) {
+        EXPECT_EQ(RunAssistant(command, RecordFor(p, other, command), {}), RefusedTarget)
+            << command;
+        EXPECT_TRUE(PathExists(other.root + L"\\RG.moved\\Game\\save.dat"));
+        EXPECT_TRUE(PathExists(other.root + L"\\RV\\Game\\mine.dat"));
+        EXPECT_EQ(MachineString(other.UninstallKey(0), L"ProductKey"), L"");
+        EXPECT_TRUE(MachineKeyExists(other.UninstallKey(0)));
+    }
 }

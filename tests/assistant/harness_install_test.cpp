@@ -76,7 +76,8 @@ TEST(AssistantInstall, FreshInstallWritesEntryListRightsAndShortcuts)
     EXPECT_EQ(MachineString(p.regPath + L"\\Install", L"Directory"), p.folder);
 
     std::wstring sid = CurrentUserSidString();
-    std::wstring expectedDacl = L"D:(A;OICI;GA;;;BA)(A;OICI;GA;;;" + sid +
+    // On the keys the user's entry is the key's own: keys made below them later never get it.
+    std::wstring expectedDacl = L"D:(A;OICI;GA;;;BA)(A;;GA;;;" + sid +
                                 L")(A;OICI;GXGR;;;BU)(A;OICI;GA;;;SY)(A;OICI;CC;;;WD)";
     EXPECT_EQ(KeyDaclSddl(p.regPath), expectedDacl);
     EXPECT_EQ(KeyDaclSddl(p.regPath + L"\\Install"), expectedDacl);
@@ -155,7 +156,7 @@ TEST(AssistantInstall, GetRightsOnlyForARegisteredInstallation)
     EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}, &progress),
               0);
     EXPECT_TRUE(progress.empty());
-    EXPECT_NE(KeyDaclSddl(p.regPath).find(L"(A;OICI;GA;;;" + CurrentUserSidString() + L")"),
+    EXPECT_NE(KeyDaclSddl(p.regPath).find(L"(A;;GA;;;" + CurrentUserSidString() + L")"),
               std::wstring::npos);
 }
 

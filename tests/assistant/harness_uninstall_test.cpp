@@ -146,22 +146,10 @@ TEST(AssistantUninstall, CleanUninstallRemovesTheInstallationFolder)
     EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
 }
 
-namespace {
-
-bool DeleteMachineValue(const std::wstring& keyPath, const wchar_t* name)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    bool deleted = RegDeleteValueW(key, name) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return deleted;
-}
-
-} // namespace
-
-// An entry in the seven-value form of older installs (no "ProductKey") is registered by its
-// listing and its InstallLocation; where the value is present it must name the product key.
+// An entry in the seven-value form of older installs (no "ProductKey", no final path) is
+// registered by its listing and its InstallLocation when the launcher in its folder carries the
+// product key in its configuration (the entry then gets both values); where the product key is
+// named it must be this one. Tests of older entries that do not count: AssistantAttack.
 TEST(AssistantRegistration, EntriesWithoutProductKeyAreRegisteredInstallations)
 {
     struct Row {
@@ -184,7 +172,8 @@ TEST(AssistantRegistration, EntriesWithoutProductKeyAreRegisteredInstallations)
         SCOPED_TRACE(row.what);
         TestProduct p;
         Install(p);
-        ASSERT_TRUE(DeleteMachineValue(p.UninstallKey(0), L"ProductKey"));
+        ASSERT_TRUE(WriteLauncherImage(p.folder + L"\\Launcher.exe", p.regPath));
+        ASSERT_TRUE(MakeOlderEntry(p.UninstallKey(0)));
         if (row.productKey)
             ASSERT_TRUE(SetMachineString(p.UninstallKey(0), L"ProductKey", row.productKey));
         ASSERT_TRUE(RemoveTree(p.ProgramsFolder()));
@@ -424,4 +413,36 @@ TEST(AssistantUninstall, LinksInsideTheInstallationAreRemovedNotFollowed)
     EXPECT_TRUE(PathExists(p.root + L"\\victim\\keep.txt"));
     // Wine cannot remove a Unix link to a folder (RemoveDirectoryW and DeleteFileW both fail),
     // so whether the link itself goes is not checked here.
+}
+
+// The install could not put the folder into the list (the list key lets nobody change it): the
+// uninstall entry and the shortcuts stay, as the system's program list shows. That entry alone is
+// enough for the installation to keep working and to be uninstalled.
+TEST(AssistantUninstall, InstallationLeftOutOfTheListStillWorksAndUninstalls)
+{
+    TestProduct p;
+    std::wstring listKey = p.regPath + L"\\Install";
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, listKey.c_str(), &created), ERROR_SUCCESS);
+    RegCloseKey(created);
+    ASSERT_TRUE(SetMachineKeyDacl(listKey, L"D:P(A;OICI;KR;;;WD)"));
+    ASSERT_EQ(RunAssistant(eLauncherCmd_Install, p.Record(eLauncherCmd_Install), p.Icons()),
+              CntPutInstDirToReg);
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\Launcher.exe", "MZ launcher"));
+    ASSERT_TRUE(WriteTextFile(p.folder + L"\\client.dat", "client"));
+    EXPECT_EQ(MachineString(listKey, L"Directory"), L"");
+    EXPECT_EQ(MachineString(p.UninstallKey(0), L"InstallLocation"), p.folder);
+    // The key may be changed again later (the rights step sets it); the folder stays unlisted.
+    ASSERT_TRUE(SetMachineKeyDacl(listKey, L"D:(A;OICI;KA;;;WD)"));
+
+    EXPECT_EQ(RunAssistant(eLauncherCmd_GetRights, p.Record(eLauncherCmd_GetRights), {}), 0);
+    ASSERT_TRUE(DeleteFileW((p.ProgramsFolder() + L"\\Tool.lnk").c_str()));
+    EXPECT_EQ(RunAssistant(eLauncherCmd_IconUpdate, p.Record(eLauncherCmd_IconUpdate), p.Icons()),
+              0);
+    EXPECT_TRUE(PathExists(p.ProgramsFolder() + L"\\Tool.lnk")) << "the icon update made it";
+
+    EXPECT_EQ(RunAssistant(eLauncherCmd_Uninstall, p.Record(eLauncherCmd_Uninstall), {}), 0);
+    EXPECT_FALSE(PathExists(p.folder + L"\\client.dat"));
+    EXPECT_FALSE(MachineKeyExists(p.UninstallKey(0)));
+    EXPECT_FALSE(PathExists(p.ProgramsFolder() + L"\\Kelvash Game.lnk"));
 }

@@ -152,6 +152,21 @@ std::wstring MachineMultiString(const std::wstring& keyPath, const wchar_t* name
     return text;
 }
 
+bool SetMachineKeyDacl(const std::wstring& keyPath, const wchar_t* sddl)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+        return false;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    bool set = ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                    &descriptor, nullptr) &&
+               RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    if (descriptor)
+        LocalFree(descriptor);
+    RegCloseKey(key);
+    return set;
+}
+
 std::wstring KeyDaclSddl(const std::wstring& keyPath)
 {
     HKEY key = nullptr;

@@ -90,6 +90,8 @@ std::wstring MachineMultiString(const std::wstring& keyPath, const wchar_t* name
 bool SetMachineString(const std::wstring& keyPath, const wchar_t* name, const std::wstring& value);
 void DeleteMachineTree(const std::wstring& keyPath);
 std::wstring KeyDaclSddl(const std::wstring& keyPath);
+// Replaces the DACL of HKLM\keyPath with the one in SDDL form.
+bool SetMachineKeyDacl(const std::wstring& keyPath, const wchar_t* sddl);
 std::wstring SpecialFolderPath(int csidl);
 // Runs a program and returns its standard output; exit code in *exitCode.
 std::string RunAndCapture(const std::wstring& commandLine, DWORD* exitCode = nullptr);

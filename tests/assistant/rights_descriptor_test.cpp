@@ -56,3 +56,13 @@ TEST(AssistantRights, GroupsUnknownNamesAndOtherProcessesAccountsAreRefused)
     EXPECT_FALSE(descriptor.Make(L"NoSuchDomain\\NoSuchUser", GetCurrentProcessId()));
     EXPECT_FALSE(descriptor.Make(CurrentUserSamName(), 0)) << "no launcher process";
 }
+
+TEST(AssistantRights, KeyDescriptorHandsTheUsersControlToNoLaterKey)
+{
+    CRightsDescriptor descriptor;
+    ASSERT_TRUE(
+        descriptor.Make(CurrentUserSamName(), GetCurrentProcessId(), UserGrant::ThisObjectOnly));
+    EXPECT_EQ(DescriptorSddl(descriptor),
+              L"D:(A;OICI;GA;;;BA)(A;;GA;;;" + OwnSid() +
+                  L")(A;OICI;GXGR;;;BU)(A;OICI;GA;;;SY)(A;OICI;CC;;;WD)");
+}

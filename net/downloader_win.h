@@ -11,18 +11,13 @@
 #include "net/downloader_notify.h"
 #include "net/net_records.h"
 #include "net/net_client_win.h"
+#include "wire/window_messages.h"
 
 class CLogImplW;
 
 namespace NetEx {
 class CRequestHttx;
 }
-
-enum DownloaderWindowMessage {
-    eWindowsMessage_DownloadBytes = WM_USER + 1690, // lParam: bytes of the last read pass
-    eWindowsMessage_RequestDone = WM_USER + 1691, // wake-up: finished requests are queued
-    eWindowsMessage_TransportError = WM_USER + 1692, // wake-up: a transport error is queued
-};
 
 class CDownloader : public NetEx::CNetClient {
 public:

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "wire/window_messages.h"
+
 enum eLauncherCmd : int32_t {
     eLauncherCmd_Install = 1,
     eLauncherCmd_InstallKB = 2,
@@ -40,13 +42,6 @@ enum eAssistantError : int32_t {
     // The assistant refused to act: a folder, key, name or process outside the registered
     // installation, or a tree changed under the walk to lead out of it.
     RefusedTarget = 18,
-};
-
-// Window messages the assistant sends to the launcher's dialog (WM_USER + 1300 ...).
-enum eAssistantWindowMessage : uint32_t {
-    eWindowsMessage_KelvashInitResult = 0x914,
-    eWindowsMessage_KelvashWorkResult = 0x915,
-    eWindowsMessage_KelvashNotAdmin = 0x916,
 };
 
 #pragma pack(push, 1)

@@ -12,10 +12,6 @@
 #include "foundation/app_list_record.h"
 #include "wire/wire.h"
 
-// Posted to the wizard window when the assistant's process has ended; it only makes the
-// controller look at the process (WM_USER + 1303).
-constexpr uint32_t eWindowsMessage_AssistantEnded = 0x917;
-
 // The texts and flags the command record is filled from, already converted to UTF-16.
 struct AssistantRecordSources {
     int32_t command = 0;

@@ -170,7 +170,7 @@ void CLogic::StartUninstall()
     AddUninstallLogLine(GetLangString(100));
     Log(L"Process Uninstall Finished");
     // The result page with the line above only (no second, contrary verdict under it).
-    m_page = m_bSinglePageMode ? 3 : 7;
+    m_page = m_bSinglePageMode ? ssResult : wsResult;
     ShowStep(m_page);
 }
 

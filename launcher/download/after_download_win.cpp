@@ -2,6 +2,7 @@
 // launch or final page; the self-update through "Launcher.tmp.exe /restart".
 #include "foundation/file_system_win.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_rules.h"
 #include "foundation/text_convert_win.h"
 #include "foundation/wide_text_win.h"
 #include "launcher/download/download_rules.h"
@@ -154,7 +155,7 @@ void CLogic::RestartLauncher(const std::wstring& file)
     const std::wstring program = m_strInstallFolder + L"\\" + file;
     const std::wstring line =
         Wide(RestartCommandLine(Utf16(m_strInstallFolder), Utf16(file), m_bFast, m_bAutomatic));
-    Log(L"Create process " + file + L" from Launcher.exe");
+    Log(L"Create process " + file + L" from " + GetFileNamePart(GetModuleFilePath()));
     // A downloaded launcher image is checked before it runs; the installed one is not new.
     const bool downloaded = lstrcmpiW(file.c_str(), Wide(kTmpLauncherFileName).c_str()) == 0;
     if (IsQuotablePath(Utf16(program)) && (!downloaded || IsStartableLauncherImage(program)) &&
@@ -178,7 +179,7 @@ bool CLogic::replaceLoader()
         if (DialogWindow())
             UpdateWindow(DialogWindow());
         const std::wstring target = folder + L"\\" + LauncherFileName();
-        Log(L"Copy Launcher.tmp.exe to Launcher.exe");
+        Log(L"Copy " + Wide(kTmpLauncherFileName) + L" to " + LauncherFileName());
         bool copied = false;
         for (int attempt = 1; attempt <= kReplaceCopyAttempts; ++attempt) {
             if (CopyFileW(self.c_str(), target.c_str(), FALSE)) {
@@ -195,7 +196,7 @@ bool CLogic::replaceLoader()
             ShowMessageString(kCannotReplaceString, msFatal, mbOk, false);
             return false;
         }
-        Log(L"Create process Launcher.exe from Launcher.tmp.exe");
+        Log(L"Create process " + LauncherFileName() + L" from " + Wide(kTmpLauncherFileName));
         if (IsQuotablePath(Utf16(target)) &&
             StartProgram(target, Wide(ReplacedLauncherCommandLine(Utf16(target), m_bFast)))) {
             Log(L"Process started succesful");

@@ -261,7 +261,7 @@ void CLogic::QueueLauncherUpdate()
 {
     g_downloadTotalBytes = g_downloadReceivedBytes = g_downloadCheckpointBytes = 0;
     DownloadQueueEntry entry;
-    entry.name = "Launcher.exe";
+    entry.name = kNewLauncherEntryName;
     m_strLauncherRequest = LauncherRequestUrl();
     entry.url = NetEx::CUrlComponents(m_strLauncherRequest);
     entry.crc = m_launcherCrc;
@@ -332,7 +332,7 @@ bool CLogic::DownloadNextFile()
         return true;
     }
     const std::string url =
-        entry.name == "Launcher.exe" ? m_strLauncherRequest : m_strUpdateUrl + entry.name;
+        entry.name == kNewLauncherEntryName ? m_strLauncherRequest : m_strUpdateUrl + entry.name;
     if (!SendFileRequest(m_downloader, url, range.begin, range.length)) {
         // A request that could not be sent fails like one the server did not answer: it is
         // counted and repeated, and the player hears of it once every server failed.

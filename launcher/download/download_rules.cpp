@@ -22,10 +22,10 @@ std::string BaseTempName(const TempNameInput& entry, const std::string& launcher
 {
     char text[96];
     const long long size = static_cast<long long>(entry.size);
-    if (entry.name == "Launcher.exe") {
+    if (entry.name == kNewLauncherEntryName) {
         if (IsFourPartVersion(launcherVersion))
-            return "Launcher.exe." + launcherVersion + "." + std::to_string(size);
-        std::snprintf(text, sizeof text, "Launcher.exe.%08X.%lld", entry.crc, size);
+            return entry.name + "." + launcherVersion + "." + std::to_string(size);
+        std::snprintf(text, sizeof text, "%s.%08X.%lld", kNewLauncherEntryName, entry.crc, size);
         return text;
     }
     std::snprintf(text, sizeof text, "%08X.%lld", entry.crc, size);
@@ -107,7 +107,7 @@ bool NextByteRange(int64_t size, int64_t received, uint32_t maxPart, ByteRange& 
 
 EntryKind ClassifyEntry(const std::string& name)
 {
-    if (name == "Launcher.exe")
+    if (name == kNewLauncherEntryName)
         return EntryKind::kLauncher;
     if (PlainFileTarget(name).empty())
         return EntryKind::kRefused;

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+// The download queue's name for the new launcher image, whatever the launcher's configured file
+// name is (the packs carry their build-description names). Its temporary files begin with it,
+// so a file an earlier run left in "tmp" is found again.
+constexpr char kNewLauncherEntryName[] = "Launcher.exe";
+
 // True for "a.b.c.d" with four runs of decimal digits (each at most 5 digits).
 bool IsFourPartVersion(const std::string& version);
 
 // What the temporary name of one queue entry is made of.
 struct TempNameInput {
-    std::string name; // entry name; "Launcher.exe" for the new launcher
+    std::string name; // entry name; kNewLauncherEntryName for the new launcher
     uint32_t crc = 0;
     int64_t size = 0;
 };
@@ -48,7 +53,7 @@ bool NextByteRange(int64_t size, int64_t received, uint32_t maxPart, ByteRange& 
 
 // What a complete queue entry becomes.
 enum class EntryKind {
-    kLauncher, // "Launcher.exe": the new launcher image
+    kLauncher, // kNewLauncherEntryName: the new launcher image
     kPackage, // ".pkg", ".zip", ".rar": an archive the unpacker unpacks
     kPlainFile, // anything else with a confined relative name: copied to that path
     kRefused, // a name that is no confined relative path: fails visibly

@@ -47,7 +47,8 @@ void CLogic::fireKBReceived(CBuffer& body)
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Log(L"Failed to open 'KB2999226.msu' for writing.");
-        // The download page must not wait forever: the failure takes the retry road.
+        // The download page must not wait forever: the failure ends the run with the message of
+        // a failed update installation.
         ShowMessageString(117, msFatal, mbOk, false);
         return;
     }

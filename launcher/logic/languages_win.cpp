@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "foundation/text_convert_win.h"
+#include "launcher/pages/control_ids.h"
 #include "launcher/pages/wizard_pages.h"
 #include "ui/controls/button_check_win.h"
 #include "ui/controls/skin_combo_box_win.h"
@@ -13,14 +14,6 @@
 #include "ui/skin/skin_form_win.h"
 #include "ui/lang/lang_registry_win.h"
 #include "ui/lang/launcher_lang_table.h"
-
-namespace {
-
-const int kLanguageComboId = 12370;
-const int kFirstLanguageButtonId = 12371;
-const size_t kLanguageButtonCount = 8; // 12371..12378
-
-} // namespace
 
 bool CLogic::LoadLanguages()
 {
@@ -47,7 +40,7 @@ void CLogic::OnLanguageSelected(int index, bool quiet)
     int32_t fontSlot = 0;
     if (index >= 0 && SelectLanguageEntry(m_languages, index, fontSlot)) {
         const std::string code = m_languages.currentCode;
-        auto* combo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(kLanguageComboId));
+        auto* combo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(kLanguageCombo));
         if (combo != nullptr && combo->m_hWnd != nullptr)
             ::SendMessageW(combo->m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         if (!code.empty())
@@ -86,9 +79,10 @@ void CLogic::ReloadCurrentPage()
 // The language buttons: the one of index marked, each repainted.
 void CLogic::MarkLanguageButtons(int index)
 {
-    for (size_t i = 0; i < m_languages.entries.size() && i < kLanguageButtonCount; ++i) {
+    for (size_t i = 0;
+         i < m_languages.entries.size() && i < static_cast<size_t>(kLanguageButtonCount); ++i) {
         auto* button = dynamic_cast<CSkinButtonCheck*>(
-            m_dialog.FindControl(kFirstLanguageButtonId + static_cast<int>(i)));
+            m_dialog.FindControl(kFirstLanguageButton + static_cast<int>(i)));
         if (button == nullptr)
             continue;
         RECT rect;

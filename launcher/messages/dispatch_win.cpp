@@ -7,6 +7,7 @@
 #include "foundation/text_convert_win.h"
 #include "launcher/assistant_link/assistant_link_rules.h"
 #include "launcher/logic/logic.h"
+#include "launcher/pages/control_ids.h"
 #include "launcher/pages/wizard_pages.h"
 #include "launcher/messages/message_rules.h"
 #include "launcher/messages/own_posts_win.h"
@@ -147,7 +148,7 @@ void CLogic::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             Log(L"Unpack thread time: " + m_unpacker.TimeSplitText());
             if (m_bNewLauncherReady) {
                 if (!(m_bRunByClient && !m_bRunByClientCritical))
-                    OnBtnClicked(12398);
+                    OnBtnClicked(kLaunchButton);
             } else {
                 processAfterDownload();
             }

@@ -4,21 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "wire/window_messages.h"
 #include "wire/wire.h"
-
-// Window messages the controller handles besides the assistant's (WM_USER = 0x400).
-enum ControllerMessage : uint32_t {
-    eWindowsMessage_ExitRequest = 0x9DC,
-    eWindowsMessage_ClientStartFailed = 0x9DD,
-    eWindowsMessage_ClientTask = 0xA0E,
-    eWindowsMessage_CheckFinished = 0xA41,
-    eWindowsMessage_LauncherConnected = 0xA72,
-    eWindowsMessage_TaskState = 0xA73,
-    eWindowsMessage_IconTrayCallbackMessage = 0xAA5,
-    eWindowsMessage_LeaveSilentDownload = 0xAAE,
-    eWindowsMessage_AskSilentDownload = 0xAAF,
-    eWindowsMessage_ShowLauncher = 0xAB0,
-};
 
 // The exit request (0x9DC): flags it changes and what the controller does then.
 struct ExitState {

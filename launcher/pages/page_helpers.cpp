@@ -203,7 +203,7 @@ void CWizardPages::EnableLanguageControls(bool enable)
 {
     m_controls.SetEnabled(kLanguageCombo, enable);
     int32_t count = m_actions.LanguageCount();
-    for (int32_t i = 0; i < count && i < 8; ++i)
+    for (int32_t i = 0; i < count && i < kLanguageButtonCount; ++i)
         m_controls.SetEnabled(kFirstLanguageButton + i, enable);
 }
 

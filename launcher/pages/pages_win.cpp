@@ -88,7 +88,6 @@ WizardState CLogic::PageState()
                        m_progressKind,
                        m_progressStepNumber,
                        m_lastStepNumber,
-                       m_bUcrtPresent,
                        m_messageState,
                        m_bNewLauncherReady,
                        m_assistantCommand,

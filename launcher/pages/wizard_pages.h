@@ -75,7 +75,6 @@ struct WizardState {
     int& progressKind;
     int& progressStepNumber;
     int& lastStepNumber;
-    bool& ucrtPresent;
     int& messageState;
     bool& newLauncherReady;
     int& assistantCommand;

@@ -10,6 +10,7 @@
 #include "launcher/client/process_match_win.h"
 #include "launcher/logic/logic.h"
 #include "launcher/messages/message_rules.h"
+#include "launcher/pages/control_ids.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ bool CLogic::ProcessSilentDownloadDecision()
         Finish();
         return false;
     case DownloadStartAction::LaunchButton:
-        OnBtnClicked(12398);
+        OnBtnClicked(kLaunchButton);
         return false;
     case DownloadStartAction::ApplyWithoutDownload: {
         SaveUpdateXml();
@@ -318,7 +319,7 @@ bool CLogic::ProcessSilentDownloadDecision()
             Finish();
             break;
         case DownloadStartAction::LaunchButton:
-            OnBtnClicked(12398);
+            OnBtnClicked(kLaunchButton);
             break;
         default:
             Finish();

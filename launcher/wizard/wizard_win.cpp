@@ -87,7 +87,7 @@ void CLogic::CreateWizard()
 // selected in the combo box and marked among the language buttons.
 void CLogic::InitLanguageControls()
 {
-    auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(12370));
+    auto* skinCombo = dynamic_cast<CSkinComboBox*>(m_dialog.FindControl(kLanguageCombo));
     HWND combo = skinCombo != nullptr ? skinCombo->m_hWnd : nullptr;
     if (combo && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 0) {
         for (const LanguageEntry& entry : m_languages.entries) {

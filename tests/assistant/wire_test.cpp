@@ -4,14 +4,8 @@
 
 #include <cstring>
 
-TEST(AssistantWireRecords, SizesAndOffsetsMatchTheWire)
-{
-    EXPECT_EQ(sizeof(AssistantCommandRecord), 5148u);
-    EXPECT_EQ(sizeof(IconRecord), 654u);
-    EXPECT_EQ(offsetof(AssistantCommandRecord, chTemp), 4106u);
-    EXPECT_EQ(offsetof(AssistantCommandRecord, nIconCount), 5144u);
-    EXPECT_EQ(offsetof(IconRecord, Action), 652u);
-}
+// The records' sizes and field offsets are held by wire/wire.h's static_asserts: a layout that
+// leaves the wire does not build.
 
 TEST(AssistantWireRecords, FieldsReadFromLittleEndianBytes)
 {

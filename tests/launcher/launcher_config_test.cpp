@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -364,32 +363,18 @@ TEST(LauncherConfig, IconNameFromTheConfigurationText)
     }
 }
 
-// The sample theme's configuration, when the tree carries one: every key the launcher needs.
+// The sample theme's configuration (packed into the launcher by themes/CMakeLists.txt): every
+// key the launcher needs.
 TEST(LauncherConfig, SampleThemeConfiguration)
 {
-    namespace fs = std::filesystem;
-    fs::path themes = fs::path(LAUNCHER_SOURCE_DIR) / "themes";
-    fs::path found;
-    if (fs::is_directory(themes)) {
-        for (const auto& entry : fs::recursive_directory_iterator(themes)) {
-            if (entry.path().filename() != "config.xml")
-                continue;
-            std::ifstream in(entry.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            if (text.str().find("<launch>") != std::string::npos) {
-                found = entry.path();
-                break;
-            }
-        }
-    }
-    if (found.empty())
-        GTEST_SKIP() << "the tree has no sample launcher configuration under themes/ yet";
-    std::ifstream in(found);
+    const std::string file = std::string(LAUNCHER_SOURCE_DIR) + "/themes/config.xml";
+    std::ifstream in(file);
+    ASSERT_TRUE(in.is_open()) << "no sample configuration " << file;
     std::stringstream text;
     text << in.rdbuf();
+    ASSERT_NE(text.str().find("<launch>"), std::string::npos) << file;
     Doc d(text.str());
-    ASSERT_FALSE(d.doc.Error()) << found;
+    ASSERT_FALSE(d.doc.Error()) << file;
     ConfigBasics basics;
     ASSERT_TRUE(ReadConfigBasics(d.doc, basics));
     EXPECT_FALSE(basics.regPath.empty());

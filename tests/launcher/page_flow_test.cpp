@@ -73,43 +73,37 @@ TEST(PageFlowButtons, CloseAndCancelButtonsAskOrEnd)
 
 TEST(PageFlowButtons, WorkStepsOfTheTable)
 {
+    // Yes and No follow the question shown, not whether the runtime is present: the runtime
+    // question fetches the update (Yes) or goes on without it (No); the exit question, also
+    // while the runtime update installs, ends the run (Yes) or stays (No).
     struct Case {
         int id;
-        bool ucrtPresent;
         int messageState;
         bool newLauncherReady;
         Calls calls;
     } cases[] = {
-        {12347, true, 0, false, {"Finish"}},
-        {12400, true, 0, false, {"Finish"}},
-        {12351, true, 0, false, {"CancelAssistant", "Finish"}},
-        {12352, true, 0, false, {"CancelAssistant", "Finish"}},
-        {12353, true, 0, false, {"ChangeInstallFolder"}},
-        {12396, true, 0, false, {"ChangeInstallFolder"}},
-        {12399, true, 0, false, {"StartUninstall"}},
-        {12417, true, msExitWhileAssistant, false, {"CancelAssistant", "Finish"}},
-        {12417, true, msInfo, false, {"Finish"}},
-        {12417, false, msRuntimeMissing, false, {"StartWork"}},
-        {12418, false, msRuntimeMissing, false, {"OnKBInstalled"}},
-        // The exit question while the runtime update installs: Yes ends, No stays.
-        {12417, false, msExitWhileAssistant, false, {"CancelAssistant", "Finish"}},
-        {12417, false, msInfo, false, {"Finish"}},
-        {12418, false, msExitWhileAssistant, false, {}},
-        {12420, true, msFileFailed, false, {"RetryFailedStep"}},
-        {12421, true, msFileFailed, false, {"DropCustomUrl", "Finish"}},
-        {12398, true, 0, false, {"SetCurrentFolder C:\\Games\\Kel\\", "RunClient"}},
-        {12398,
-         true,
-         0,
-         true,
-         {"SetCurrentFolder C:\\Games\\Kel\\", "RestartLauncher Launcher.tmp.exe"}},
+        {12347, 0, false, {"Finish"}},
+        {12400, 0, false, {"Finish"}},
+        {12351, 0, false, {"CancelAssistant", "Finish"}},
+        {12352, 0, false, {"CancelAssistant", "Finish"}},
+        {12353, 0, false, {"ChangeInstallFolder"}},
+        {12396, 0, false, {"ChangeInstallFolder"}},
+        {12399, 0, false, {"StartUninstall"}},
+        {12417, msExitWhileAssistant, false, {"CancelAssistant", "Finish"}},
+        {12417, msInfo, false, {"Finish"}},
+        {12417, msRuntimeMissing, false, {"StartWork"}},
+        {12418, msRuntimeMissing, false, {"OnKBInstalled"}},
+        {12418, msExitWhileAssistant, false, {}},
+        {12420, msFileFailed, false, {"RetryFailedStep"}},
+        {12421, msFileFailed, false, {"DropCustomUrl", "Finish"}},
+        {12398, 0, false, {"SetCurrentFolder C:\\Games\\Kel\\", "RunClient"}},
+        {12398, 0, true, {"SetCurrentFolder C:\\Games\\Kel\\", "RestartLauncher Launcher.tmp.exe"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         WizardFixture f;
         f.controls.AddAll();
         f.state.page = wsMessage;
-        f.state.ucrtPresent = c.ucrtPresent;
         f.state.messageState = c.messageState;
         f.state.newLauncherReady = c.newLauncherReady;
         f.Click(c.id);

@@ -212,7 +212,6 @@ struct FakeState {
     int progressKind = 0;
     int progressStepNumber = 0;
     int lastStepNumber = 0;
-    bool ucrtPresent = true;
     int messageState = 0;
     bool newLauncherReady = false;
     int assistantCommand = 0;
@@ -239,7 +238,6 @@ struct FakeState {
                            progressKind,
                            progressStepNumber,
                            lastStepNumber,
-                           ucrtPresent,
                            messageState,
                            newLauncherReady,
                            assistantCommand,

@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -102,15 +105,51 @@ TEST_F(ActionsApplierTest, FreshInstallationAppliesEverythingAndRecordsVersionAn
     EXPECT_FALSE(Exists(m_root + L"\\old.dll"));
 }
 
+// Every save writes the whole list again: no step leaves the file shorter than it found it or
+// drops a recorded id, also when the file holds more than the four version numbers.
 TEST_F(ActionsApplierTest, ChangesFileNeverShrinks)
 {
-    ASSERT_TRUE(WriteBytes(m_root + L"\\changes.dat", std::string("\x05\0\0\0\x06\0\0\0", 8)));
-    m_applier.LoadChanges();
-    EXPECT_EQ(m_applier.Changes(), (std::vector<uint32_t>{5, 6, 0, 0}));
-    m_applier.AddChange(0);
-    EXPECT_EQ(ChangesOnDisk().size(), 4u);
-    m_applier.AddChange(11);
-    EXPECT_EQ(ChangesOnDisk(), (std::vector<uint32_t>{5, 6, 0, 0, 11}));
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> start;
+        uint32_t recorded; // an id the file already holds
+    } cases[] = {
+        {"two numbers, read as two and two zeros", {5, 6}, 0},
+        {"a version and seven ids", {1, 2, 3, 4, 21, 7, 300, 9, 12, 65536, 13}, 9},
+    };
+    ASSERT_TRUE(CopyFileW(GetModuleFilePath().c_str(), (m_root + L"\\client.exe").c_str(), FALSE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> start = EncodeChanges(c.start);
+        ASSERT_TRUE(WriteBytes(m_root + L"\\changes.dat", std::string(start.begin(), start.end())));
+        m_applier.LoadChanges();
+        std::vector<uint32_t> expected = c.start;
+        expected.resize(std::max<size_t>(expected.size(), 4));
+        EXPECT_EQ(m_applier.Changes(), expected);
+        const std::vector<std::function<void()>> steps = {
+            [&] { m_applier.AddChange(0); },
+            [&] { m_applier.AddChange(c.recorded); },
+            [&] { m_applier.RecordClientVersion(); },
+            [&] { m_applier.AddChange(11); },
+        };
+        std::string before(start.begin(), start.end());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            steps[i]();
+            std::string after;
+            ASSERT_TRUE(ReadBytes(m_root + L"\\changes.dat", after));
+            EXPECT_GE(after.size(), before.size());
+            // The recorded ids (from the fifth number on) are kept, in their order.
+            if (before.size() > 16 && after.size() >= before.size()) {
+                EXPECT_EQ(after.compare(16, before.size() - 16, before, 16), 0);
+            }
+            before = after;
+        }
+        expected.push_back(11);
+        const std::vector<uint32_t> last = ChangesOnDisk();
+        EXPECT_EQ(std::vector<uint32_t>(last.begin() + 4, last.end()),
+                  std::vector<uint32_t>(expected.begin() + 4, expected.end()));
+    }
 }
 
 // A crash or a full disk at any byte of the save leaves the recorded ids as they were or with

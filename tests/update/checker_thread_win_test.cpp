@@ -24,8 +24,8 @@ protected:
         const DWORD start = GetTickCount();
         MSG msg;
         while (GetTickCount() - start < milliseconds) {
-            if (PeekMessageW(&msg, window, kCheckFinishedMessage, kCheckFinishedMessage,
-                             PM_REMOVE)) {
+            if (PeekMessageW(&msg, window, eWindowsMessage_CheckFinished,
+                             eWindowsMessage_CheckFinished, PM_REMOVE)) {
                 if (wParam)
                     *wParam = msg.wParam;
                 return static_cast<int>(msg.lParam);

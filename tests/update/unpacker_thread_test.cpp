@@ -140,6 +140,23 @@ protected:
         return n;
     }
 
+    // Names of the files in the root, whatever they are called.
+    std::vector<std::wstring> RootFileNames()
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW((m_root + L"\\*").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    names.push_back(found.cFileName);
+            } while (FindNextFileW(h, &found));
+            FindClose(h);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     CScratchFolder m_scratch;
     std::wstring m_root, m_tmp;
     CFaultyUnpacker m_unpacker;
@@ -876,16 +893,33 @@ TEST_F(UnpackerTest, LockedTargetOfALargeEntry)
     }
 }
 
+// A small entry is unpacked in memory and written in one go; the disk fills part-way through
+// that write. The installed file stays as it was and nothing half-written is left beside it.
 TEST_F(UnpackerTest, FailedWriteOfASmallEntryIsAWriteError)
 {
-    ASSERT_TRUE(WriteBytes(m_tmp + L"\\pack.pkg", StoredZip({{"a.txt", Pattern(5000)}})));
-    m_unpacker.addFilePart(m_tmp + L"\\pack.pkg", nullptr, 0);
-    m_unpacker.budget = 100;
-    ASSERT_TRUE(m_unpacker.Start());
-    m_unpacker.EnqueuePackage(m_tmp + L"\\pack.pkg");
-    m_unpacker.Finish();
-    EXPECT_EQ(m_unpacker.WaitFinished(), 2);
-    EXPECT_EQ(StatusText(), L"unpacker: file can't be write : " + m_root + L"\\a.txt");
+    for (const PackKind& kind : kPackKinds) {
+        SCOPED_TRACE(kind.what);
+        CFaultyUnpacker unpacker;
+        unpacker.m_strTargetRoot = m_root;
+        const std::wstring t = m_tmp + L"\\small-" + Wide(kind.what) + L".pkg";
+        ASSERT_TRUE(WriteBytes(t, kind.make({{"a.txt", Pattern(5000)}})));
+        ASSERT_TRUE(WriteBytes(m_root + L"\\a.txt", "the installed version"));
+        unpacker.addFilePart(t, nullptr, 0);
+        unpacker.budget = 100;
+        ASSERT_TRUE(unpacker.Start());
+        unpacker.EnqueuePackage(t);
+        unpacker.Finish();
+        EXPECT_EQ(unpacker.WaitFinished(), 2);
+        EnterCriticalSection(&unpacker.Lock());
+        EXPECT_EQ(unpacker.m_strStatusText,
+                  L"unpacker: file can't be write : " + m_root + L"\\a.txt");
+        EXPECT_EQ(unpacker.m_statusValue, int32_t(ERROR_DISK_FULL));
+        LeaveCriticalSection(&unpacker.Lock());
+        unpacker.Cancel();
+        unpacker.Stop(5000);
+        EXPECT_EQ(Disk(m_root + L"\\a.txt"), "the installed version");
+        EXPECT_EQ(RootFileNames(), std::vector<std::wstring>{L"a.txt"});
+    }
 }
 
 TEST_F(UnpackerTest, ProgressBeyond2GiBIsKeptWhole)

@@ -47,7 +47,7 @@ bool CCheckerThread::Finish(DWORD milliseconds)
 void CCheckerThread::PostResult(int result)
 {
     if (m_owner)
-        PostMessageW(m_owner, kCheckFinishedMessage, 0, static_cast<LPARAM>(result));
+        PostMessageW(m_owner, eWindowsMessage_CheckFinished, 0, static_cast<LPARAM>(result));
 }
 
 std::string CCheckerThread::RunningLauncherVersion()

@@ -6,9 +6,7 @@
 
 #include "foundation/thread_win.h"
 #include "update/checker/checker_core.h"
-
-// WM_USER + 1601; lParam is a CheckResult, wParam is always 0.
-const UINT kCheckFinishedMessage = 0xA41;
+#include "wire/window_messages.h"
 
 class CCheckerThread : public CThread, public CCheckerCore {
 public:

@@ -7,7 +7,9 @@
 #include "net/url_components.h"
 
 struct DownloadQueueEntry {
-    std::string name; // pack file as the build description gives it, or "Launcher.exe"
+    // The pack file as the build description gives it, or the new launcher's marker
+    // (kNewLauncherEntryName of the launcher's download rules).
+    std::string name;
     NetEx::CUrlComponents url; // empty for packs (the build's base URL applies)
     uint32_t crc = 0;
     int64_t size = 0; // byte counts are 64-bit: a pack may pass 2 GiB

@@ -11,13 +11,7 @@
 #include "foundation/thread_win.h"
 #include "update/data/app_list.h"
 #include "update/uninstaller/folder_deleter_win.h"
-
-enum eUninstallerWindowMessage : uint32_t {
-    // lParam 0 done, 1 refused (folder too short or not an installation of this product)
-    eWindowsMessage_UninstallFinished = 0xA42, // WM_USER + 1602
-    // lParam: percent 0 to 100
-    eWindowsMessage_UninstallProgress = 0xA44, // WM_USER + 1604
-};
+#include "wire/window_messages.h"
 
 struct UninstallerParams {
     HWND ownerWindow = nullptr;

@@ -15,7 +15,7 @@ them is left there too (contact_sheet.png). Checks:
 - the German page differs from the English one (its texts are localized);
 - each screenshot matches its golden PNG (tests/ui/golden/sample_*.png) within the stated
   tolerance: ImageMagick "compare -metric AE -fuzz 10%" at most 300 differing
-  pixels;
+  pixels, and at most 16 inside each shown check box and language button (golden_compare.py);
 - no run ends with "terminate called".
 UPDATE_GOLDEN=1 writes the golden PNGs from this run instead of comparing."""
 import os
@@ -97,9 +97,21 @@ def parse_rects(output):
     return window, controls
 
 
-def check_golden(name, shot):
+def few_pixel_regions(window, controls):
+    """The shown check boxes and language buttons, in window pixels: their states differ in
+    fewer pixels than a whole screenshot may."""
+    regions = []
+    for func, (x, y, w, h) in controls:
+        if w > 0 and h > 0 and ("checkbox" in func or func.startswith("button_lang")):
+            left, top = x - window[0], y - window[1]
+            regions.append((func, (left, top, left + w, top + h)))
+    return regions
+
+
+def check_golden(name, shot, regions):
     problem = golden_compare.check_golden(name, shot,
-                                          os.path.join(GOLDEN, "sample_" + name + ".png"))
+                                          os.path.join(GOLDEN, "sample_" + name + ".png"),
+                                          regions)
     if problem:
         fail(problem)
 
@@ -171,7 +183,7 @@ def main():
                 fail("%s: window %s, page %dx%d" % (full, window, expected[0], expected[1]))
                 continue
             check_layout(full, window, controls)
-            check_golden(full, shot)
+            check_golden(full, shot, few_pixel_regions(window, controls))
             if root_shot:
                 check_outside_region(full, shot, root_shot, os.path.join(stage, page_image))
         if len(by_lang) == 2 and raw(by_lang["en"], "rgb") == raw(by_lang["de"], "rgb"):

@@ -13,7 +13,8 @@ saved as a PNG in OUT_FOLDER, with a contact sheet of all of them. Checks:
 - a check box hovered, pressed, disabled or at rest, unchecked and checked, shows that state's
   piece of its texture;
 - each screenshot matches its golden PNG (tests/ui/golden/wizard_*.png) within the stated tolerance:
-  ImageMagick "compare -metric AE -fuzz 10%" at most 300 differing pixels;
+  ImageMagick "compare -metric AE -fuzz 10%" at most 300 differing pixels, and at most 16 inside
+  the guest check box and inside the acted-on control (golden_compare.py);
 - a page whose image cannot be decoded takes the size its skin element gives;
 - a broken skin reports its load error (0, 1, 3, 4) and no run ends with "terminate called".
 UPDATE_GOLDEN=1 writes the golden PNGs from this run instead of comparing."""
@@ -126,9 +127,26 @@ def diff_box(a, b):
     return None if right < 0 else (left, top, right + 1, bottom + 1)
 
 
-def check_golden(name, shot):
+# Controls whose states differ in fewer pixels than a whole screenshot may: compared by their
+# own rectangles wherever a page shows them.
+FEW_PIXEL_CONTROLS = ("checkbox_guest",)
+
+
+def control_regions(window, controls, funcs):
+    """(func, rectangle in window pixels) of each of funcs the run reported."""
+    regions = []
+    for func in funcs:
+        if window is not None and func in controls:
+            x, y, w, h = controls[func]
+            left, top = x - window[0], y - window[1]
+            regions.append((func, (left, top, left + w, top + h)))
+    return regions
+
+
+def check_golden(name, shot, regions=()):
     problem = golden_compare.check_golden(name, shot,
-                                          os.path.join(GOLDEN, "wizard_" + name + ".png"))
+                                          os.path.join(GOLDEN, "wizard_" + name + ".png"),
+                                          regions)
     if problem:
         fail(problem)
 
@@ -160,7 +178,7 @@ def main():
     archive = make_theme(os.path.join(out, "theme_src"))
     shots = []
 
-    def shoot(name, **kwargs):
+    def shoot(name, acted_on=None, **kwargs):
         shot = os.path.join(out, name + ".png")
         if os.path.exists(shot):
             os.remove(shot)
@@ -169,8 +187,12 @@ def main():
             fail("%s: skin_demo exit %d: %s" % (name, code, output.strip()[-300:]))
             return None, {}
         shots.append((name, shot))
-        check_golden(name, shot)
-        return parse_rects(output)
+        window, controls = parse_rects(output)
+        funcs = list(FEW_PIXEL_CONTROLS)
+        if acted_on and acted_on not in funcs:
+            funcs.append(acted_on)
+        check_golden(name, shot, control_regions(window, controls, funcs))
+        return window, controls
 
     # Pages and their window sizes.
     root_shot = os.path.join(out, "root_page1.png")
@@ -212,7 +234,7 @@ def main():
                ("hover_close", "hover:close", "close")]
     rest = os.path.join(out, "multi_page1.png")
     for name, action, func in actions:
-        window, controls = shoot("action_" + name, page=1, action=action)
+        window, controls = shoot("action_" + name, acted_on=func, page=1, action=action)
         if window is None or not rest_controls:
             continue
         box = diff_box(rest, os.path.join(out, "action_" + name + ".png"))

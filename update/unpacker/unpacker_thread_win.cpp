@@ -349,6 +349,7 @@ bool CUnpackerThread::WriteToFile(HANDLE file, const uint8_t* data, uint32_t len
 bool CUnpackerThread::TimedWriteToFile(HANDLE file, const uint8_t* data, uint32_t length,
                                        DWORD& error)
 {
+    PauseBeforeUnpackedWrite();
     CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kWriting);
     return WriteToFile(file, data, length, error);
 }
@@ -688,6 +689,7 @@ public:
 
     bool Write(const uint8_t* data, uint32_t length) override
     {
+        PauseBeforeUnpackedWrite();
         CUnpackTimeSplit::CTimer timer(&m_owner.m_workTimes, CUnpackTimeSplit::kWriting);
         if (m_error == 0 && !m_owner.WriteToFile(m_file, data, length, m_error) && !m_error)
             m_error = ERROR_WRITE_FAULT;

@@ -197,5 +197,10 @@ private:
     CUnpackTimeSplit m_reportedTimes; // under the lock
 };
 
+// Called on the unpacker's thread before each block it writes into the install folder. Does
+// nothing in the product (unpack_write_pause_win.cpp); the launcher's test build links its own,
+// which stretches the unpacking so that end-to-end tests can kill the launcher in its middle.
+void PauseBeforeUnpackedWrite();
+
 // Same size and the same bytes as the file at path.
 bool IsSameFileContent(const std::wstring& path, CUnpackContent& content);

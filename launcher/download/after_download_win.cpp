@@ -99,7 +99,7 @@ void CLogic::CollectVerifiedFiles()
 {
     m_verifiedFiles = m_checker.WholeFiles();
     const FileMap& listed = m_checker.Description().files;
-    for (const std::u16string& name : m_unpacker.WrittenFiles()) {
+    for (const std::u16string& name : m_unpacker.WholeFiles()) {
         std::u16string key = LowerAsciiLetters(name);
         if (listed.count(key))
             m_verifiedFiles.insert(key);

@@ -562,6 +562,26 @@ TEST_F(CheckerTest, FastCheckComparesWithPreviousDescriptionOnly)
     EXPECT_EQ(noPrevious.NeededFiles().size(), 2u);
 }
 
+// A run killed while it unpacked leaves the new bytes beside the file they were to replace; the
+// next full check removes them whether or not the cleanup of unlisted files may run (here it
+// may not: nothing is registered and there is no previous description).
+TEST_F(CheckerTest, FullCheckRemovesWhatAKilledUnpackingLeftBesideListedFiles)
+{
+    Install(kClient);
+    PutFile(folder / u"game.exe.unpacking~", "half of the new program");
+    PutFile(folder / u"data\\level.dat.unpacking~", "");
+    PutFile(folder / u"stray.unpacking~", "not beside a listed file");
+    const std::string xml = Describe({{"full", "Client.pkg", 500, kClient, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, false);
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_FALSE(Exists("game.exe.unpacking~"));
+    EXPECT_FALSE(Exists("data\\level.dat.unpacking~"));
+    EXPECT_TRUE(Exists("stray.unpacking~"));
+    EXPECT_EQ(GetFile(folder / u"game.exe"), kClient.at("game.exe"));
+}
+
 TEST_F(CheckerTest, EmptyAndLargeFilesAreCheckedInChunks)
 {
     // An empty file listed with the CRC zlib gives it (0) is up to date.

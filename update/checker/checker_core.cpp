@@ -8,6 +8,7 @@
 #include "foundation/xml_query.h"
 #include "update/data/local_file.h"
 #include "update/data/text_convert.h"
+#include "update/data/unpacking_name.h"
 
 namespace {
 
@@ -397,6 +398,13 @@ bool CCheckerCore::FileMatches(const std::u16string& name, uint32_t crc, int64_t
     return SameFileContent(fileCrc, fileSize, crc, size);
 }
 
+void CCheckerCore::RemoveUnpackingLeftover(const std::u16string& name)
+{
+    const std::u16string leftover = m_installFolder + u"\\" + name + kUnpackingSuffix;
+    if (LocalFileSize(leftover) >= 0)
+        DeleteLocalFile(leftover);
+}
+
 bool CCheckerCore::BuildDownloadList()
 {
     int counter = 0;
@@ -417,6 +425,7 @@ bool CCheckerCore::BuildDownloadList()
                 previous != m_previousFiles.end() &&
                 SameFileContent(previous->second.crc, previous->second.size, entry.crc, entry.size);
         } else {
+            RemoveUnpackingLeftover(name);
             fine = FileMatches(name, entry.crc, entry.size);
         }
         if (!fine)

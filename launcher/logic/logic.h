@@ -134,6 +134,9 @@ public:
     bool ExtractUpdateXml(const uint8_t* data, size_t size);
     std::wstring GetUpdateXmlPath() const { return m_strInstallFolder + L"\\update.xml"; }
     bool SaveUpdateXml();
+    // Removes the saved description before this run changes a file of the build: it describes
+    // the folder again only once every file of the run is whole (SaveUpdateXml).
+    void WithdrawUpdateXml();
     bool LoadOldUpdateXml();
     bool InitCheckThread();
     void OnServerInfoReady();

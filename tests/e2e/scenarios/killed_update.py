@@ -3,14 +3,16 @@ the old one or the new one (never torn), the saved description (update.xml) neve
 that did not finish, and the runs that follow, a full check and then a fast one, leave every
 listed file byte for byte the build's.
 
-The guest folder holds build A and its saved description; the server serves build B, then A,
-then B again... (a new release, a roll-back), each time the launcher ("/fast") is killed at a
-moment drawn from a seeded random generator (the seed is in the test's output). The test build
-stretches the unpacking (LAUNCHER_TEST_UNPACK_WRITE_PAUSE_MS: a pause before each block written
-into the install folder) so that the moments fall inside it; the kill is the prefix's
-`wineserver -k`, which ends every program of the prefix at once, as a power cut or the task
-manager would. Outside references: the bytes of both builds as python made them, compared with
-what lies in the folder after each kill."""
+The guest folder holds build A and its saved description. Each round the server serves the build
+the folder holds fewer files of (first B, then A when B's files are the more: a new release, a
+roll-back), and the launcher ("/fast") is killed at a moment drawn from a seeded random generator
+(the seed and the moments are in the test's output): once it has changed a random number of
+installed files, and a random part of a block's pause later. The test build stretches the
+unpacking (LAUNCHER_TEST_UNPACK_WRITE_PAUSE_MS: a pause before each block written into the install
+folder) so that the moments fall inside it; the kill is the prefix's `wineserver -k`, which ends
+every program of the prefix at once, as a power cut or the task manager would. Outside
+references: the bytes of both builds as python made them, compared with what lies in the folder
+after each kill."""
 import os
 import random
 import shutil
@@ -27,9 +29,10 @@ PAUSE_MS = 80
 PAUSE = {"LAUNCHER_TEST_UNPACK_WRITE_PAUSE_MS": str(PAUSE_MS)}
 SEED = 38150
 KILLS = 10
-# A kill comes at most this long after the run's first pack went to the unpacker: less than the
-# pauses of the smallest unpacking a run can have (data.rar alone: 6 blocks).
-LATEST_KILL = 0.3
+# A kill comes once the run changed up to this many installed files...
+MOST_CHANGES = 5
+# ... and up to two blocks' pauses later.
+LATEST_DELAY = 2 * PAUSE_MS / 1000.0
 
 
 def build_files(tag):
@@ -90,15 +93,6 @@ def serve(ctx, tag):
     ctx.extra["served"] = tag
 
 
-def new_logs(ctx, before):
-    text = ""
-    for p in launcher_run.launcher_logs(ctx.folder):
-        if p not in before:
-            with open(p, "rb") as f:
-                text += f.read().decode("utf-8", "replace")
-    return text
-
-
 def kill_prefix(ctx):
     """wineserver -k: every program of the scenario's prefix ends at once; then its services are
     started again for the next run."""
@@ -108,19 +102,41 @@ def kill_prefix(ctx):
     wine_tools.start_services(ctx.build.launcher, ctx.build.env)
 
 
-def killer(ctx, delay, before):
-    """A step while the launcher runs: waits until this run handed its first pack to the
-    unpacker, waits `delay` seconds more and kills; notes whether the launcher still ran then."""
+def file_states(ctx):
+    """Each listed file's inode, size and time of change: a file written in place or replaced by
+    a rename shows as changed."""
+    states = {}
+    for name in ctx.extra["builds"]["A"][1]["files"]:
+        try:
+            st = os.stat(ctx.path(name))
+            states[name] = (st.st_ino, st.st_size, st.st_mtime_ns)
+        except FileNotFoundError:
+            states[name] = None
+    return states
+
+
+def killer(ctx, changes, delay):
+    """A step while the launcher runs: waits until this run changed more than `changes` installed
+    files (or ended), waits `delay` seconds more and kills; notes whether the launcher still ran
+    then."""
     def step(process):
         ctx.process = process
-        handed = lambda: "Add task for unpacker: " in new_logs(ctx, before)  # noqa: E731
-        ended = lambda: process.poll() is not None  # noqa: E731
-        ctx.test.assertTrue(launcher_run.wait_for(lambda: handed() or ended(), 120, step=0.01),
-                            "no pack went to the unpacker:\n" + new_logs(ctx, before)[-3000:])
+        start = file_states(ctx)
+
+        def changed():
+            now = file_states(ctx)
+            return sum(1 for name in start if now[name] != start[name])
+        launcher_run.wait_for(lambda: changed() > changes or process.poll() is not None, 180, step=0.01)
         time.sleep(delay)
         ctx.extra["alive at kill"] = process.poll() is None
         kill_prefix(ctx)
     return step
+
+
+def fewer_held(held):
+    """The build the folder holds fewer files of: serving it leaves the most to do."""
+    values = list(held.values())
+    return "A" if values.count("A") < values.count("B") else "B"
 
 
 def folder_bytes(ctx, name):
@@ -162,19 +178,20 @@ def killed_rounds_then_full_and_fast(ctx):
     description) and then a fast one; every file ends byte for byte B's."""
     rng = ctx.extra["rng"]
     notes = ctx.extra["notes"]
-    notes.append((1, "B", ctx.extra["delay"], ctx.extra["alive at kill"], each_file_old_or_new(ctx, 1)))
+    notes.append((1, "B") + ctx.extra["moment"] + (ctx.extra["alive at kill"], each_file_old_or_new(ctx, 1)))
     for round_no in range(2, KILLS + 1):
-        serve(ctx, "A" if ctx.extra["served"] == "B" else "B")
-        # The last kill comes at once: the run never gets to its end, so no description is saved.
-        delay = rng.uniform(0, LATEST_KILL) if round_no < KILLS else 0.0
-        before = set(launcher_run.launcher_logs(ctx.folder))
+        serve(ctx, fewer_held(notes[-1][-1]))
+        # The last kill comes at the first changed file: the run never gets to its end, so no
+        # description may be left.
+        moment = (rng.randint(0, MOST_CHANGES), rng.uniform(0, LATEST_DELAY)) if round_no < KILLS else (0, 0.0)
         launcher_run.run_launcher(ctx.build, ctx.exe, ["/fast"], timeout=180, env=PAUSE,
-                                  while_running=killer(ctx, delay, before))
-        notes.append((round_no, ctx.extra["served"], delay, ctx.extra["alive at kill"],
-                      each_file_old_or_new(ctx, round_no)))
-    print("kill rounds (seed %d): %s" % (SEED, [(n, served, round(d, 3), alive, "".join(sorted(set(h.values()))))
-                                                 for n, served, d, alive, h in notes]))
-    ctx.test.assertTrue(notes[-1][3], "the last kill came after the run ended")
+                                  while_running=killer(ctx, *moment))
+        notes.append((round_no, ctx.extra["served"]) + moment + (ctx.extra["alive at kill"],
+                                                                 each_file_old_or_new(ctx, round_no)))
+    print("kill rounds (seed %d; round, build served, files changed, delay, still running, builds held): %s" % (
+        SEED, [(n, served, k, round(d, 3), alive, "".join(sorted(set(h.values()))))
+               for n, served, k, d, alive, h in notes]))
+    ctx.test.assertTrue(notes[-1][4], "the last kill came after the run ended")
     ctx.test.assertFalse(os.path.exists(ctx.path("update.xml")),
                          "a killed update left a saved description the next fast check would trust")
 
@@ -205,8 +222,8 @@ def every_file_is_b(ctx, kind):
 def first_round(ctx):
     rng = ctx.extra["rng"] = random.Random(SEED)
     ctx.extra["notes"] = []
-    ctx.extra["delay"] = rng.uniform(0, LATEST_KILL)
-    killer(ctx, ctx.extra["delay"], ctx._logs_before)(ctx.process)
+    ctx.extra["moment"] = (rng.randint(0, MOST_CHANGES), rng.uniform(0, LATEST_DELAY))
+    killer(ctx, *ctx.extra["moment"])(ctx.process)
 
 
 SCENARIOS = [

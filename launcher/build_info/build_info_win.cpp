@@ -142,7 +142,8 @@ bool CLogic::InitCheckThread()
                                   m_clientTasks.front().packs);
         break;
     default: {
-        bool silentPending = mayDelete && FileExists(Wide(folder) + L"\\silent.dat");
+        bool silentPending =
+            mayDelete && FileExists(StateFilePath(Wide(folder), StateFile::kSilentDownload));
         m_checker.Init(folder, Utf16(LauncherFileName()), m_languages.currentCode, m_strUpdateXml,
                        silentPending ? std::string() : m_strOldUpdateXml, owner, &m_downloadQueue,
                        m_runMode == rmUpdate, mayDelete);
@@ -163,8 +164,8 @@ void CLogic::OnServerInfoReady()
     if (version && *version)
         m_downloader.SetClientVersion(version);
     m_checker.SetAddPkgPath(
-        Utf16((m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder) +
-              L"\\addpkg.dat"));
+        Utf16(StateFilePath(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder,
+                            StateFile::kAddedPackages)));
 
     if (m_runMode == rmDownload) {
         if (!m_bClientPipeOpen) {

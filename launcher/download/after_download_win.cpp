@@ -59,8 +59,9 @@ void CLogic::processAfterDownload()
 {
     Log(L"processAfterDownload();");
     if (m_bTray) {
-        HANDLE marker = CreateFileW((m_strInstallFolder + L"\\silent.dat").c_str(), GENERIC_WRITE,
-                                    0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE marker =
+            CreateFileW(StateFilePath(m_strInstallFolder, StateFile::kSilentDownload).c_str(),
+                        GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (marker != INVALID_HANDLE_VALUE)
             CloseHandle(marker);
         PostToOwnWindow(eWindowsMessage_ExitRequest, 2, 0);
@@ -77,7 +78,7 @@ void CLogic::processAfterDownload()
         CompleteClientTask();
         return;
     }
-    DeleteFileW((m_strInstallFolder + L"\\silent.dat").c_str());
+    DeleteFileW(StateFilePath(m_strInstallFolder, StateFile::kSilentDownload).c_str());
     SaveUpdateXml();
     const bool needExit = ApplyActions();
     if (needExit) {

@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include "foundation/crc32.h"
+#include "foundation/state_files.h"
 #include "foundation/xml_query.h"
 #include "update/data/local_file.h"
 #include "update/data/text_convert.h"
@@ -44,22 +45,9 @@ std::u16string FileNamePart(const std::u16string& path)
     return cut == std::u16string::npos ? path : path.substr(cut + 1);
 }
 
-// The launcher's own state in the install folder (lower case, relative to it). The cleanup keeps
-// these whatever a build description lists, as it keeps the "tmp" folder of resumable downloads.
-const char16_t* const kLauncherStateFiles[] = {
-    u"cud.dat",   u"cif.dat",    u"changes.dat", u"addpkg.dat", u"applist.dat",
-    u"guest.dat", u"update.xml", u"silent.dat",  u"crc.txt",
-};
+// The cleanup keeps the launcher's state files (foundation/state_files.h) whatever a build
+// description lists, as it keeps the "tmp" folder of resumable downloads.
 const char16_t kDownloadTempFolder[] = u"tmp";
-
-bool IsLauncherStateFile(const std::u16string& relative)
-{
-    for (const char16_t* name : kLauncherStateFiles) {
-        if (relative == name)
-            return true;
-    }
-    return false;
-}
 
 bool IsEmptyFileCrc(uint32_t crc)
 {
@@ -270,7 +258,7 @@ void CCheckerCore::RunCheck()
         folder = m_installFolder;
     }
     if (!m_options.addPackageMode && m_loadAddPkg) {
-        SetAddPkgPath(folder + u"\\addpkg.dat");
+        SetAddPkgPath(folder + u"\\" + StateFileName(StateFile::kAddedPackages));
         Load();
         m_options.addSet = m_addPkgNames;
     }
@@ -569,7 +557,7 @@ std::function<bool()> CCheckerCore::StopTest() const
 bool CCheckerCore::IsAlwaysKept(const std::u16string& relative) const
 {
     return FileExtension(LowerAsciiLetters(FileNamePart(relative))) == u"log" ||
-           IsLauncherStateFile(relative);
+           IsStateFileName(relative);
 }
 
 bool CCheckerCore::IsUnchosenExtAppFile(const std::u16string& relative) const

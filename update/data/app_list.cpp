@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "foundation/state_files.h"
 #include "update/data/local_file.h"
 
-const char16_t kAppListFileName[] = u"applist.dat";
+const char16_t* const kAppListFileName = StateFileName(StateFile::kAppList);
 
 namespace {
 

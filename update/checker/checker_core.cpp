@@ -679,7 +679,7 @@ bool CCheckerCore::SaveAppList(bool skipExt)
     }
     for (const IntAppInfo& app : m_description.intApps)
         AddApp(app.name, app.exec, false);
-    const std::u16string path = m_installFolder + u"\\" + kAppListFileName;
+    const std::u16string path = m_installFolder + u"\\" + StateFileName(StateFile::kAppList);
     if (m_appRecords.empty()) {
         DeleteLocalFile(path);
         return true;
@@ -747,5 +747,5 @@ bool CCheckerCore::GetRemovedApps(std::vector<IconRecord>& out)
 
 void CCheckerCore::DeleteAppList()
 {
-    DeleteLocalFile(m_installFolder + u"\\" + kAppListFileName);
+    DeleteLocalFile(m_installFolder + u"\\" + StateFileName(StateFile::kAppList));
 }

@@ -5,8 +5,6 @@
 #include "foundation/state_files.h"
 #include "update/data/local_file.h"
 
-const char16_t* const kAppListFileName = StateFileName(StateFile::kAppList);
-
 namespace {
 
 bool CopyField(const std::u16string& text, char16_t* field, size_t capacity)
@@ -60,7 +58,7 @@ bool ParseAppList(const std::string& bytes, std::vector<AppListRecord>& records)
 
 bool LoadAppListFile(const std::u16string& folder, std::vector<AppListRecord>& records)
 {
-    const std::u16string path = folder + u"\\" + kAppListFileName;
+    const std::u16string path = folder + u"\\" + StateFileName(StateFile::kAppList);
     if (!LocalFileExists(path)) {
         records.clear();
         return true;

@@ -76,6 +76,22 @@ bool CLogic::SaveUpdateXml()
     return true;
 }
 
+void CLogic::WithdrawUpdateXml()
+{
+    // A fast check trusts the saved description instead of reading the files. A run that ends
+    // before its files are whole (a kill, a power cut, a failed write) must not leave it there:
+    // the folder then holds some files of the new build, which a later fast check against
+    // another build would take for the old ones. Without it the next check reads every file.
+    const std::wstring path = GetUpdateXmlPath();
+    if (DeleteFileW(path.c_str())) {
+        Log(L"Remove update.xml until the update is whole");
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        Log(L"Can not remove update.xml (error " + std::to_wstring(error) + L")");
+}
+
 bool CLogic::LoadOldUpdateXml()
 {
     HANDLE file = CreateFileW(GetUpdateXmlPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -143,7 +159,8 @@ bool CLogic::InitCheckThread()
                                   m_clientTasks.front().packs);
         break;
     default: {
-        bool silentPending = mayDelete && FileExists(Wide(folder) + L"\\silent.dat");
+        bool silentPending =
+            mayDelete && FileExists(StateFilePath(Wide(folder), StateFile::kSilentDownload));
         m_checker.Init(folder, Utf16(LauncherFileName()), m_languages.currentCode, m_strUpdateXml,
                        silentPending ? std::string() : m_strOldUpdateXml, owner, &m_downloadQueue,
                        m_runMode == rmUpdate, mayDelete);
@@ -164,8 +181,8 @@ void CLogic::OnServerInfoReady()
     if (version && *version)
         m_downloader.SetClientVersion(version);
     m_checker.SetAddPkgPath(
-        Utf16((m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder) +
-              L"\\addpkg.dat"));
+        Utf16(StateFilePath(m_strInstallFolder.empty() ? GetModuleDirectory() : m_strInstallFolder,
+                            StateFile::kAddedPackages)));
 
     if (m_runMode == rmDownload) {
         if (!m_bClientPipeOpen) {

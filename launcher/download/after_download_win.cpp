@@ -60,8 +60,9 @@ void CLogic::processAfterDownload()
 {
     Log(L"processAfterDownload();");
     if (m_bTray) {
-        HANDLE marker = CreateFileW((m_strInstallFolder + L"\\silent.dat").c_str(), GENERIC_WRITE,
-                                    0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE marker =
+            CreateFileW(StateFilePath(m_strInstallFolder, StateFile::kSilentDownload).c_str(),
+                        GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (marker != INVALID_HANDLE_VALUE)
             CloseHandle(marker);
         PostToOwnWindow(eWindowsMessage_ExitRequest, 2, 0);
@@ -78,7 +79,7 @@ void CLogic::processAfterDownload()
         CompleteClientTask();
         return;
     }
-    DeleteFileW((m_strInstallFolder + L"\\silent.dat").c_str());
+    DeleteFileW(StateFilePath(m_strInstallFolder, StateFile::kSilentDownload).c_str());
     SaveUpdateXml();
     const bool needExit = ApplyActions();
     if (needExit) {
@@ -100,7 +101,7 @@ void CLogic::CollectVerifiedFiles()
 {
     m_verifiedFiles = m_checker.WholeFiles();
     const FileMap& listed = m_checker.Description().files;
-    for (const std::u16string& name : m_unpacker.WrittenFiles()) {
+    for (const std::u16string& name : m_unpacker.WholeFiles()) {
         std::u16string key = LowerAsciiLetters(name);
         if (listed.count(key))
             m_verifiedFiles.insert(key);

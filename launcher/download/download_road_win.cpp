@@ -217,6 +217,7 @@ bool CLogic::ResumeDownloadQueue()
 }
 
 // A checked, complete file goes to the unpacker: a package to unpack, a plain file to copy.
+// Either changes files of the build, so the saved description goes first.
 void CLogic::HandOverComplete(const DownloadQueueEntry& entry, const std::wstring& temp)
 {
     switch (ClassifyEntry(entry.name)) {
@@ -225,9 +226,11 @@ void CLogic::HandOverComplete(const DownloadQueueEntry& entry, const std::wstrin
             LogUtf8("  .. empty pack, nothing to unpack: " + entry.name);
             return;
         }
+        WithdrawUpdateXml();
         m_unpacker.EnqueuePackage(temp);
         return;
     case EntryKind::kPlainFile:
+        WithdrawUpdateXml();
         m_unpacker.EnqueueFile(temp, Wide(PlainFileTarget(entry.name)));
         return;
     case EntryKind::kLauncher:

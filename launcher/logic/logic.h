@@ -15,6 +15,7 @@
 #include "foundation/app_list_record.h"
 #include "foundation/install_dirs_win.h"
 #include "foundation/named_pipe_win.h"
+#include "foundation/state_files.h"
 #include "foundation/system_win.h"
 #include "launcher/client/client_tasks.h"
 #include "launcher/command_line.h"
@@ -38,6 +39,13 @@
 #include "ui/fonts/private_fonts_win.h"
 #include "ui/lang/language_list.h"
 #include "wire/wire.h"
+
+// A state file of the launcher (foundation/state_files.h) in a folder.
+inline std::wstring StateFilePath(const std::wstring& folder, StateFile file)
+{
+    const std::u16string name = StateFileName(file);
+    return folder + L"\\" + std::wstring(name.begin(), name.end());
+}
 
 class CLogImplW;
 struct WizardState;
@@ -132,8 +140,14 @@ public:
 
     // Build description receipt and server information.
     bool ExtractUpdateXml(const uint8_t* data, size_t size, bool& tooLarge);
-    std::wstring GetUpdateXmlPath() const { return m_strInstallFolder + L"\\update.xml"; }
+    std::wstring GetUpdateXmlPath() const
+    {
+        return StateFilePath(m_strInstallFolder, StateFile::kBuildDescription);
+    }
     bool SaveUpdateXml();
+    // Removes the saved description before this run changes a file of the build: it describes
+    // the folder again only once every file of the run is whole (SaveUpdateXml).
+    void WithdrawUpdateXml();
     bool LoadOldUpdateXml();
     bool InitCheckThread();
     void OnServerInfoReady();

@@ -183,7 +183,8 @@ bool CLogic::init(int rc, std::wstring argument)
     m_urlSelector.SetLogFunction(&CLogic::LogSink, this);
     m_urlSelector.SetLogging(m_pLog != nullptr);
     m_urlSelector.SetCudKey(m_pCudKey);
-    std::wstring cudPath = StateFolder(m_strInstallFolder) + L"\\CUD.dat";
+    std::wstring cudPath =
+        StateFilePath(StateFolder(m_strInstallFolder), StateFile::kClientUpdateData);
     if (CheckCifDat())
         DeleteFileW(cudPath.c_str());
     if (!m_urlSelector.InitCUD(FindClientUpdateData(m_configDoc), servers, Utf16(cudPath),
@@ -225,9 +226,10 @@ void CLogic::DetectRunMode()
     input.ownFileName = Utf16(FileNameOf(ownPath));
     input.launcherFileName = Utf16(LauncherFileName());
     if (m_rc == rcSetLongName) {
-        input.guestFileInInstallFolder = FileExists(m_strInstallFolder + L"\\guest.dat");
+        input.guestFileInInstallFolder =
+            FileExists(StateFilePath(m_strInstallFolder, StateFile::kGuest));
     } else {
-        input.guestFileInProgramFolder = FileExists(ownFolder + L"\\guest.dat");
+        input.guestFileInProgramFolder = FileExists(StateFilePath(ownFolder, StateFile::kGuest));
         input.programFolderRegistered = m_installDirs.Find(ownFolder) >= 0;
     }
     RunModeDecision decision = ::DetectRunMode(input);
@@ -240,7 +242,8 @@ void CLogic::DetectRunMode()
 
 bool CLogic::CheckCifDat()
 {
-    std::wstring path = StateFolder(m_strInstallFolder) + L"\\CIF.dat";
+    std::wstring path =
+        StateFilePath(StateFolder(m_strInstallFolder), StateFile::kConfigurationCrc);
     std::string content;
     if (ReadSmallFile(path, content, 16) && CifMatches(content, m_configCrc))
         return false;
@@ -264,8 +267,8 @@ bool CLogic::PrepareGuestDirectory(const std::wstring& folder)
     if (ok)
         ok = CanWriteFolder(folder);
     if (ok) {
-        HANDLE file = CreateFileW((folder + L"\\guest.dat").c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(StateFilePath(folder, StateFile::kGuest).c_str(), GENERIC_WRITE,
+                                  0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ok = file != INVALID_HANDLE_VALUE;
         if (ok)
             CloseHandle(file);

@@ -192,7 +192,7 @@ void CLogic::FindOtherLaunchers(int mode)
 
 bool CLogic::IsSilentDatPresent()
 {
-    return FileExists(m_strInstallFolder + L"\\silent.dat");
+    return FileExists(StateFilePath(m_strInstallFolder, StateFile::kSilentDownload));
 }
 
 void CLogic::SetSilentDownload(bool on)

@@ -181,12 +181,13 @@ def decrypt_cud(data, key_hex):
 
 
 def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, client_path=CLIENT_PROGRAM_PATH,
-               add_packs=None, ext_program=None, unlisted=None):
+               add_packs=None, ext_program=None, unlisted=None, files=None):
     """Writes the sample build into folder/www and its facts into folder/build.json; the client
     program, when given, is carried at client_path, and ext_program replaces the extra
     application's program. add_packs: more optional ("add") packs,
     {pack name: {path inside the install folder: bytes}}. unlisted: entries a pack holds after
-    its files that the description does not name, {pack name: {entry name: bytes}}."""
+    its files that the description does not name, {pack name: {entry name: bytes}}. files: the
+    packs of another build instead of the sample's, in the same form."""
     www = os.path.join(folder, "www")
     shutil.rmtree(www, ignore_errors=True)
     scratch = os.path.join(folder, "scratch")
@@ -197,7 +198,7 @@ def make_build(folder, launcher=None, key=TEST_CUD_KEY, client_program=None, cli
     for d in (client, client_rar, cud):
         os.makedirs(d)
     packs = {}
-    all_files = sample_files(client_program, client_path, ext_program)
+    all_files = dict(files) if files is not None else sample_files(client_program, client_path, ext_program)
     all_files.update(add_packs or {})
     for name, files in all_files.items():
         path = os.path.join(client, name)

@@ -33,9 +33,10 @@ PLACEHOLDERS = [  # type name, id, marker, value field size
 TEST_SEAMS = {
     "assistant": (["KELVASH_TEST_NOT_ADMIN", "KELVASH_TEST_UPDATE_INSTALLER", "KELVASH_TEST_PAUSE_DIR"],
                   ["test_pause_win.cpp"]),
-    "launcher": (["LAUNCHER_TEST_CLIENT_START_WAIT_MS", "LAUNCHER_TEST_MISSING_LIBRARY", "LAUNCHER_TEST_NO_PROCESS_WAIT"],
+    "launcher": (["LAUNCHER_TEST_CLIENT_START_WAIT_MS", "LAUNCHER_TEST_MISSING_LIBRARY", "LAUNCHER_TEST_NO_PROCESS_WAIT",
+                  "LAUNCHER_TEST_UNPACK_WRITE_PAUSE_MS"],
                  ["client_start_wait_test_seam_win.cpp", "system_library_present_test_seam_win.cpp",
-                  "process_watch_test_seam_win.cpp"]),
+                  "process_watch_test_seam_win.cpp", "unpack_write_pause_test_seam_win.cpp"]),
 }
 
 def resources(pe):

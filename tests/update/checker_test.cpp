@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/state_files.h"
 #include "tests/update/update_data_test_util.h"
 #include "update/checker/checker_core.h"
 
@@ -367,6 +368,31 @@ TEST_F(CheckerTest, CleanupKeepsTheLaunchersOwnStateAndDownloads)
     EXPECT_FALSE(Exists("data\\cud.dat"));
 }
 
+// Whatever state file the table gains is kept by the cleanup, under any letter case.
+TEST_F(CheckerTest, CleanupKeepsEveryStateFileOfTheTable)
+{
+    std::map<std::string, std::string> state;
+    for (int i = 0; i < int(StateFile::kCount); ++i) {
+        const std::string name = Utf16ToUtf8(StateFileName(StateFile(i)));
+        ASSERT_FALSE(name.empty());
+        // (applist.dat of records only: the check removes one it cannot read.)
+        const std::string bytes = StateFile(i) == StateFile::kAppList ? "" : "state " + name;
+        ASSERT_TRUE(state.emplace(name, bytes).second) << name << " twice";
+        EXPECT_TRUE(IsStateFileName(LowerAsciiLetters(StateFileName(StateFile(i))))) << name;
+    }
+    EXPECT_EQ(state.size(), 9u);
+    Install(state);
+    const std::string xml = Describe({{"full", "Client.pkg", 5, kClient, ""}});
+    TestChecker checker;
+    checker.SetInstallationRegistered(true);
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, true);
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    for (const auto& f : state)
+        EXPECT_EQ(GetFile(folder / Utf8ToUtf16(f.first)), f.second) << f.first;
+    EXPECT_FALSE(IsStateFileName(u"data\\cud.dat"));
+    EXPECT_FALSE(IsStateFileName(u"cud.dat.unpacking~"));
+}
+
 TEST_F(CheckerTest, EmptyFileListedWithEitherEmptyCrcIsUpToDate)
 {
     struct Case {
@@ -560,6 +586,26 @@ TEST_F(CheckerTest, FastCheckComparesWithPreviousDescriptionOnly)
     noPrevious.InitFast(folder.path(), u"Launcher.exe", "en", next, "", &queue);
     Run(noPrevious);
     EXPECT_EQ(noPrevious.NeededFiles().size(), 2u);
+}
+
+// A run killed while it unpacked leaves the new bytes beside the file they were to replace; the
+// next full check removes them whether or not the cleanup of unlisted files may run (here it
+// may not: nothing is registered and there is no previous description).
+TEST_F(CheckerTest, FullCheckRemovesWhatAKilledUnpackingLeftBesideListedFiles)
+{
+    Install(kClient);
+    PutFile(folder / u"game.exe.unpacking~", "half of the new program");
+    PutFile(folder / u"data\\level.dat.unpacking~", "");
+    PutFile(folder / u"stray.unpacking~", "not beside a listed file");
+    const std::string xml = Describe({{"full", "Client.pkg", 500, kClient, ""}});
+    TestChecker checker;
+    checker.Init(folder.path(), u"Launcher.exe", "en", xml, "", &queue, true, false);
+    EXPECT_EQ(Run(checker).back(), crFinished);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_FALSE(Exists("game.exe.unpacking~"));
+    EXPECT_FALSE(Exists("data\\level.dat.unpacking~"));
+    EXPECT_TRUE(Exists("stray.unpacking~"));
+    EXPECT_EQ(GetFile(folder / u"game.exe"), kClient.at("game.exe"));
 }
 
 TEST_F(CheckerTest, EmptyAndLargeFilesAreCheckedInChunks)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include <zlib.h>
@@ -920,6 +921,107 @@ TEST_F(UnpackerTest, FailedWriteOfASmallEntryIsAWriteError)
         EXPECT_EQ(Disk(m_root + L"\\a.txt"), "the installed version");
         EXPECT_EQ(RootFileNames(), std::vector<std::wstring>{L"a.txt"});
     }
+}
+
+// Every way a file reaches the install folder, small or large, from either archive or copied.
+struct ReplaceCase {
+    const char* what;
+    const PackKind* kind; // null: a downloaded plain file copied under its target name
+    uint64_t streamThreshold; // entries above it go straight to their file
+    size_t size;
+};
+const ReplaceCase kReplaceCases[] = {
+    {"small zip entry, in memory", &kPackKinds[0], CUnpackerThread::kDefaultStreamThreshold, 5000},
+    {"small rar entry, in memory", &kPackKinds[1], CUnpackerThread::kDefaultStreamThreshold, 5000},
+    {"large zip entry, streamed", &kPackKinds[0], 1u << 20, 3u << 20},
+    {"large rar entry, streamed", &kPackKinds[1], 1u << 20, 3u << 20},
+    {"copied file", nullptr, CUnpackerThread::kDefaultStreamThreshold, (2u << 20) + 7},
+};
+
+// Puts the case's download into tmp (whole, as a finished download) and queues it on a started
+// unpacker; the installed file is game.dat.
+void QueueReplaceCase(CFaultyUnpacker& unpacker, const ReplaceCase& c, const std::wstring& tmp,
+                      const std::string& bytes)
+{
+    unpacker.SetStreamThreshold(c.streamThreshold);
+    const std::wstring t = tmp + L"\\" + Wide(c.what) + L".pkg";
+    ASSERT_TRUE(WriteBytes(t, c.kind ? c.kind->make({{"game.dat", bytes}}) : bytes));
+    unpacker.addFilePart(t, nullptr, 0);
+    ASSERT_TRUE(unpacker.Start());
+    if (c.kind)
+        unpacker.EnqueuePackage(t);
+    else
+        unpacker.EnqueueFile(t, L"game.dat");
+    unpacker.Finish();
+}
+
+TEST_F(UnpackerTest, FullDiskLeavesTheInstalledFileAsItWas)
+{
+    for (const ReplaceCase& c : kReplaceCases) {
+        SCOPED_TRACE(c.what);
+        CFaultyUnpacker unpacker;
+        unpacker.m_strTargetRoot = m_root;
+        ASSERT_TRUE(WriteBytes(m_root + L"\\game.dat", "the installed version"));
+        // The disk fills part-way through the new bytes.
+        unpacker.budget = int64_t(c.size > (1u << 20) ? (1u << 20) + 100 : 100);
+        QueueReplaceCase(unpacker, c, m_tmp, Pattern(c.size));
+        EXPECT_EQ(unpacker.WaitFinished(), 2);
+        EnterCriticalSection(&unpacker.Lock());
+        EXPECT_EQ(unpacker.m_strStatusText,
+                  L"unpacker: file can't be write : " + m_root + L"\\game.dat");
+        EXPECT_EQ(unpacker.m_statusValue, int32_t(ERROR_DISK_FULL));
+        LeaveCriticalSection(&unpacker.Lock());
+        const std::string installed = Disk(m_root + L"\\game.dat");
+        EXPECT_TRUE(installed == "the installed version") << installed.size() << " bytes";
+        EXPECT_EQ(Leftovers(), 0);
+        EXPECT_TRUE(unpacker.WholeFiles().empty());
+    }
+}
+
+// A kill can come at any write: until the last byte is on disk the installed file is the old
+// one, and the new bytes wait beside it.
+TEST_F(UnpackerTest, InstalledFileStaysOldUntilTheNewOneIsWhole)
+{
+    for (const ReplaceCase& c : kReplaceCases) {
+        SCOPED_TRACE(c.what);
+        CFaultyUnpacker unpacker;
+        unpacker.m_strTargetRoot = m_root;
+        ASSERT_TRUE(WriteBytes(m_root + L"\\game.dat", "the installed version"));
+        const std::string bytes = Pattern(c.size);
+        unpacker.Hold();
+        QueueReplaceCase(unpacker, c, m_tmp, bytes);
+        ASSERT_TRUE(unpacker.WaitEntered());
+        const std::string installed = Disk(m_root + L"\\game.dat");
+        EXPECT_TRUE(installed == "the installed version") << installed.size() << " bytes";
+        EXPECT_EQ(Leftovers(), 1);
+        unpacker.Release();
+        EXPECT_EQ(unpacker.WaitFinished(), 0);
+        EXPECT_TRUE(Disk(m_root + L"\\game.dat") == bytes);
+        EXPECT_EQ(Leftovers(), 0);
+        EXPECT_EQ(unpacker.WholeFiles(), std::set<std::u16string>{u"game.dat"});
+    }
+}
+
+// With write errors ignored a file that cannot be replaced is skipped: the run goes on, and the
+// file is not counted among the whole ones.
+TEST_F(UnpackerTest, SkippedFileIsNotAmongTheWholeOnes)
+{
+    ASSERT_TRUE(WriteBytes(m_root + L"\\game.exe", "old"));
+    ASSERT_TRUE(WriteBytes(m_root + L"\\same.txt", "same"));
+    HANDLE lock = CreateFileW((m_root + L"\\game.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    HANDLE sameLock = CreateFileW((m_root + L"\\same.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(sameLock, INVALID_HANDLE_VALUE);
+    m_unpacker.m_bIgnoreWriteErrors = true;
+    EXPECT_EQ(RunPackage(StoredZip({{"game.exe", "new"}, {"same.txt", "same"}, {"new.txt", "x"}})),
+              0);
+    CloseHandle(lock);
+    CloseHandle(sameLock);
+    EXPECT_EQ(Disk(m_root + L"\\game.exe"), "old");
+    EXPECT_EQ(m_unpacker.WholeFiles(), (std::set<std::u16string>{u"same.txt", u"new.txt"}));
+    EXPECT_EQ(Leftovers(), 0);
 }
 
 TEST_F(UnpackerTest, ProgressBeyond2GiBIsKeptWhole)

@@ -225,6 +225,9 @@ bool CActionsApplier::ApplySetStr(const tinyxml2::XMLElement* root)
             return false;
         }
         LogSedOutcome(action.id, outcome, exitCode);
+        // Recorded after sed.exe ran, as every action is: a run ended in between edits again
+        // next time. A substitution written for the old text finds nothing left to change,
+        // whereas an edit recorded before it ran and then lost would never be made nor noticed.
         AddChange(action.id);
     }
     return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/state_files.h"
+#include "foundation/wide_text_win.h"
 #include "update/actions/action_list.h"
 #include "update/actions/migration_entry.h"
 
@@ -64,7 +66,10 @@ protected:
 private:
     enum class SedOutcome { NotPrepared, NotStarted, TimedOut, Failed, Succeeded };
 
-    std::wstring ChangesPath() const { return m_installFolder + L"\\changes.dat"; }
+    std::wstring ChangesPath() const
+    {
+        return m_installFolder + L"\\" + Wide(StateFileName(StateFile::kChanges));
+    }
     bool PrepareSed();
     SedOutcome RunSedCommand(const std::string& command, DWORD& exitCode);
     void LogSedOutcome(uint32_t id, SedOutcome outcome, DWORD exitCode) const;

@@ -5,9 +5,11 @@
 #include <tinyxml2.h>
 
 #include "foundation/crc32.h"
+#include "foundation/state_files.h"
 #include "foundation/xml_query.h"
 #include "update/data/local_file.h"
 #include "update/data/text_convert.h"
+#include "update/data/unpacking_name.h"
 
 namespace {
 
@@ -43,22 +45,9 @@ std::u16string FileNamePart(const std::u16string& path)
     return cut == std::u16string::npos ? path : path.substr(cut + 1);
 }
 
-// The launcher's own state in the install folder (lower case, relative to it). The cleanup keeps
-// these whatever a build description lists, as it keeps the "tmp" folder of resumable downloads.
-const char16_t* const kLauncherStateFiles[] = {
-    u"cud.dat",   u"cif.dat",    u"changes.dat", u"addpkg.dat", u"applist.dat",
-    u"guest.dat", u"update.xml", u"silent.dat",  u"crc.txt",
-};
+// The cleanup keeps the launcher's state files (foundation/state_files.h) whatever a build
+// description lists, as it keeps the "tmp" folder of resumable downloads.
 const char16_t kDownloadTempFolder[] = u"tmp";
-
-bool IsLauncherStateFile(const std::u16string& relative)
-{
-    for (const char16_t* name : kLauncherStateFiles) {
-        if (relative == name)
-            return true;
-    }
-    return false;
-}
 
 bool IsEmptyFileCrc(uint32_t crc)
 {
@@ -271,7 +260,7 @@ void CCheckerCore::RunCheck()
         folder = m_installFolder;
     }
     if (!m_options.addPackageMode && m_loadAddPkg) {
-        SetAddPkgPath(folder + u"\\addpkg.dat");
+        SetAddPkgPath(folder + u"\\" + StateFileName(StateFile::kAddedPackages));
         Load();
         m_options.addSet = m_addPkgNames;
     }
@@ -399,6 +388,13 @@ bool CCheckerCore::FileMatches(const std::u16string& name, uint32_t crc, int64_t
     return SameFileContent(fileCrc, fileSize, crc, size);
 }
 
+void CCheckerCore::RemoveUnpackingLeftover(const std::u16string& name)
+{
+    const std::u16string leftover = m_installFolder + u"\\" + name + kUnpackingSuffix;
+    if (LocalFileSize(leftover) >= 0)
+        DeleteLocalFile(leftover);
+}
+
 bool CCheckerCore::BuildDownloadList()
 {
     int counter = 0;
@@ -419,6 +415,7 @@ bool CCheckerCore::BuildDownloadList()
                 previous != m_previousFiles.end() &&
                 SameFileContent(previous->second.crc, previous->second.size, entry.crc, entry.size);
         } else {
+            RemoveUnpackingLeftover(name);
             fine = FileMatches(name, entry.crc, entry.size);
         }
         if (!fine)
@@ -562,7 +559,7 @@ std::function<bool()> CCheckerCore::StopTest() const
 bool CCheckerCore::IsAlwaysKept(const std::u16string& relative) const
 {
     return FileExtension(LowerAsciiLetters(FileNamePart(relative))) == u"log" ||
-           IsLauncherStateFile(relative);
+           IsStateFileName(relative);
 }
 
 bool CCheckerCore::IsUnchosenExtAppFile(const std::u16string& relative) const
@@ -684,7 +681,7 @@ bool CCheckerCore::SaveAppList(bool skipExt)
     }
     for (const IntAppInfo& app : m_description.intApps)
         AddApp(app.name, app.exec, false);
-    const std::u16string path = m_installFolder + u"\\" + kAppListFileName;
+    const std::u16string path = m_installFolder + u"\\" + StateFileName(StateFile::kAppList);
     if (m_appRecords.empty()) {
         DeleteLocalFile(path);
         return true;
@@ -752,5 +749,5 @@ bool CCheckerCore::GetRemovedApps(std::vector<IconRecord>& out)
 
 void CCheckerCore::DeleteAppList()
 {
-    DeleteLocalFile(m_installFolder + u"\\" + kAppListFileName);
+    DeleteLocalFile(m_installFolder + u"\\" + StateFileName(StateFile::kAppList));
 }

@@ -135,6 +135,10 @@ private:
     void ChooseIncrement();
     void FillQueue();
     bool FileMatches(const std::u16string& name, uint32_t crc, int64_t size);
+    // The file the unpacker writes beside a listed file before it replaces it, left by a run
+    // that was killed: the full check, which looks at every listed file, removes it. (A fast
+    // check follows only a run whose files were all whole: that one left none.)
+    void RemoveUnpackingLeftover(const std::u16string& name);
     void SetRunBlocker(const std::string& text);
     std::string RootAttribute(const tinyxml2::XMLDocument* document, const char* name) const;
     bool IsKnownInstallation() const;

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/state_files.h"
 #include "update/data/local_file.h"
-
-const char16_t kAppListFileName[] = u"applist.dat";
 
 namespace {
 
@@ -59,7 +58,7 @@ bool ParseAppList(const std::string& bytes, std::vector<AppListRecord>& records)
 
 bool LoadAppListFile(const std::u16string& folder, std::vector<AppListRecord>& records)
 {
-    const std::u16string path = folder + u"\\" + kAppListFileName;
+    const std::u16string path = folder + u"\\" + StateFileName(StateFile::kAppList);
     if (!LocalFileExists(path)) {
         records.clear();
         return true;

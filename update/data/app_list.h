@@ -7,8 +7,6 @@
 #include "foundation/app_list_record.h"
 #include "foundation/path_rules.h"
 
-extern const char16_t kAppListFileName[]; // "applist.dat"
-
 // Fills a record; false (record left all zero) when a text does not fit its field.
 bool MakeAppListRecord(const std::u16string& name, const std::u16string& exec,
                        AppListRecord& record);

@@ -17,6 +17,7 @@
 #include "update/archive/entry_output.h"
 #include "update/archive/rar_reader.h"
 #include "update/archive/zip_file.h"
+#include "update/data/unpacking_name.h"
 #include "update/unpacker/file_read_stream_win.h"
 
 namespace {
@@ -25,8 +26,11 @@ const uint32_t kBlockSize = 1u << 20;
 const DWORD kProgressIntervalMs = 55;
 // AssembleFile hands a whole file over in memory: only for files that fit comfortably.
 const uint32_t kMaxAssembledSize = 256u << 20;
-// A large entry is unpacked into a file of this name beside its target, then replaces it.
-const wchar_t kUnpackingSuffix[] = L".unpacking~";
+
+std::wstring UnpackingFileName(const std::wstring& target)
+{
+    return target + Wide(kUnpackingSuffix);
+}
 
 // Lends the run's entry storage to a package's reader and takes it back when the package is
 // done, so that each package does not bring fresh pages into memory for its entries.
@@ -356,13 +360,6 @@ bool CUnpackerThread::WriteToFile(HANDLE file, const uint8_t* data, uint32_t len
     return true;
 }
 
-bool CUnpackerThread::TimedWriteToFile(HANDLE file, const uint8_t* data, uint32_t length,
-                                       DWORD& error)
-{
-    CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kWriting);
-    return WriteToFile(file, data, length, error);
-}
-
 bool CUnpackerThread::AppendToRecord(const std::wstring& path, UnpackFileRecord& record,
                                      const uint8_t* data, uint32_t length)
 {
@@ -647,9 +644,7 @@ bool CUnpackerThread::ProcessUnpackItem(const UnpackItem& item)
             return false;
         }
         CFileContent content(*stream, size);
-        ok = WriteUnpackedFile(target, content);
-        if (ok)
-            RecordWritten(Utf16(item.targetName));
+        ok = TakeEntryResult(WriteUnpackedFile(target, content), Utf16(item.targetName));
     }
     if (!ok)
         return false;
@@ -677,12 +672,13 @@ bool CUnpackerThread::CreateEntryFolder(const std::wstring& path)
     return CreateDirectoryPath(folder);
 }
 
-// Unpacks a large entry into a file beside its target, which replaces the target once the
-// entry is whole; a damaged entry or a failed write leaves the target as it was.
-class CUnpackerThread::CEntryFileOutput : public IEntryOutput {
+// The bytes of one entry or copied file on their way to replace its target whole: written to a
+// file beside the target, flushed to the disk, then renamed over the target (see
+// ReplaceFileWhole). A damaged entry, a failed write or a kill leaves the target as it was.
+class CUnpackerThread::CReplacementFile : public IEntryOutput {
 public:
-    CEntryFileOutput(CUnpackerThread& owner, const std::wstring& path, bool ignoreErrors)
-        : m_owner(owner), m_path(path + kUnpackingSuffix), m_ignoreErrors(ignoreErrors)
+    CReplacementFile(CUnpackerThread& owner, const std::wstring& path, bool ignoreErrors)
+        : m_owner(owner), m_path(UnpackingFileName(path)), m_ignoreErrors(ignoreErrors)
     {
         CUnpackTimeSplit::CTimer timer(&owner.m_workTimes, CUnpackTimeSplit::kFiles);
         m_file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -690,7 +686,7 @@ public:
         if (m_file == INVALID_HANDLE_VALUE)
             m_error = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
     }
-    ~CEntryFileOutput() override { Discard(); }
+    ~CReplacementFile() override { Discard(); }
 
     bool Opened() const { return m_file != INVALID_HANDLE_VALUE || m_closed; }
     DWORD Error() const { return m_error; }
@@ -698,21 +694,28 @@ public:
 
     bool Write(const uint8_t* data, uint32_t length) override
     {
+        PauseBeforeUnpackedWrite();
         CUnpackTimeSplit::CTimer timer(&m_owner.m_workTimes, CUnpackTimeSplit::kWriting);
         if (m_error == 0 && !m_owner.WriteToFile(m_file, data, length, m_error) && !m_error)
             m_error = ERROR_WRITE_FAULT;
         // With write errors ignored the archive is read on; the file is skipped at the end.
         return m_error == 0 || m_ignoreErrors;
     }
-    bool Close()
+    // The bytes reach the disk before the file may take the target's name: after a power cut
+    // the target holds the old bytes or the new ones, never the new name without its data.
+    bool FlushAndClose()
     {
         if (m_file == INVALID_HANDLE_VALUE)
             return false;
         CUnpackTimeSplit::CTimer timer(&m_owner.m_workTimes, CUnpackTimeSplit::kFiles);
-        const bool ok = CloseHandle(m_file) != 0;
+        const bool flushed = FlushFileBuffers(m_file) != 0;
+        const DWORD flushError = flushed ? 0 : GetLastError();
+        const bool closed = CloseHandle(m_file) != 0;
         m_file = INVALID_HANDLE_VALUE;
         m_closed = true;
-        return ok;
+        if (!flushed)
+            SetLastError(flushError);
+        return flushed && closed;
     }
     void Discard()
     {
@@ -736,9 +739,30 @@ private:
     DWORD m_error = 0;
 };
 
-template <class Extract>
-CUnpackerThread::EntryResult CUnpackerThread::WriteStreamedEntry(const std::wstring& path,
-                                                                 Extract extract)
+namespace {
+
+// Why a rename over path failed. Where another program holds the target open, the rename may
+// only say "access denied": opening the target for deletion, as the rename does, shows the
+// sharing violation the player can act on (closing the game).
+DWORD ReplaceFailure(const std::wstring& path, DWORD moveError)
+{
+    if (moveError != ERROR_ACCESS_DENIED)
+        return moveError;
+    HANDLE h =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return moveError;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : moveError;
+}
+
+} // namespace
+
+template <class Produce>
+CUnpackerThread::EntryResult CUnpackerThread::ReplaceFileWhole(const std::wstring& path,
+                                                               Produce produce)
 {
     const size_t sep = path.find_last_of(L'\\');
     if (sep != std::wstring::npos) {
@@ -750,26 +774,28 @@ CUnpackerThread::EntryResult CUnpackerThread::WriteStreamedEntry(const std::wstr
         CLockGuard guard(m_lock);
         ignoreErrors = m_bIgnoreWriteErrors;
     }
-    CEntryFileOutput output(*this, path, ignoreErrors);
+    CReplacementFile output(*this, path, ignoreErrors);
     if (!output.Opened()) {
         // Nothing can be written here; the entry is still read through (the following
         // entries of a solid archive need it), and an existing file with the same bytes is
         // as good as written.
         CCompareOutput compare(path);
-        if (!extract(compare))
+        if (!produce(compare))
             return EntryResult::kArchiveError;
-        if (ignoreErrors || compare.Same())
+        if (compare.Same())
             return EntryResult::kWritten;
+        if (ignoreErrors)
+            return EntryResult::kSkipped;
         ReportWriteError(L"unpacker: file can't be create : ", path, output.Error());
         return EntryResult::kReported;
     }
-    const bool extracted = extract(output);
-    return FinishStreamedEntry(path, output, extracted);
+    const bool produced = produce(output);
+    return FinishReplacement(path, output, produced);
 }
 
-CUnpackerThread::EntryResult CUnpackerThread::FinishStreamedEntry(const std::wstring& path,
-                                                                  CEntryFileOutput& output,
-                                                                  bool extracted)
+CUnpackerThread::EntryResult CUnpackerThread::FinishReplacement(const std::wstring& path,
+                                                                CReplacementFile& output,
+                                                                bool produced)
 {
     bool ignoreErrors;
     {
@@ -777,26 +803,27 @@ CUnpackerThread::EntryResult CUnpackerThread::FinishStreamedEntry(const std::wst
         ignoreErrors = m_bIgnoreWriteErrors;
     }
     DWORD error = output.Error();
-    if (error == 0 && !output.Close())
+    if (error == 0 && !output.FlushAndClose())
         error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     if (error != 0) {
         output.Discard();
         // With write errors ignored the archive was read on past the failed write, so damage
         // still shows; otherwise the failed write is what stopped the extraction.
         if (ignoreErrors)
-            return extracted ? EntryResult::kWritten : EntryResult::kArchiveError;
+            return produced ? EntryResult::kSkipped : EntryResult::kArchiveError;
         ReportWriteError(L"unpacker: file can't be write : ", path, error);
         return EntryResult::kReported;
     }
-    if (!extracted) {
+    if (!produced) {
         output.Discard();
         return EntryResult::kArchiveError;
     }
-    if (MoveFileExW(output.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (MoveFileExW(output.Path().c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return EntryResult::kWritten;
     // The target cannot be replaced (a running program holds it): as with a file that
     // cannot be created, the same bytes already there count as written.
-    error = GetLastError();
+    error = ReplaceFailure(path, GetLastError());
     CFileReadStream unpacked;
     bool same = false;
     if (unpacked.Open(output.Path())) {
@@ -805,10 +832,21 @@ CUnpackerThread::EntryResult CUnpackerThread::FinishStreamedEntry(const std::wst
     }
     unpacked.Close();
     output.Discard();
-    if (ignoreErrors || same)
+    if (same)
         return EntryResult::kWritten;
+    if (ignoreErrors)
+        return EntryResult::kSkipped;
     ReportWriteError(L"unpacker: file can't be create : ", path, error);
     return EntryResult::kReported;
+}
+
+bool CUnpackerThread::TakeEntryResult(EntryResult result, const std::u16string& name)
+{
+    if (result == EntryResult::kWritten) {
+        CLockGuard guard(m_lock);
+        m_wholeFiles.insert(name);
+    }
+    return result == EntryResult::kWritten || result == EntryResult::kSkipped;
 }
 
 bool CUnpackerThread::ReportWriteError(const std::wstring& text, const std::wstring& path,
@@ -866,23 +904,22 @@ bool CUnpackerThread::UnpackRarPackage(const UnpackItem& item,
             CreateEntryFolder(path);
             continue;
         }
+        EntryResult result;
         if (reader.CurrentSize() > m_streamThreshold) {
-            const EntryResult result = WriteStreamedEntry(
+            result = ReplaceFileWhole(
                 path, [&reader](IEntryOutput& output) { return reader.ExtractCurrent(output); });
             if (result == EntryResult::kArchiveError)
                 ReportPackageError(L"pkg(rar) unpack error : ", item);
-            if (result != EntryResult::kWritten)
-                return false;
         } else {
             if (!reader.ExtractCurrent()) {
                 ReportPackageError(L"pkg(rar) unpack error : ", item);
                 return false;
             }
             CMemoryContent content(reader.Output().Data(), reader.Output().Size());
-            if (!WriteUnpackedFile(path, content))
-                return false;
+            result = WriteUnpackedFile(path, content);
         }
-        RecordWritten(name);
+        if (!TakeEntryResult(result, name))
+            return false;
         ++index;
     }
 }
@@ -933,15 +970,13 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item,
             return false;
         }
         if (uint64_t(size) > m_streamThreshold) {
-            const EntryResult result =
-                WriteStreamedEntry(path, [&zip, index](IEntryOutput& output) {
-                    return zip.ExtractTo(index, output) == kZipOk;
-                });
+            const EntryResult result = ReplaceFileWhole(path, [&zip, index](IEntryOutput& output) {
+                return zip.ExtractTo(index, output) == kZipOk;
+            });
             if (result == EntryResult::kArchiveError)
                 ReportPackageError(L"pkg unpack error : ", item);
-            if (result != EntryResult::kWritten)
+            if (!TakeEntryResult(result, name))
                 return false;
-            RecordWritten(name);
             continue;
         }
         // One buffer serves every entry of every package while the queue holds work.
@@ -957,9 +992,8 @@ bool CUnpackerThread::UnpackZipPackage(const UnpackItem& item,
         if (size > 0)
             data.Commit(uint32_t(size));
         CMemoryContent content(data.Data(), data.Size());
-        if (!WriteUnpackedFile(path, content))
+        if (!TakeEntryResult(WriteUnpackedFile(path, content), name))
             return false;
-        RecordWritten(name);
     }
     return true;
 }
@@ -970,16 +1004,10 @@ void CUnpackerThread::ReleaseScratch()
     m_entryScratch.Free();
 }
 
-void CUnpackerThread::RecordWritten(const std::u16string& name)
+std::set<std::u16string> CUnpackerThread::WholeFiles()
 {
     CLockGuard guard(m_lock);
-    m_writtenFiles.insert(name);
-}
-
-std::set<std::u16string> CUnpackerThread::WrittenFiles()
-{
-    CLockGuard guard(m_lock);
-    return m_writtenFiles;
+    return m_wholeFiles;
 }
 
 bool IsSameFileContent(const std::wstring& path, CUnpackContent& content)
@@ -999,48 +1027,38 @@ bool IsSameFileContent(const std::wstring& path, CUnpackContent& content)
     return true;
 }
 
-bool CUnpackerThread::WriteUnpackedFile(const std::wstring& path, CUnpackContent& content)
+CUnpackerThread::EntryResult CUnpackerThread::WriteUnpackedFile(const std::wstring& path,
+                                                                CUnpackContent& content)
 {
-    const size_t sep = path.find_last_of(L'\\');
-    if (sep != std::wstring::npos) {
-        std::wstring folder = path.substr(0, sep);
-        CreateDirectoryPath(folder);
-    }
-    HANDLE h;
-    {
-        CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kFiles);
-        h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
+    bool readFailed = false;
+    const EntryResult result = ReplaceFileWhole(path, [&content,
+                                                       &readFailed](IEntryOutput& output) {
+        const uint8_t* bytes = content.Bytes();
+        std::vector<uint8_t> block(bytes ? 0
+                                         : size_t(std::min<uint64_t>(kBlockSize, content.Size())));
+        for (uint64_t offset = 0; offset < content.Size();) {
+            const uint32_t n = uint32_t(std::min<uint64_t>(kBlockSize, content.Size() - offset));
+            if (!bytes && !content.ReadAt(offset, block.data(), n)) {
+                readFailed = true;
+                return false;
+            }
+            if (!output.Write(bytes ? bytes + offset : block.data(), n))
+                return false;
+            offset += n;
+        }
+        return true;
+    });
+    if (result != EntryResult::kArchiveError)
+        return result;
+    // Bytes already in memory or a downloaded file: only reading the file can fail here.
     bool ignoreErrors;
     {
         CLockGuard guard(m_lock);
         ignoreErrors = m_bIgnoreWriteErrors;
     }
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (ignoreErrors || IsSameFileContent(path, content))
-            return true;
-        return ReportWriteError(L"unpacker: file can't be create : ", path, error);
-    }
-    const uint8_t* bytes = content.Bytes();
-    std::vector<uint8_t> block(bytes ? 0 : size_t(std::min<uint64_t>(kBlockSize, content.Size())));
-    DWORD error = 0;
-    for (uint64_t offset = 0; offset < content.Size() && !error;) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(kBlockSize, content.Size() - offset));
-        const uint8_t* data = bytes ? bytes + offset : block.data();
-        if (!bytes && !content.ReadAt(offset, block.data(), n)) {
-            error = ERROR_READ_FAULT;
-        } else if (!TimedWriteToFile(h, data, n, error) && !error) {
-            error = ERROR_WRITE_FAULT;
-        }
-        offset += n;
-    }
-    {
-        CUnpackTimeSplit::CTimer timer(&m_workTimes, CUnpackTimeSplit::kFiles);
-        CloseHandle(h);
-    }
-    if (error == 0 || ignoreErrors)
-        return true;
-    return ReportWriteError(L"unpacker: file can't be write : ", path, error);
+    if (ignoreErrors)
+        return EntryResult::kSkipped;
+    ReportWriteError(L"unpacker: file can't be write : ", path,
+                     readFailed ? ERROR_READ_FAULT : ERROR_WRITE_FAULT);
+    return EntryResult::kReported;
 }

@@ -3,7 +3,8 @@
 // own thread unpacks finished packages (RAR or ZIP) into the install folder or copies a plain
 // file there. Parts go to the file's temporary file as they arrive, packages are read from
 // disk and large entries are written as they are unpacked, so memory stays bounded whatever
-// the size of a file.
+// the size of a file. Every entry and copied file replaces its target whole (ReplaceFileWhole):
+// a kill, a power cut or a full disk leaves the installed file old or new, never torn.
 #include <windows.h>
 
 #include <cstdint>
@@ -107,7 +108,8 @@ public:
     int64_t ProgressBytes();
 
     // Entries larger than this are written to their file as they are unpacked instead of
-    // being unpacked into memory first.
+    // being unpacked into memory first. Only the way the bytes go depends on it (memory and
+    // speed): every entry replaces its target whole, whatever its size.
     static const uint64_t kDefaultStreamThreshold = 32u << 20;
     void SetStreamThreshold(uint64_t bytes) { m_streamThreshold = bytes; }
 
@@ -116,8 +118,9 @@ public:
     std::wstring TimeSplitText();
 
     // Names (relative to the target folder, as the packages give them) of the files this run
-    // wrote or found already holding the same bytes.
-    std::set<std::u16string> WrittenFiles();
+    // left whole: written, or found already holding the same bytes. A file skipped on a write
+    // error (write errors ignored) is not among them.
+    std::set<std::u16string> WholeFiles();
 
     // True, and the result taken, when the thread reported this result with
     // eWindowsMessage_UnpackFinished and it was not taken yet: a message alone proves nothing.
@@ -142,22 +145,29 @@ protected:
 
 private:
     class CLockGuard;
-    class CEntryFileOutput;
-    enum class EntryResult { kWritten, kArchiveError, kReported };
+    class CReplacementFile;
+    enum class EntryResult {
+        kWritten, // the target holds the entry's bytes
+        kSkipped, // not written, and write errors are ignored: the run goes on
+        kArchiveError, // the entry could not be read: the package is reported as broken
+        kReported, // a write error, reported
+    };
 
     bool ProcessUnpackItem(const UnpackItem& item);
     bool UnpackRarPackage(const UnpackItem& item, std::unique_ptr<ISimpleReadStream> stream,
                           int64_t packageSize);
     bool UnpackZipPackage(const UnpackItem& item, std::unique_ptr<ISimpleReadStream> stream,
                           int64_t packageSize);
-    bool WriteUnpackedFile(const std::wstring& path, CUnpackContent& content);
-    // Unpacks a large entry with extract into a file beside path, which then replaces path.
-    template <class Extract>
-    EntryResult WriteStreamedEntry(const std::wstring& path, Extract extract);
-    EntryResult FinishStreamedEntry(const std::wstring& path, CEntryFileOutput& output,
-                                    bool extracted);
-    // WriteToFile on the unpacker's own thread, its time counted.
-    bool TimedWriteToFile(HANDLE file, const uint8_t* data, uint32_t length, DWORD& error);
+    EntryResult WriteUnpackedFile(const std::wstring& path, CUnpackContent& content);
+    // The one way a file of the install folder is written: produce(output) gives the bytes to a
+    // file beside path, which is flushed and then renamed over path (MOVEFILE_WRITE_THROUGH).
+    // produce returns false when the entry cannot be read (kArchiveError).
+    template <class Produce>
+    EntryResult ReplaceFileWhole(const std::wstring& path, Produce produce);
+    EntryResult FinishReplacement(const std::wstring& path, CReplacementFile& output,
+                                  bool produced);
+    // Records a written file among the whole ones; true when the run goes on.
+    bool TakeEntryResult(EntryResult result, const std::u16string& name);
     bool ReportWriteError(const std::wstring& text, const std::wstring& path, DWORD error);
     bool CreateEntryFolder(const std::wstring& path);
     void PostStatus(const std::wstring& text, int32_t value, LPARAM lParam, bool cancel);
@@ -176,11 +186,10 @@ private:
     HANDLE m_event = nullptr;
     std::list<UnpackItem> m_queue;
     std::map<std::wstring, UnpackFileRecord> m_files;
-    std::set<std::u16string> m_writtenFiles;
+    std::set<std::u16string> m_wholeFiles;
     std::list<intptr_t> m_finishedResults; // reported and not taken yet, under the lock
     // The thread reports a few results at most before the UI thread takes them.
     static const size_t kMaxFinishedResults = 16;
-    void RecordWritten(const std::u16string& name);
     bool m_bSomethingPending = false;
     bool m_bProcessing = false; // the front item of the queue is being worked on
     int64_t m_progressBytes = 0;
@@ -196,6 +205,11 @@ private:
     void ReleaseScratch();
     CUnpackTimeSplit m_reportedTimes; // under the lock
 };
+
+// Called on the unpacker's thread before each block it writes into the install folder. Does
+// nothing in the product (unpack_write_pause_win.cpp); the launcher's test build links its own,
+// which stretches the unpacking so that end-to-end tests can kill the launcher in its middle.
+void PauseBeforeUnpackedWrite();
 
 // Same size and the same bytes as the file at path.
 bool IsSameFileContent(const std::wstring& path, CUnpackContent& content);

@@ -1,9 +1,12 @@
 """The launcher's state files in the install folder, seen after a run:
 
-- The saved build description (update.xml) is replaced whole or not at all: when its write fails
-  partway (the test build is told to stop the file's writes after some bytes, as a full disk
-  would) or the file cannot be replaced (another program holds it open), the old description
-  stays whole and the log says it was not saved; it never says "Save update.xml".
+- The saved build description (update.xml) is written whole or not at all, and only once the
+  update's files are whole: the old one is removed before the first pack is unpacked (the folder
+  then holds files it does not describe). When the new one's write fails partway (the test build
+  is told to stop the file's writes after some bytes, as a full disk would), no description is
+  left, so the next check reads every file; the log says it was not saved and never says
+  "Save update.xml". When another program holds the file open it can be neither removed nor
+  replaced: the old one stays whole, and the log says so.
 - A configuration that names the launcher otherwise ("common/shortcut/@file" "Play", which
   becomes "Play.exe"): that program in a portable folder runs the update of its folder, and the
   update's cleanup keeps it as the launcher. A first install copies the launcher under that name,
@@ -50,6 +53,10 @@ class HeldDescription(Fault):
             self.holder.stdout.close()
 
 
+def no_description_left(ctx):
+    ctx.test.assertFalse(os.path.exists(ctx.path("update.xml")))
+
+
 def keeps_old_description(ctx):
     with open(ctx.path("update.xml"), "rb") as f:
         saved = f.read().decode("utf-8")
@@ -63,16 +70,18 @@ class RememberOldDescription(Fault):
             ctx.extra["old description"] = f.read().decode("utf-8")
 
 
-def failed_description_save(name, env=None, faults=(), steps=()):
+def failed_description_save(name, env=None, faults=(), steps=(), removed=True):
     """A fast update of a guest installation (only the changed pack is fetched) whose saving of
-    the new description fails."""
+    the new description fails; the old one was removed before the pack was unpacked, unless
+    another program holds it."""
+    removal = "Remove update.xml until the update is whole" if removed else "Can not remove update.xml (error 32)"
     return Scenario(
         name=name, args=["/fast"], guest=True, serve="client/", test_seams=True, env=env or {},
         faults=[InstalledGuestBuild(), RememberOldDescription()] + list(faults), steps=list(steps), timeout=90,
-        expect=Expect(log=["Init check thread (fast mode)", "Finish unpack thread .. OK", "Can not save update.xml",
-                           "Launcher finished"],
+        expect=Expect(log=["Init check thread (fast mode)", removal, "Finish unpack thread .. OK",
+                           "Can not save update.xml", "Launcher finished"],
                       log_not=["Save update.xml"],
-                      checks=[keeps_old_description]))
+                      checks=[no_description_left if removed else keeps_old_description]))
 
 
 def play_config(tag):
@@ -119,11 +128,11 @@ SCENARIOS = [
                       log_not=["rmInstall", "--- Start Install ---"],
                       checks=[update_brought_the_build_up_to_date, play_kept_and_nothing_named_launcher])),
     # The write stops in the middle of the new text, and at its very start.
-    failed_description_save("description_write_failing_partway_keeps_the_old_one",
+    failed_description_save("description_write_failing_partway_leaves_none",
                             env={"LAUNCHER_TEST_FAILED_WRITE": "update.xml:100"}),
-    failed_description_save("description_write_failing_at_once_keeps_the_old_one",
+    failed_description_save("description_write_failing_at_once_leaves_none",
                             env={"LAUNCHER_TEST_FAILED_WRITE": "update.xml:0"}),
     failed_description_save("held_description_is_kept_and_reported",
                             faults=[SlowDown("/client/client.zip"), HELD],
-                            steps=[WaitLog("Init check thread (fast mode)"), Call(HELD.hold)]),
+                            steps=[WaitLog("Init check thread (fast mode)"), Call(HELD.hold)], removed=False),
 ]

@@ -123,10 +123,21 @@ std::wstring COsUpdate::InstallerPath() const
     if (GetEnvironmentVariableW(L"KELVASH_TEST_UPDATE_INSTALLER", standin, MAX_PATH) > 0)
         return standin;
 #endif
-    wchar_t system[MAX_PATH] = {};
-    if (!GetSystemDirectoryW(system, MAX_PATH))
+    // The system's own installer, of the system's architecture. A 32-bit assistant on 64-bit
+    // Windows that named the system folder would be sent to the 32-bit one (SysWOW64); it
+    // reaches the system folder itself through "Sysnative".
+    BOOL wow64 = FALSE;
+    wchar_t folder[MAX_PATH] = {};
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+        UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return std::wstring();
+        return std::wstring(folder) + L"\\Sysnative\\wusa.exe";
+    }
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
         return std::wstring();
-    return std::wstring(system) + L"\\wusa.exe";
+    return std::wstring(folder) + L"\\wusa.exe";
 }
 
 bool COsUpdate::InstallKB()

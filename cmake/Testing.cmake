@@ -58,6 +58,25 @@ function(launcher_check_heap name)
   endif()
 endfunction()
 
+# The 32-bit build's tests on the emulated route (scripts/in-32bit-route.sh), where each 32-bit
+# program runs several times slower: those labelled route32 (what can differ between the 32-bit
+# and the x86-64 build) and the image checks (static). The target route32_tests builds what they
+# run and nothing else: the test programs themselves and the targets their commands name.
+if(WIN32 AND NOT LAUNCHER_FUZZ)
+  add_custom_target(route32_tests)
+endif()
+function(launcher_route32_needs labels)
+  if(TARGET route32_tests AND ("route32" IN_LIST labels OR "static" IN_LIST labels))
+    foreach(arg IN LISTS ARGN)
+      string(REGEX MATCHALL "TARGET_FILE:[A-Za-z0-9_]+" files "${arg}")
+      foreach(file IN LISTS files)
+        string(REPLACE "TARGET_FILE:" "" target "${file}")
+        add_dependencies(route32_tests ${target})
+      endforeach()
+    endforeach()
+  endif()
+endfunction()
+
 # launcher_add_test(NAME SOURCES files... LIBS targets... [WINDOWS_ONLY] [GUI] [LABELS l...])
 #   WINDOWS_ONLY: built and run only in the Windows presets.
 #   GUI: opens windows, so it needs the X display the test script provides.
@@ -85,6 +104,7 @@ function(launcher_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
   launcher_share_display(${name} "${labels}")
   launcher_check_heap(${name})
+  launcher_route32_needs("${labels}" "$<TARGET_FILE:${name}>")
 endfunction()
 
 # launcher_add_script_test(NAME COMMAND args...): a test driven by a script (python, shell).
@@ -97,6 +117,7 @@ function(launcher_add_script_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
   launcher_share_display(${name} "${T_LABELS}")
   launcher_check_heap(${name})
+  launcher_route32_needs("${T_LABELS}" ${T_COMMAND})
 endfunction()
 
 # launcher_add_bench(NAME SOURCES files... LIBS targets...): a benchmark program (not a test).

@@ -7,6 +7,8 @@ cd "$root"
 # shellcheck source=wine-loaders.sh
 . "$root/scripts/wine-loaders.sh"
 "$root/scripts/setup.sh" >/dev/null
+choose_32bit_route
+describe_32bit_route
 # The Windows benchmarks that open windows get a private X display when there is none.
 xvfb_pid=""
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null' EXIT
@@ -32,9 +34,9 @@ for preset in host win64; do
 done
 # The launcher updating a build of 256 MiB from nginx on loopback, against plain blocking WinINet
 # in the same run (bench/update_road_bench.py), on the product's 32-bit build where this machine
-# runs 32-bit programs.
+# runs 32-bit programs natively (under the emulator its speed says nothing of a player's).
 preset=win64
-wine_runs_32bit && preset=win32
+[ "$LAUNCHER_32BIT_ROUTE" = native ] && preset=win32
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 echo "== $preset: update_road_bench"

@@ -7,13 +7,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # shellcheck source=wine-loaders.sh
 . "$root/scripts/wine-loaders.sh"
-"$root/scripts/setup.sh"
+# (Already done when the demo came back on the emulated 32-bit route, below.)
+[ -n "${LAUNCHER_SETUP_DONE:-}" ] || "$root/scripts/setup.sh"
+choose_32bit_route
+enter_32bit_route "$0" "$@"
+describe_32bit_route
 
-# The product is the 32-bit build; where 32-bit programs cannot run, the x86-64 build of the
-# same code is run instead. Only what the demo runs is built: the two programs (the launcher
-# carries the assistant and the sample theme) and the helpers the run calls.
+# The product is the 32-bit build; only without a 32-bit route is the x86-64 build of the same
+# code run instead. Only what the demo runs is built: the two programs (the launcher carries the
+# assistant and the sample theme) and the helpers the run calls.
 preset=win32
-wine_runs_32bit || preset=win64
+[ "$LAUNCHER_32BIT_ROUTE" != none ] || preset=win64
 build=$root/build/$preset
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)" --target \

@@ -2,6 +2,7 @@
 # Fetches the upstream sources of the third-party libraries from Debian's source packages and
 # builds static libraries for each target into a cache outside the checkout, keyed by version.
 #   scripts/deps.sh TRIPLET...   (i686-w64-mingw32, x86_64-w64-mingw32, host)
+#   scripts/deps.sh qemu-i386    (the emulator of the emulated 32-bit route, see fetch_emulator)
 # Prints the prefix of each target. Quiet when everything is cached.
 set -euo pipefail
 
@@ -220,6 +221,87 @@ build_nettle() {
     rm -rf "$WORK/nettle"
     stamp_set nettle
 }
+
+# QEMU's user-mode emulator of 32-bit x86 programs, for the emulated 32-bit route
+# (scripts/in-32bit-route.sh), from the next Debian release: the one of this release (7.2) takes
+# over a minute to start each 32-bit Wine program and kills Wine's threads at random, while the
+# next one's is a static-pie binary that runs here as it is. Only the package is downloaded, with
+# a private apt state whose sources are the machine's own Debian entries with that release's
+# suite; nothing is installed: the one binary goes into the cache.
+EMULATOR_SUITE=trixie
+EMULATOR_MIN_MAJOR=10
+EMULATOR_DIR=$CACHE/qemu-i386
+
+emulator_version() {  # emulator_version BINARY -> "10.0.13", or nothing when it does not run
+    "$1" --version 2>/dev/null | sed -n -E '1s/^qemu-i386 version ([0-9]+(\.[0-9]+)*).*/\1/p'
+}
+
+emulator_ok() {
+    local version
+    version=$(emulator_version "$1")
+    [ -n "$version" ] && [ "${version%%.*}" -ge "$EMULATOR_MIN_MAJOR" ]
+}
+
+apt_emulator_suite() {
+    local dir=$CACHE/apt-$EMULATOR_SUITE codename
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$codename" ] || { log "no release code name in /etc/os-release"; exit 1; }
+    mkdir -p "$dir/parts" "$dir/lists/partial" "$dir/cache/archives/partial"
+    : > "$dir/empty.list"
+    if [ ! -s "$dir/parts/suite.sources" ] && [ ! -s "$dir/parts/suite.list" ]; then
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ -e "$f" ] || continue
+            awk -v codename="$codename" -v suite="$EMULATOR_SUITE" 'BEGIN{RS="";ORS="\n\n"}
+                 /(^|\n)Types:[^\n]*deb([ \n]|$)/ && $0 !~ /Enabled: *no/ &&
+                 match($0, "(^|\n)Suites:([^\n]* )?" codename "([ \n]|$)") {
+                     gsub(/Types:[^\n]*/, "Types: deb")
+                     gsub(/Suites:[^\n]*/, "Suites: " suite)
+                     gsub(/Components:[^\n]*/, "Components: main")
+                     print }' "$f"
+        done > "$dir/parts/suite.sources"
+        [ -s "$dir/parts/suite.sources" ] || rm -f "$dir/parts/suite.sources"
+        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ -e "$f" ] || continue
+            sed -n -E "s/^[[:space:]]*deb[[:space:]]+((\[[^]]*\][[:space:]]+)?[^[:space:]]+)[[:space:]]+${codename}[[:space:]].*$/deb \1 ${EMULATOR_SUITE} main/p" "$f"
+        done | sort -u > "$dir/parts/suite.list"
+        [ -s "$dir/parts/suite.list" ] || rm -f "$dir/parts/suite.list"
+    fi
+    EMULATOR_APT_OPTS=(-o "Dir::Etc::SourceList=$dir/empty.list" -o "Dir::Etc::SourceParts=$dir/parts"
+                       -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
+                       -o "APT::Architectures=$(dpkg --print-architecture)" -o "APT::Sandbox::User=root")
+    if [ ! -e "$dir/lists/.updated" ] || [ "${1:-}" = refresh ]; then
+        apt-get -qq "${EMULATOR_APT_OPTS[@]}" update >/dev/null || { log "apt could not read the $EMULATOR_SUITE package lists"; exit 1; }
+        touch "$dir/lists/.updated"
+    fi
+}
+
+fetch_emulator() {
+    local binary=$EMULATOR_DIR/qemu-i386 work
+    if ! emulator_ok "$binary"; then
+        log "fetching qemu-i386 from Debian's $EMULATOR_SUITE qemu-user package"
+        apt_emulator_suite
+        work=$(mktemp -d)
+        # A package list older than the archive names a version it no longer holds: read it again.
+        (cd "$work" && apt-get -qq "${EMULATOR_APT_OPTS[@]}" download qemu-user >/dev/null 2>&1) ||
+            { apt_emulator_suite refresh && (cd "$work" && apt-get -qq "${EMULATOR_APT_OPTS[@]}" download qemu-user >/dev/null); } ||
+            { rm -rf "$work"; log "no qemu-user package in $EMULATOR_SUITE"; exit 1; }
+        dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -x -C "$work" ./usr/bin/qemu-i386
+        mkdir -p "$EMULATOR_DIR"
+        mv "$work/usr/bin/qemu-i386" "$binary.new" && mv "$binary.new" "$binary"
+        rm -rf "$work"
+        emulator_ok "$binary" ||
+            { log "qemu-i386 $(emulator_version "$binary") is older than $EMULATOR_MIN_MAJOR or does not run"; rm -f "$binary"; exit 1; }
+    fi
+    echo "qemu-i386: $binary (qemu $(emulator_version "$binary"))"
+}
+
+# The emulator is a target of its own, wanted only where the machine takes the emulated route.
+targets=()
+for t in "$@"; do
+    if [ "$t" = qemu-i386 ]; then fetch_emulator; else targets+=("$t"); fi
+done
+[ ${#targets[@]} -gt 0 ] || exit 0
+set -- "${targets[@]}"
 
 fetch_sources
 for t in "$@"; do

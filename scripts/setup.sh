@@ -44,3 +44,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/deps.sh" host i686-w64-mingw32 x86_64-w64-mingw32
+
+# Where the kernel cannot run 32-bit programs but gives a private namespace its own binfmt_misc,
+# the emulator of the emulated 32-bit route (scripts/in-32bit-route.sh) joins the cache. Without
+# it the scripts take the x86-64-only route, and say so.
+# shellcheck source=wine-loaders.sh
+. "$here/wine-loaders.sh"
+if ! wine_runs_32bit && "$here/in-32bit-route.sh" --kernel-allows; then
+    "$here/deps.sh" qemu-i386 || echo "setup: no emulator for the 32-bit programs could be fetched"
+fi

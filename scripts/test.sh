@@ -21,9 +21,15 @@ jobs=$(nproc)
 # prefix copies and Wine starts get in each other's way.
 windows_test_jobs=$((jobs + 2))
 
-"$root/scripts/setup.sh" || { echo "tests: 0 passed, 1 failed"; exit 1; }
+# (Already done when the run came back on the emulated 32-bit route, below.)
+if [ -z "${LAUNCHER_SETUP_DONE:-}" ]; then
+    "$root/scripts/setup.sh" || { echo "tests: 0 passed, 1 failed"; exit 1; }
+fi
 # shellcheck source=wine-loaders.sh
 . "$root/scripts/wine-loaders.sh"
+choose_32bit_route
+enter_32bit_route "$0" "$@"
+describe_32bit_route
 
 passed=0
 failed=0
@@ -119,23 +125,30 @@ else
 fi
 rm -f /tmp/format.$$
 
-# Where this machine runs 32-bit programs the product's own build runs every Windows test, and the
-# 64-bit build only compiles the two programs (the code stays 64-bit clean without a second suite).
-# Elsewhere the 64-bit build runs the Windows tests and the 32-bit one has its image checks only.
-runs_32bit=false
-wine_runs_32bit && runs_32bit=true
+# Where this machine runs 32-bit programs natively the product's own build runs every Windows
+# test, and the 64-bit build only compiles the two programs (the code stays 64-bit clean without a
+# second suite). On the emulated route, where each 32-bit program runs several times slower, the
+# 64-bit build runs every Windows test and the 32-bit build the tests labelled route32: those of
+# what can differ between the builds (pointer and size widths, the wire between the two programs,
+# the registry view and program files folder of a 32-bit program, the image checks of a PE32
+# image). Without a 32-bit route the 32-bit build has its image checks only.
+route=$LAUNCHER_32BIT_ROUTE
 if [ -n "${TEST_E2E:-}" ]; then
     TEST_REGEX="^E2E_(${TEST_E2E})\$"
     if [ -z "${TEST_PRESETS:-}" ]; then
-        if $runs_32bit; then TEST_PRESETS=win32; else TEST_PRESETS=win64; fi
+        if [ "$route" = native ]; then TEST_PRESETS=win32; else TEST_PRESETS=win64; fi
     fi
 fi
 presets=${TEST_PRESETS:-host win32 win64 fuzz}
 wanted() { [[ " $presets " == *" $1 "* ]]; }
 win64_programs_only=false
-[ -z "${TEST_PRESETS:-}" ] && $runs_32bit && win64_programs_only=true
+[ -z "${TEST_PRESETS:-}" ] && [ "$route" = native ] && win64_programs_only=true
 regex=()
 [ -n "${TEST_REGEX:-}" ] && regex=(-R "$TEST_REGEX")
+# On the emulated route the 32-bit tests run are the route32 set and the image checks, unless a
+# run names its tests (TEST_REGEX, --e2e): then they are chosen among all.
+win32_labels=()
+[ "$route" = emulated ] && [ -z "${TEST_REGEX:-}" ] && win32_labels=(-L '^(static|route32)$')
 
 for preset in host win32 win64; do
     wanted "$preset" || continue
@@ -145,10 +158,16 @@ for preset in host win32 win64; do
             { failed=$((failed + 1)); failures+=("build win64"); }
         continue
     fi
-    if [ "$preset" = win32 ] && ! $runs_32bit; then
+    if [ "$preset" = win32 ] && [ "$route" = none ]; then
         echo "== building win32 (the programs and their image checks; this machine cannot run 32-bit programs)"
         cmake --preset win32 >/dev/null &&
             cmake --build --preset win32 -j "$jobs" --target Launcher Kelvash LauncherTestSeams KelvashTestSeams ||
+            { failed=$((failed + 1)); failures+=("build win32"); }
+        continue
+    fi
+    if [ "$preset" = win32 ] && [ ${#win32_labels[@]} -gt 0 ]; then
+        echo "== building win32 (what the route32 tests and the image checks need)"
+        cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" --target route32_tests ||
             { failed=$((failed + 1)); failures+=("build win32"); }
         continue
     fi
@@ -174,9 +193,9 @@ fi
 
 if ! wanted win32; then
     :
-elif $runs_32bit; then
+elif [ "$route" != none ]; then
     prepare_wine win32 "$WINE_LOADER_32"
-    run_ctest win32 --preset win32 "${regex[@]}"
+    run_ctest win32 --preset win32 "${win32_labels[@]}" "${regex[@]}"
 else
     echo "== win32: only the image checks run; this machine cannot run 32-bit programs (the win64 build runs the same tests)"
     run_ctest win32 --preset win32 -L static "${regex[@]}"

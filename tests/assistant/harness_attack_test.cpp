@@ -325,14 +325,31 @@ void DeleteLinkKey(const std::wstring& path)
     RegCloseKey(key);
 }
 
-bool MakeLinkKey(const std::wstring& path, const std::wstring& target)
+// The kernel's full name of an open key (\REGISTRY\MACHINE\...): where the registry view
+// of this program put it (a 32-bit program's SOFTWARE keys are under WOW6432Node on 64-bit
+// Windows), so a link to that name leads to this very key.
+std::wstring KernelKeyName(HKEY key)
 {
+    typedef LONG(NTAPI * QueryKeyFn)(HANDLE, int, void*, ULONG, ULONG*);
+    auto queryKey = reinterpret_cast<QueryKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+    const int keyNameInformation = 3;
+    ULONG buffer[1024] = {}; // KEY_NAME_INFORMATION: the name's length in bytes, then the name
+    ULONG length = 0;
+    if (!queryKey || queryKey(key, keyNameInformation, buffer, sizeof buffer, &length) != 0 ||
+        buffer[0] >= sizeof buffer - sizeof buffer[0])
+        return std::wstring();
+    return std::wstring(reinterpret_cast<const wchar_t*>(buffer + 1), buffer[0] / sizeof(wchar_t));
+}
+
+bool MakeLinkKey(const std::wstring& path, HKEY target)
+{
+    std::wstring value = KernelKeyName(target);
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
-                        REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (value.empty() || RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                                         REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK,
+                                         KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    std::wstring value = L"\\Registry\\Machine\\" + target;
     bool set = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK,
                               reinterpret_cast<const BYTE*>(value.c_str()),
                               static_cast<DWORD>(value.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
@@ -352,10 +369,12 @@ TEST(AssistantAttack, RegistryLinkOnTheProductKeyPathAndOtherVendorsKeysAreRefus
     std::wstring victim = L"SOFTWARE\\KelvashTestVictim\\" + owner.id;
     HKEY created = nullptr;
     ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, victim.c_str(), &created), ERROR_SUCCESS);
-    RegCloseKey(created);
     ASSERT_TRUE(SetMachineString(victim, L"Marker", L"victim"));
+    // The link and its victim in the registry view the assistant sees, as this program's.
     std::wstring link = owner.regPath + L"\\L";
-    ASSERT_TRUE(MakeLinkKey(link, victim));
+    bool linked = MakeLinkKey(link, created);
+    RegCloseKey(created);
+    ASSERT_TRUE(linked);
     bool followed = MachineString(link, L"Marker") == L"victim";
 
     std::wstring vendorKey = L"SOFTWARE\\KelvashTestVendor\\" + owner.id;

@@ -490,6 +490,9 @@ class Scenario:
     # Once the started program ended, in order (the server still runs): e.g. WaitLog for a
     # launcher that outlives its starter. The log is read again after them.
     after: List[Callable] = field(default_factory=list)
+    # One of the 32-bit build's tests on the emulated route (ctest label route32): it shows what
+    # can differ between the 32-bit and the x86-64 build (scripts/test.sh).
+    route32: bool = False
 
 
 # ---- running one scenario

@@ -3,7 +3,8 @@
 (see e2e_api.py for what an entry holds).
 
   e2e_run.py --list
-      the scenario names, one a line (CMake makes a ctest E2E_<name> of each)
+      the scenario names, one a line with the scenario's ctest labels after it ("route32": in the
+      32-bit build's set on the emulated route); CMake makes a ctest E2E_<name> of each
   e2e_run.py [--program NAME=PATH ...] LAUNCHER SET_RESOURCE FORGE_MESSAGES CLOSE_BOXES WINE_RUN NAME...
       runs the named scenarios; exit 0 when every one passed, 77 when none failed and one could
       not run here (it says why). --program names the further helper programs scenarios use
@@ -66,7 +67,8 @@ def main(argv):
     programs, argv = take_programs(argv)
     scenarios = load_scenarios()
     if argv[1:2] == ["--list"]:
-        print("\n".join(scenarios))
+        for name, scenario in scenarios.items():
+            print(name + (" route32" if scenario.route32 else ""))
         return 0
     if len(argv) < 7:
         print(__doc__)

@@ -84,6 +84,10 @@ def start_nginx(folder, conf_text, ports, detached=False):
     the process once every port answers. detached: in its own session, so that it outlives this
     script (stop_nginx_folder stops it by its pid file)."""
     conf = os.path.join(folder, "nginx.conf")
+    if os.geteuid() == 0:
+        # Started by root, nginx gives its temporary folders to the user "nobody", who is unknown
+        # inside the emulated 32-bit route's namespace: they stay root's.
+        conf_text = "user root;\n" + conf_text
     with open(conf, "w") as f:
         f.write(conf_text)
     with open(os.path.join(folder, "nginx.err"), "w") as err:

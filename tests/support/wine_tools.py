@@ -1,7 +1,8 @@
 """Running Wine's own tools (reg, uninstaller, winecfg, wineboot) beside a build's programs.
 
 One place chooses the loader: the 64-bit one for an x86-64 program, the 32-bit one for a 32-bit
-program (scripts/wine-loaders.sh does the same for the shell scripts). A tool is run with the loader
+program (scripts/wine-loaders.sh does the same for the shell scripts), and tells the 32-bit route
+the scripts chose (route()). A tool is run with the loader
 of the program it checks, so that it sees what that program sees: the registry view
 (a 32-bit program on 64-bit Windows reads and writes HKLM\\SOFTWARE under WOW6432Node) and the
 program files folder ("C:\\Program Files (x86)" for a 32-bit program).
@@ -22,6 +23,26 @@ def is_64bit(exe):
         head = f.read(4096)
     pe = struct.unpack_from("<I", head, 0x3C)[0]
     return struct.unpack_from("<H", head, pe + 4)[0] == AMD64
+
+
+def runs_32bit():
+    """True where 32-bit programs run now: natively, or inside the emulated route."""
+    try:
+        return subprocess.run([LOADER_32, "--version"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+def route():
+    """How this machine runs 32-bit programs: "native", "emulated" (QEMU's emulator, registered
+    only inside the private namespace scripts/in-32bit-route.sh runs a command in) or "none", as
+    the scripts chose it once for the whole run (LAUNCHER_32BIT_ROUTE); a test started by hand
+    outside them is told "native" or "none"."""
+    chosen = os.environ.get("LAUNCHER_32BIT_ROUTE")
+    if chosen:
+        return chosen
+    return "native" if runs_32bit() else "none"
 
 
 def loader(exe):

@@ -734,7 +734,7 @@ SCENARIOS = [
     # records the action and starts the launcher of the new folder.
     runner(RENAME, "installation_moves_to_its_new_folder", args=rename_args(RENAME, 42),
            faults=[ProductRemoved(RENAME, ["\\KelNew\\Launcher.exe"]), RenameSetup()],
-           after=[Call(renamed_launcher_started_and_asked_to_end)],
+           after=[Call(renamed_launcher_started_and_asked_to_end)], route32=True,
            expect=Expect(code=None, log_has=["::eLauncherCmd_SetLongName .. OK"], checks=[installation_moved])),
     # The player is told that it failed; OK ends the launcher.
     runner(LONG, "new_folder_over_259_characters_is_refused", args=rename_args(LONG),
@@ -757,7 +757,7 @@ SCENARIOS = [
     # The same without a link inside: the installation folder itself is gone afterwards.
     runner(UNINSTALL_CLEAN, "clean_uninstall_removes_the_folder", args=uninstall_args,
            faults=[ProductRemoved(UNINSTALL_CLEAN), UninstallSetup(UNINSTALL_CLEAN, plant=False)],
-           after=[Call(confirm_on_the_copy_with_forgeries)],
+           after=[Call(confirm_on_the_copy_with_forgeries)], route32=True,
            expect=Expect(code=0, log_has=["Temporary uninstaller successfully started"],
                          checks=[uninstalled_through_the_copy])),
     # A client path that is not a plain path in the folder ends no process; the uninstall goes on.

@@ -492,7 +492,7 @@ def self_update(name, faults=(), **kw):
 TEXT = english_strings()
 
 SCENARIOS = [
-    road("update_over_the_road_installs_every_file", [Proxy("road")],
+    road("update_over_the_road_installs_every_file", [Proxy("road")], route32=True,
          expect=Expect(log=["update.rxml Received", "processStartDownload();", "Init/start unpack thread",
                             "filePartReceived: file: ", "Add task for unpacker: ", "Finish unpack thread .. OK",
                             "processAfterDownload();", "Remove tmp directory", "Fast update finished .. OK",
@@ -585,7 +585,7 @@ SCENARIOS = [
     road("small_drive_shows_message_22_and_asks_for_no_file", [Proxy("road")], faults=[SmallDrive()],
          expect=Expect(log=["processStartDownload();", "Not enough free space", "MessageBox", "Launcher finished"],
                        messages=[message_text(22)], checks=[nothing_requested])),
-    self_update("a_to_b_replaces_the_launcher_and_leaves_no_copy", steps=[AnswerMessagePages()],
+    self_update("a_to_b_replaces_the_launcher_and_leaves_no_copy", steps=[AnswerMessagePages()], route32=True,
                 after=[Call(three_launchers_finished)],
                 expect=Expect(log=["Finish check thread .. OK, only launcher update",
                                    "new launcher image checked .. OK", "Finish unpack thread .. OK",
@@ -594,7 +594,7 @@ SCENARIOS = [
                               log_has=["Runned temp copy of launcher", "Create process Launcher.exe from Launcher.tmp.exe",
                                        "delete Launcher.tmp.exe", "Fast update finished .. OK"],
                               checks=[replaced_by_b, installed()])),
-    self_update("corrupt_full_size_temporary_image_is_never_started", faults=[CorruptImageInTmp()],
+    self_update("corrupt_full_size_temporary_image_is_never_started", faults=[CorruptImageInTmp()], route32=True,
                 steps=[AnswerMessagePages()], after=[Call(three_launchers_finished)],
                 expect=Expect(log=["new launcher image refused: wrong image CRC", "warning: crc or size is not correct",
                                    "CDownloader::DownloadUpdate: /client/Launcher.exe",

@@ -13,6 +13,7 @@ import subprocess
 import zlib
 
 import launcher_run
+import wine_tools
 from e2e_api import (AnswerMessage, Call, Click, Close, Expect, Fault, Scenario, Screenshot, WaitLog, WaitMessage,
                      message_text, theme_config)
 
@@ -107,6 +108,26 @@ def unix_path(ctx, windows):
     return os.path.join(ctx.build.drive_c(), *windows[3:].split("\\"))
 
 
+def the_32bit_view_holds_it(ctx, product, folder):
+    """A 32-bit launcher on 64-bit Windows installs to "C:\\Program Files (x86)", and its
+    assistant's machine keys are in the 32-bit registry view, which the 64-bit view shows under
+    WOW6432Node and nowhere else (`reg /reg:64` reads them as a 64-bit program would)."""
+    if wine_tools.is_64bit(ctx.build.launcher) or not os.path.isdir(os.path.join(ctx.build.drive_c(), "windows",
+                                                                                  "syswow64")):
+        return
+    t = ctx.test
+    t.assertTrue(folder.startswith("C:\\Program Files (x86)\\"), folder)
+    below_software = product.reg_path.split("\\", 1)[1]
+    code, out = wine_tools.wine_tool(ctx.build.launcher, ctx.build.env, "reg", "query",
+                                     "HKLM\\SOFTWARE\\WOW6432Node\\%s\\Install" % below_software, "/v", "Directory",
+                                     "/reg:64")
+    t.assertEqual(code, 0, out)
+    t.assertIn(folder, out)
+    code, out = wine_tools.wine_tool(ctx.build.launcher, ctx.build.env, "reg", "query", "HKLM\\" + product.reg_path,
+                                     "/reg:64")
+    t.assertNotEqual(code, 0, "the product key is in the 64-bit view too:\n" + out)
+
+
 def installation_is_whole(product):
     def check(ctx):
         t = ctx.test
@@ -123,6 +144,7 @@ def installation_is_whole(product):
         t.assertEqual(reg_value(ctx, product.entry, "UninstallString"),
                       '"%s" /uninstall "%s\\%s.lnk"' % (launcher, windows_desktop, product.full_name))
         t.assertIn("%s 0|||%s" % (product.full_name, product.full_name), wine_tool(ctx, "uninstaller", "--list")[1])
+        the_32bit_view_holds_it(ctx, product, folder)
 
         # The desktop shortcuts are the launcher's, the menu ones the assistant's.
         for path, target in ((desktop_link, launcher),
@@ -219,7 +241,7 @@ SCENARIOS = [
     # client, which the sample build does not carry: the player closes that message page.
     Scenario(
         name="install_auto_single_page", args=["/auto"], config=AUTO.config, serve="client/",
-        faults=[NoEarlierInstallation(AUTO)], timeout=240,
+        faults=[NoEarlierInstallation(AUTO)], timeout=240, route32=True,
         steps=[WaitLog("RunClient()", timeout=200), WaitLog(MESSAGE_PAGE), Click((12419,))],
         expect=Expect(log=["Launcher run mode: rmInstall", "ID_SINGLEPAGEINSTALL_BTN_INSTALL", "--- Start Install ---",
                            "Run Kelvash .. OK", "::eLauncherCmd_Install .. OK", "Finish unpack thread .. OK",

@@ -122,6 +122,6 @@ SCENARIOS = [
         expect=Expect(log=["g_rc = CLogic::rcUninstall", "rmUninstaller", "pLogic->run() succeed", "Launcher finished"],
                       checks=[second_uninstall_left])),
     Scenario(
-        name="start_crc_writes_only_its_file", args=["/crc"],
+        name="start_crc_writes_only_its_file", args=["/crc"], route32=True,
         expect=Expect(files={"crc.txt": True}, no_log=True)),
 ]

@@ -219,28 +219,36 @@ class UpdatePackageServed(Fault):
                                                             name=ctx.scenario.exe_name, test_seams=True)
 
 
-SYSTEM_INSTALLER = "C:\\windows\\system32\\wusa.exe"
-INSTALLER_LOG = "C:\\windows\\system32\\update_installer_standin.log"
+SYSTEM_FOLDER = "C:\\windows\\system32"
+# On 64-bit Windows a 32-bit program that names the system folder is sent here instead; the
+# system's update installer is the one of the system folder itself, for every build.
+WOW64_FOLDER = "C:\\windows\\syswow64"
+INSTALLER_LOG = SYSTEM_FOLDER + "\\update_installer_standin.log"
 
 
 class StandInUpdateInstaller(Fault):
     """The prefix's system update installer is our stand-in: it notes each package it is given
     in update_installer_standin.log beside itself and ends as the package's first bytes say
-    ("exit=<n>"; "hold=<ms>" keeps it at work that long, then 0)."""
+    ("exit=<n>"; "hold=<ms>" keeps it at work that long, then 0). The 32-bit system folder's
+    installer, where the prefix has one, is a stand-in too, whose log must stay empty."""
 
     def prepare(self, ctx):
-        path = ctx.path(SYSTEM_INSTALLER)
-        # The prefix shares Wine's file with the build's prefix as a link: replaced, not written.
-        os.remove(path)
-        shutil.copyfile(ctx.build.program("update_installer_standin"), path)
+        for folder in (SYSTEM_FOLDER, WOW64_FOLDER):
+            path = ctx.path(folder + "\\wusa.exe")
+            if folder == WOW64_FOLDER and not os.path.isdir(os.path.dirname(path)):
+                continue
+            # The prefix shares Wine's file with the build's prefix as a link: replaced, not written.
+            if os.path.lexists(path):
+                os.remove(path)
+            shutil.copyfile(ctx.build.program("update_installer_standin"), path)
         # Wine prefers its own program of that name unless told otherwise.
         code, out = ctx.build.reg("add", "HKCU\\Software\\Wine\\DllOverrides", "/v", "wusa.exe", "/d", "native",
                                   "/f")
         ctx.test.assertEqual(code, 0, out)
 
 
-def installer_log(ctx):
-    path = ctx.path(INSTALLER_LOG)
+def installer_log(ctx, log=INSTALLER_LOG):
+    path = ctx.path(log)
     if not os.path.exists(path):
         return []
     with open(path, encoding="utf-8") as f:
@@ -249,6 +257,8 @@ def installer_log(ctx):
 
 def installer_ran_the_copy(ctx):
     # Once, on the assistant's copy in its administrators-only folder, not on the user's file.
+    ctx.test.assertEqual(installer_log(ctx, WOW64_FOLDER + "\\update_installer_standin.log"), [],
+                         "the 32-bit system folder's installer was started")
     lines = installer_log(ctx)
     ctx.test.assertEqual(len(lines), 1, lines)
     ctx.test.assertRegex(lines[0], r"^C:\\windows\\Temp\\KelvashUpdate[0-9a-f]+\\KB2999226\.msu$")
@@ -308,9 +318,9 @@ def package_requested(ctx):
 
 
 def runtime_question(name, version, buttons, answer, log, log_not, steps=(), checks=(), later=(), package=KB_BYTES,
-                     faults=(), close=True):
+                     faults=(), close=True, route32=False):
     return Scenario(
-        name=name, serve="client/", env=NO_RUNTIME, test_seams=True,
+        name=name, serve="client/", env=NO_RUNTIME, test_seams=True, route32=route32,
         faults=[OlderWindows(version), UpdatePackageServed(package)] + list(faults),
         steps=[WaitLog("UCRT is not present!"), WaitLog("Msg cycle - start"), Call(question_shown(buttons)),
                Click((answer,))] + list(steps) + ([Close()] if close else []),
@@ -440,7 +450,8 @@ SCENARIOS = [
                      ["CDownloader::DownloadLicense"], package=b"exit=5\r\n" + KB_BYTES,
                      faults=[StandInUpdateInstaller()],
                      steps=[WaitLog("eWindowsMessage_KelvashWorkResult::eLauncherCmd_InstallKB", 90)],
-                     checks=[package_requested, installer_ran_the_copy, no_assistant_folder_left], later=[117]),
+                     checks=[package_requested, installer_ran_the_copy, no_assistant_folder_left], later=[117],
+                     route32=True),
     # Another program posts the notification-area menu's Exit while the installer still works:
     # the update is installed all the same and the run goes on to the terms.
     runtime_question("work_forged_exit_while_the_update_installs_changes_nothing", "win7", YES_NO, MBOX_YES,

@@ -15,6 +15,8 @@ int wmain(int argc, wchar_t** argv)
     FILE* file;
     char text[64] = {0};
     size_t got;
+    PVOID redirection = NULL;
+    BOOL redirection_off;
 
     if (argc < 2)
         return 2;
@@ -26,7 +28,13 @@ int wmain(int argc, wchar_t** argv)
     slash = wcsrchr(log, L'\\');
     if (slash)
         wcscpy(slash + 1, L"update_installer_standin.log");
+    /* A 32-bit build placed in the 64-bit system folder, as the system's installer is there,
+       writing beside itself would be sent to the 32-bit system folder: the log goes beside the
+       program that ran. */
+    redirection_off = Wow64DisableWow64FsRedirection(&redirection);
     file = _wfopen(log, L"ab");
+    if (redirection_off)
+        Wow64RevertWow64FsRedirection(redirection);
     if (file) {
         char utf8[MAX_PATH * 4];
         int length = WideCharToMultiByte(CP_UTF8, 0, argv[1], -1, utf8, sizeof utf8, NULL, NULL);

@@ -357,6 +357,18 @@ bool MakeLinkKey(const std::wstring& path, HKEY target)
     return set;
 }
 
+// A link to a machine key that exists, named by its path in this program's registry view.
+bool MakeLinkKey(const std::wstring& path, const std::wstring& targetPath)
+{
+    HKEY target = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, targetPath.c_str(), 0, KEY_READ, &target) !=
+        ERROR_SUCCESS)
+        return false;
+    bool made = MakeLinkKey(path, target);
+    RegCloseKey(target);
+    return made;
+}
+
 } // namespace
 
 // The user may add keys below the product key: a registry link there leading to another key

@@ -3,8 +3,8 @@
 
 attack_checks.py <wine-run.sh> <AssistantAttackTests.exe>
 
-The test build of the assistant stops at its dangerous moments: it writes "<pid>-<n>.reached"
-(the moment and a path) into KELVASH_TEST_PAUSE_DIR and waits for "<pid>-<n>.go". Each test case
+The test build of the assistant stops at its dangerous moments: it writes "<process>-<n>.reached"
+(the moment and a path) into KELVASH_TEST_PAUSE_DIR and waits for "<process>-<n>.go". Each test case
 writes the attack plan into plan.txt; this script, as a local user would, renames folders and
 puts symbolic links in their place at the planned moment (Wine cannot make links itself and
 reports a symbolic link as a directory reparse point), then lets the assistant go on. The test
@@ -52,7 +52,7 @@ def perform(action, path, target):
             os.rename(link, link + ".moved")
         os.symlink(goal, link)
         made_links.append(link)
-        print("attacker: %s %s -> %s" % (action, path, target), flush=True)
+        print("%.1f attacker: %s %s -> %s" % (time.monotonic(), action, path, target), flush=True)
     except OSError as error:
         print("attacker: %s %s failed: %s" % (action, path, error), flush=True)
 
@@ -67,6 +67,8 @@ def attacker(folder, done):
             handled.add(name)
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 moment, _, reached = f.read().partition("\n")
+            print("%.1f attacker: %s at %s %s" % (time.monotonic(), name, moment, reached),
+                  flush=True)
             plan_id, steps = "", []
             plan = os.path.join(folder, "plan.txt")
             if os.path.exists(plan):
@@ -93,15 +95,21 @@ with tempfile.TemporaryDirectory() as pause:
     done = threading.Event()
     thread = threading.Thread(target=attacker, args=(pause, done))
     thread.start()
+    # The test program's output is passed on as it comes, so a run that is cut short still
+    # shows the case it was in.
+    lines = []
     try:
-        run = subprocess.run([wine_run, test_exe, "--gtest_filter=AssistantSwap.*"], env=env,
-                             capture_output=True, timeout=900)
+        run = subprocess.Popen([wine_run, test_exe, "--gtest_filter=AssistantSwap.*"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        for raw in run.stdout:
+            line = raw.decode("utf-8", "replace")
+            lines.append(line)
+            print("%.1f %s" % (time.monotonic(), line), end="", flush=True)
+        run.wait()
     finally:
         done.set()
         thread.join()
-    output = run.stdout.decode("utf-8", "replace")
-    print(output)
-    print(run.stderr.decode("utf-8", "replace")[-4000:])
+    output = "".join(lines)
 
 for link in made_links:
     if os.path.islink(link):

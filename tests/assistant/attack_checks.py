@@ -3,12 +3,13 @@
 
 attack_checks.py <wine-run.sh> <AssistantAttackTests.exe>
 
-The test build of the assistant stops at its dangerous moments: it writes "<process>-<n>.reached"
-(the moment and a path) into KELVASH_TEST_PAUSE_DIR and waits for "<process>-<n>.go". Each test case
-writes the attack plan into plan.txt; this script, as a local user would, renames folders and
-puts symbolic links in their place at the planned moment (Wine cannot make links itself and
-reports a symbolic link as a directory reparse point), then lets the assistant go on. The test
-cases check that nothing outside the installation changed and that the command was refused.
+The test build of the assistant stops at its dangerous moments: it writes
+"<process>-<n>.reached" (the moment and a path) into KELVASH_TEST_PAUSE_DIR and waits for
+"<process>-<n>.go". Each test case writes the attack plan into plan.txt; this script, as a local
+user would, renames folders and puts symbolic links in their place at the planned moment (Wine
+cannot make links itself and reports a symbolic link as a directory reparse point), then lets the
+assistant go on. The test cases check that nothing outside the installation changed and that the
+command was refused.
 """
 import os
 import shutil

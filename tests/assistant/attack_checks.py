@@ -96,21 +96,29 @@ with tempfile.TemporaryDirectory() as pause:
     done = threading.Event()
     thread = threading.Thread(target=attacker, args=(pause, done))
     thread.start()
-    # The test program's output is passed on as it comes, so a run that is cut short still
-    # shows the case it was in.
-    lines = []
-    try:
-        run = subprocess.Popen([wine_run, test_exe, "--gtest_filter=AssistantSwap.*"], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        for raw in run.stdout:
-            line = raw.decode("utf-8", "replace")
-            lines.append(line)
-            print("%.1f %s" % (time.monotonic(), line), end="", flush=True)
-        run.wait()
-    finally:
-        done.set()
-        thread.join()
-    output = "".join(lines)
+    # The test program's output goes to a file and is passed on as it comes, so a run that is cut
+    # short still shows the case it was in. The run ends when the test program ends: a Wine
+    # process it started (a service, the crash dialog) may keep its output open much longer.
+    data, shown = b"", 0
+    with open(os.path.join(pause, "output.txt"), "wb") as sink, \
+            open(os.path.join(pause, "output.txt"), "rb") as reader:
+        try:
+            run = subprocess.Popen([wine_run, test_exe, "--gtest_filter=AssistantSwap.*"],
+                                   env=env, stdout=sink, stderr=subprocess.STDOUT)
+            while True:
+                ended = run.poll() is not None
+                data += reader.read()
+                end = len(data) if ended else data.rfind(b"\n") + 1
+                for line in data[shown:end].decode("utf-8", "replace").splitlines():
+                    print("%.1f %s" % (time.monotonic(), line), flush=True)
+                shown = max(shown, end)
+                if ended:
+                    break
+                time.sleep(0.2)
+        finally:
+            done.set()
+            thread.join()
+    output = data.decode("utf-8", "replace")
 
 for link in made_links:
     if os.path.islink(link):

@@ -19,8 +19,9 @@ TestProduct::TestProduct()
 {
     id = UniqueName(L"p");
     // The outside checks hand back the product an earlier run kept.
-    wchar_t reuse[16] = {};
-    if (GetEnvironmentVariableW(L"KELVASH_REUSE_ID", reuse, 16) > 0)
+    wchar_t reuse[64] = {};
+    DWORD length = GetEnvironmentVariableW(L"KELVASH_REUSE_ID", reuse, 64);
+    if (length > 0 && length < 64)
         id = reuse;
     root = L"C:\\KelvashTests\\" + id;
     folder = root + L"\\Game";

@@ -3,12 +3,13 @@
 
 attack_checks.py <wine-run.sh> <AssistantAttackTests.exe>
 
-The test build of the assistant stops at its dangerous moments: it writes "<pid>-<n>.reached"
-(the moment and a path) into KELVASH_TEST_PAUSE_DIR and waits for "<pid>-<n>.go". Each test case
-writes the attack plan into plan.txt; this script, as a local user would, renames folders and
-puts symbolic links in their place at the planned moment (Wine cannot make links itself and
-reports a symbolic link as a directory reparse point), then lets the assistant go on. The test
-cases check that nothing outside the installation changed and that the command was refused.
+The test build of the assistant stops at its dangerous moments: it writes
+"<process>-<n>.reached" (the moment and a path) into KELVASH_TEST_PAUSE_DIR and waits for
+"<process>-<n>.go". Each test case writes the attack plan into plan.txt; this script, as a local
+user would, renames folders and puts symbolic links in their place at the planned moment (Wine
+cannot make links itself and reports a symbolic link as a directory reparse point), then lets the
+assistant go on. The test cases check that nothing outside the installation changed and that the
+command was refused.
 """
 import os
 import shutil
@@ -52,7 +53,7 @@ def perform(action, path, target):
             os.rename(link, link + ".moved")
         os.symlink(goal, link)
         made_links.append(link)
-        print("attacker: %s %s -> %s" % (action, path, target), flush=True)
+        print("%.1f attacker: %s %s -> %s" % (time.monotonic(), action, path, target), flush=True)
     except OSError as error:
         print("attacker: %s %s failed: %s" % (action, path, error), flush=True)
 
@@ -67,6 +68,8 @@ def attacker(folder, done):
             handled.add(name)
             with open(os.path.join(folder, name), encoding="utf-8") as f:
                 moment, _, reached = f.read().partition("\n")
+            print("%.1f attacker: %s at %s %s" % (time.monotonic(), name, moment, reached),
+                  flush=True)
             plan_id, steps = "", []
             plan = os.path.join(folder, "plan.txt")
             if os.path.exists(plan):
@@ -93,15 +96,29 @@ with tempfile.TemporaryDirectory() as pause:
     done = threading.Event()
     thread = threading.Thread(target=attacker, args=(pause, done))
     thread.start()
-    try:
-        run = subprocess.run([wine_run, test_exe, "--gtest_filter=AssistantSwap.*"], env=env,
-                             capture_output=True, timeout=900)
-    finally:
-        done.set()
-        thread.join()
-    output = run.stdout.decode("utf-8", "replace")
-    print(output)
-    print(run.stderr.decode("utf-8", "replace")[-4000:])
+    # The test program's output goes to a file and is passed on as it comes, so a run that is cut
+    # short still shows the case it was in. The run ends when the test program ends: a Wine
+    # process it started (a service, the crash dialog) may keep its output open much longer.
+    data, shown = b"", 0
+    with open(os.path.join(pause, "output.txt"), "wb") as sink, \
+            open(os.path.join(pause, "output.txt"), "rb") as reader:
+        try:
+            run = subprocess.Popen([wine_run, test_exe, "--gtest_filter=AssistantSwap.*"],
+                                   env=env, stdout=sink, stderr=subprocess.STDOUT)
+            while True:
+                ended = run.poll() is not None
+                data += reader.read()
+                end = len(data) if ended else data.rfind(b"\n") + 1
+                for line in data[shown:end].decode("utf-8", "replace").splitlines():
+                    print("%.1f %s" % (time.monotonic(), line), flush=True)
+                shown = max(shown, end)
+                if ended:
+                    break
+                time.sleep(0.2)
+        finally:
+            done.set()
+            thread.join()
+    output = data.decode("utf-8", "replace")
 
 for link in made_links:
     if os.path.islink(link):

@@ -39,10 +39,21 @@ std::wstring UnixToWinePath(const std::string& unixPath)
     return out;
 }
 
+// Wine hands out the same process ids again (to the next run's test program, and within one run
+// once many processes have come and gone): the time this process started tells two programs of
+// the same id apart, so nothing an earlier program left behind is taken for this one's.
 std::wstring UniqueName(const wchar_t* prefix)
 {
+    static const unsigned long started = []() {
+        FILETIME creation = {}, exit = {}, kernel = {}, user = {};
+        GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+        ULARGE_INTEGER at = {};
+        at.LowPart = creation.dwLowDateTime;
+        at.HighPart = creation.dwHighDateTime;
+        return static_cast<unsigned long>(at.QuadPart / 10000 & 0xffffffffu);
+    }();
     wchar_t text[96];
-    swprintf(text, 96, L"%ls%lu_%d", prefix, GetCurrentProcessId(), ++g_counter);
+    swprintf(text, 96, L"%ls%lu_%lx_%d", prefix, GetCurrentProcessId(), started, ++g_counter);
     return text;
 }
 

@@ -821,6 +821,10 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads)
             ASSERT_TRUE(client->SendRequest(request));
         }
         Sleep(static_cast<DWORD>(round % 7) * 5);
+        // Wine's InternetCloseHandle reads off whatever of an unfinished body is already buffered,
+        // a kilobyte per socket call, before it returns: on a loaded machine each close of a
+        // request under way takes up to seconds, and a detach closes them all. The wait only
+        // catches a detach that never ends.
         switch (round % 3) {
         case 0: { // cancel one, then detach
             CancelRequestRecord* cancel = new CancelRequestRecord{0, 2};
@@ -828,13 +832,13 @@ TEST(NetTransportLifetime, CancelAndShutdownDuringPendingReads)
                                        reinterpret_cast<WPARAM>(client.get()),
                                        reinterpret_cast<LPARAM>(cancel)))
                 delete cancel;
-            EXPECT_TRUE(client->Detach(5000));
+            EXPECT_TRUE(client->Detach(kThreadWait));
             break;
         }
         case 1: // destroy the context under the reads
             transport.PostCommand(eNetMessage_DestroyContext,
                                   reinterpret_cast<WPARAM>(client.get()), 0);
-            EXPECT_TRUE(client->Detach(5000));
+            EXPECT_TRUE(client->Detach(kThreadWait));
             break;
         default: // stop the transport with everything running
             break;

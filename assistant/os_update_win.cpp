@@ -2,6 +2,7 @@
 
 #include "assistant/assistant_texts.h"
 #include "assistant/wide_text_win.h"
+#include "foundation/scoped_handle_win.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -148,25 +149,15 @@ bool COsUpdate::InstallKB()
     std::wstring folder;
     std::wstring copy;
     bool copied = false;
-    HANDLE source = OpenPackage();
-    if (source == INVALID_HANDLE_VALUE)
+    CScopedHandle source(OpenPackage());
+    if (!source.IsValid())
         m_session.Log(u"The package is not a file of the assistant's folder: " + Utf16(package));
     else if (CreateAdminOnlyFolder(folder)) {
         copy = folder + L"\\" + kPackageName;
-        copied = CopyPackage(source, copy);
+        copied = CopyPackage(source.Get(), copy);
         if (!copied)
             RemoveDirectoryW(folder.c_str());
     }
-    // Taken and deleted by the handle: what the user's folder holds by that name later is not
-    // this package.
-    auto deletePackage = [&source]() {
-        FILE_DISPOSITION_INFO disposition = {TRUE};
-        SetFileInformationByHandle(source, FileDispositionInfo, &disposition, sizeof disposition);
-    };
-    auto closePackage = [&source]() {
-        if (source != INVALID_HANDLE_VALUE)
-            CloseHandle(source);
-    };
 
     // The system's installer by its full path: a file association of the user is never used.
     std::wstring installer = InstallerPath();
@@ -187,7 +178,6 @@ bool COsUpdate::InstallKB()
         m_session.setLastAssistantError(CntRunKB);
         if (copied)
             RemoveCopy(folder, copy);
-        closePackage();
         return false;
     }
     CloseHandle(process.hThread);
@@ -196,7 +186,6 @@ bool COsUpdate::InstallKB()
     if (m_session.IsCancelled()) {
         CloseHandle(process.hProcess);
         RemoveCopy(folder, copy);
-        closePackage();
         return true;
     }
     m_session.SendProgress(5, true);
@@ -206,7 +195,6 @@ bool COsUpdate::InstallKB()
         m_session.setLastAssistantError(CntWaitKB);
         CloseHandle(process.hProcess);
         RemoveCopy(folder, copy);
-        closePackage();
         return false;
     }
     m_session.Log("Process completed");
@@ -221,7 +209,9 @@ bool COsUpdate::InstallKB()
         m_session.setLastAssistantError(KBExitCode);
 
     RemoveCopy(folder, copy);
-    deletePackage();
-    closePackage();
+    // Taken and deleted by the handle: what the user's folder holds by that name later is not
+    // this package.
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(source.Get(), FileDispositionInfo, &disposition, sizeof disposition);
     return true;
 }

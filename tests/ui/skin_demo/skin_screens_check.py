@@ -21,6 +21,7 @@ UPDATE_GOLDEN=1 writes the golden PNGs from this run instead of comparing."""
 import os
 import shutil
 import subprocess
+import tempfile
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -76,12 +77,17 @@ def run_demo(demo, wine_run, archive, shot, page=1, skin=None, variant=None, act
         args += ["--root-shot", wine_path(root_shot)]
     if hover_time:
         args += ["--hover-time", str(hover_time)]
-    try:
-        result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-    except subprocess.TimeoutExpired as expired:
-        fail("%s: skin_demo did not end within %d s" % (shot, expired.timeout))
-        return -1, (expired.output or b"").decode("utf-8", "replace")
-    output = result.stdout.decode("utf-8", "replace")
+    # Its output goes to a file, not a pipe: a Wine background process the demo starts (the
+    # desktop, a service) inherits the output and would hold a pipe open after the demo ended.
+    with tempfile.TemporaryFile() as log:
+        try:
+            result = subprocess.run(args, stdout=log, stderr=subprocess.STDOUT, timeout=120)
+        except subprocess.TimeoutExpired as expired:
+            log.seek(0)
+            fail("%s: skin_demo did not end within %d s" % (shot, expired.timeout))
+            return -1, log.read().decode("utf-8", "replace")
+        log.seek(0)
+        output = log.read().decode("utf-8", "replace")
     if "terminate called" in output:
         fail("%s: the program ended with 'terminate called'" % shot)
     return result.returncode, output
